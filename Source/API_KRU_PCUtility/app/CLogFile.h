@@ -1,0 +1,35 @@
+#pragma once
+
+// The log file: opened for appending, other writers denied, lines "%Y-%m-%d %H:%M:%S text" with
+// CR LF line ends. Only the UI thread writes; the class itself does no locking.
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+class CLogFile {
+public:
+    CLogFile() = default;
+    ~CLogFile();
+    CLogFile(const CLogFile&) = delete;
+    CLogFile& operator=(const CLogFile&) = delete;
+
+    // Creates the file if needed, never truncates, positions at its end. False on failure.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return m_pFile != nullptr; }
+    const std::string& Path() const { return m_strPath; }
+
+    // Replaces CR LF pairs and then lone LFs by a blank; a non-empty text gets the time stamp.
+    // An empty text writes an empty line without a stamp.
+    void WriteLine(const std::string& text);
+    void WriteLine(const std::string& text, std::time_t now);
+    void Flush();
+    void Close();
+
+    // The line as written (without the CR LF), for a given local time.
+    static std::string FormatLine(const std::string& text, std::time_t now);
+
+private:
+    std::FILE* m_pFile = nullptr;
+    std::string m_strPath;
+};

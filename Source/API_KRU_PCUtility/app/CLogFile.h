@@ -18,6 +18,9 @@ public:
     bool Open(const std::string& path);
     bool IsOpen() const { return m_pFile != nullptr; }
     const std::string& Path() const { return m_strPath; }
+    // True when the path names the file this object holds open (same device and inode), so the
+    // same log named twice is not reopened against its own write lock.
+    bool IsSameFile(const std::string& path) const;
 
     // Replaces CR LF pairs and then lone LFs by a blank; a non-empty text gets the time stamp.
     // An empty text writes an empty line without a stamp.

@@ -32,6 +32,9 @@ public:
     std::size_t Position() const { return m_nPosition; }
 
 private:
+    void Store(std::uint8_t by);
+    void EndOfFrame();
+
     Callbacks m_callbacks;
     EState m_eState = EState::Hunt;
     std::size_t m_nPosition = 0;

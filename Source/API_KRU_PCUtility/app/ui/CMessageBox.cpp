@@ -1,0 +1,81 @@
+#include "app/ui/CMessageBox.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace {
+CMessageBox::LogFunction& LogSink() {
+    static CMessageBox::LogFunction log;
+    return log;
+}
+int& HeadlessOverride() {
+    static int nOverride = -1;  // -1: decide by platform
+    return nOverride;
+}
+
+QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons) {
+    // Same preference a dialog would give its default: the affirmative choices first.
+    for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry, QMessageBox::Abort, QMessageBox::Ignore,
+                   QMessageBox::No, QMessageBox::Cancel}) {
+        if (buttons.testFlag(b))
+            return b;
+    }
+    return QMessageBox::Ok;
+}
+} // namespace
+
+void CMessageBox::SetLogFunction(LogFunction log) { LogSink() = std::move(log); }
+
+bool CMessageBox::IsHeadless() {
+    if (HeadlessOverride() >= 0)
+        return HeadlessOverride() == 1;
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+void CMessageBox::SetHeadlessForTesting(bool bHeadless) { HeadlessOverride() = bHeadless ? 1 : 0; }
+
+QString CMessageBox::AnswerText(QMessageBox::StandardButton answer) {
+    switch (answer) {
+    case QMessageBox::Ok:
+        return QStringLiteral("[OK]");
+    case QMessageBox::Cancel:
+        return QStringLiteral("[Cancel]");
+    case QMessageBox::Abort:
+        return QStringLiteral("[Abort]");
+    case QMessageBox::Retry:
+        return QStringLiteral("[Retry]");
+    case QMessageBox::Ignore:
+        return QStringLiteral("[Ignore]");
+    case QMessageBox::Yes:
+        return QStringLiteral("[Yes]");
+    case QMessageBox::No:
+        return QStringLiteral("[No]");
+    default:
+        return {};
+    }
+}
+
+QMessageBox::StandardButton CMessageBox::Show(QWidget* parent, const QString& text, const QString& caption,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton, QMessageBox::Icon icon) {
+    if (LogSink())
+        LogSink()(text);
+
+    QMessageBox::StandardButton answer;
+    if (IsHeadless()) {
+        answer = defaultButton != QMessageBox::NoButton ? defaultButton : FirstButton(buttons);
+        std::fprintf(stderr, "%s: %s %s\n", qUtf8Printable(caption), qUtf8Printable(text),
+                     qUtf8Printable(AnswerText(answer)));
+        std::fflush(stderr);
+    } else {
+        QMessageBox box(icon, caption, text, buttons, parent);
+        if (defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(defaultButton);
+        answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+
+    const QString answerText = AnswerText(answer);
+    if (LogSink() && !answerText.isEmpty())
+        LogSink()(answerText);
+    return answer;
+}

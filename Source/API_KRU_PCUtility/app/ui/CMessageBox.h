@@ -1,0 +1,29 @@
+#pragma once
+
+// Every message box of the utility goes through here: the text is logged before it is shown and
+// the answer after ("[OK]", "[Yes]", ...). Without a display (Qt's offscreen platform) nobody can
+// answer, so the text is also printed on standard error and the default button is taken at once.
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class CMessageBox {
+public:
+    using LogFunction = std::function<void(const QString&)>;
+
+    // The log writer; set by the main window while its log file is open.
+    static void SetLogFunction(LogFunction log);
+
+    // True when message boxes are answered automatically (offscreen platform or forced).
+    static bool IsHeadless();
+    static void SetHeadlessForTesting(bool bHeadless);
+
+    static QMessageBox::StandardButton Show(QWidget* parent, const QString& text, const QString& caption,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                            QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+    // "[OK]", "[Cancel]", "[Abort]", "[Retry]", "[Ignore]", "[Yes]", "[No]" or empty for others.
+    static QString AnswerText(QMessageBox::StandardButton answer);
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// A private window message as a Qt event: the id is the event type, w and l its two parameters.
+// Heap payloads are owned by the event, so a message dropped on the way frees what it carries.
+
+#include <QEvent>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CWindowEvent : public QEvent {
+public:
+    explicit CWindowEvent(unsigned nId, std::intptr_t w = 0, std::intptr_t l = 0)
+        : QEvent(static_cast<QEvent::Type>(nId)), m_w(w), m_l(l) {}
+
+    unsigned Id() const { return static_cast<unsigned>(type()); }
+    std::intptr_t W() const { return m_w; }
+    std::intptr_t L() const { return m_l; }
+
+private:
+    std::intptr_t m_w;
+    std::intptr_t m_l;
+};
+
+// Log line (text) or, without text, a request to flush the log file.
+class CLogLineEvent : public CWindowEvent {
+public:
+    explicit CLogLineEvent(std::optional<std::string> text);
+    const std::optional<std::string>& Text() const { return m_text; }
+
+private:
+    std::optional<std::string> m_text;
+};

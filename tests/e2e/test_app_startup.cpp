@@ -1,0 +1,136 @@
+// The real vendrix program, started as a user or a production script would start it.
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "CChildProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kVendrix = VENDRIX_BIN_DIR "/vendrix";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Each test gets its own settings, runtime folder (single-instance lock) and files.
+class AppStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vendrix-e2e-XXXXXX";
+        dir = ::mkdtemp(pattern);
+        fs::create_directories(dir / "runtime");
+        fs::permissions(dir / "runtime", fs::perms::owner_all);
+        env = {{"QT_QPA_PLATFORM", "offscreen"},
+               {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
+               {"XDG_CONFIG_HOME", (dir / "config").string()},
+               {"HOME", dir.string()}};
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+    std::map<std::string, std::string> env;
+};
+
+TEST_F(AppStartupTest, HelpListsEveryOptionAndOpensNoWindow) {
+    for (const char* helpArg : {"--help", "/?"}) {
+        CChildProcess app;
+        // No display and no offscreen platform: a window would fail, so exit 0 proves none was opened.
+        ASSERT_TRUE(app.Start(kVendrix, {helpArg}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}}));
+        EXPECT_EQ(app.Wait(10s), 0) << app.Err();
+        for (const char* option : {"/retries:", "/preamble:", "/port:", "/baud:", "/id:", "/ph:", "/connect",
+                                   "/legacy-opensession", "/nobatterywarning", "/mireldaini:", "/test", "/log:",
+                                   "/logzelp2", "/logsdi12", "/timeout:", "/normal:", "/span:", "/SFRANGE:",
+                                   "/tmlprod", "/backupcfg:", "/autodetect", "/restorecfg:", "/connectrestorecfg:",
+                                   "/backupdir:", "/restoredir:", "/exit", "/vra:", "/vcp:", "/udpclientport:",
+                                   "/udpserverport:", "/udpserver:", "/tc:"})
+            EXPECT_NE(app.Out().find(option), std::string::npos) << helpArg << " lacks " << option;
+    }
+}
+
+TEST_F(AppStartupTest, CommandLineErrorsAreLoggedAndTheSessionEndSignalsExitWithMinusOne) {
+    for (int nSignal : {SIGTERM, SIGINT}) {
+        const fs::path log = dir / ("run" + std::to_string(nSignal) + ".log");
+        CChildProcess app;
+        ASSERT_TRUE(app.Start(kVendrix, {"/retries:10", "/preamble:50,600", "/log:" + log.string()}, env));
+        // The box is answered at once and the program keeps running.
+        ASSERT_TRUE(app.WaitForOutput("[OK]", 15s)) << app.Err();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(app.Running());
+        app.Signal(nSignal);
+        EXPECT_EQ(app.Wait(10s), 255) << app.Err();
+
+        const std::string text = ReadFile(log);
+        const auto box = text.find("Error on command-line: /RETRIES: valid range is 0..9 "
+                                   "/PREAMBLE: valid range is 0..500 milliseconds\r\n");
+        ASSERT_NE(box, std::string::npos) << text;
+        EXPECT_NE(text.find("[OK]\r\n", box), std::string::npos) << text;
+        EXPECT_NE(text.find("/vendrix (1.0.0.1) /retries:10 /preamble:50,600 /log:"), std::string::npos) << text;
+    }
+}
+
+TEST_F(AppStartupTest, LogFileIsAppendedByEveryRun) {
+    const fs::path log = dir / "append.log";
+    for (int run = 0; run < 2; ++run) {
+        CChildProcess app;
+        ASSERT_TRUE(app.Start(kVendrix, {"/log:" + log.string(), "/port:/dev/ttyFAKE" + std::to_string(run)}, env));
+        std::this_thread::sleep_for(800ms);
+        app.Signal(SIGTERM);
+        EXPECT_EQ(app.Wait(10s), 255) << app.Err();
+    }
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("/port:/dev/ttyFAKE0"), std::string::npos) << text;
+    EXPECT_NE(text.find("/port:/dev/ttyFAKE1"), std::string::npos) << text;
+}
+
+TEST_F(AppStartupTest, SecondCopyExitsWithMinusTwo) {
+    CChildProcess first;
+    ASSERT_TRUE(first.Start(kVendrix, {}, env));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(first.Running()) << first.Err();
+
+    CChildProcess second;
+    ASSERT_TRUE(second.Start(kVendrix, {"/connect"}, env));
+    EXPECT_EQ(second.Wait(10s), 254) << second.Err();
+    EXPECT_TRUE(first.Running());
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(10s), 255);
+
+    // Once the first copy has gone, a new one may start.
+    CChildProcess third;
+    ASSERT_TRUE(third.Start(kVendrix, {}, env));
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(third.Running()) << third.Err();
+    third.Signal(SIGTERM);
+    third.Wait(10s);
+}
+
+TEST_F(AppStartupTest, BadInputNeverCrashes) {
+    const std::string huge(100000, '9');
+    const std::vector<std::vector<std::string>> cases = {
+        {"/retries:", "/preamble:", "/timeout:", "/baud:", "/ph:", "/normal:", "/span:", "/SFRANGE:", "/tc:"},
+        {"/retries:" + huge, "/preamble:" + huge + "," + huge, "/timeout:-" + huge, "/ph:" + huge},
+        {"/normal:1,2-3,4-", "/span:-5--3", "/SFRANGE:nan-inf", "/vra:1", "/vcs:x,y", "/udpserver:   "},
+        {"garbage", "", "/", "//", std::string(5000, 'x'), "/tmlprod:zz", "/log:/nonexistent/dir/x.log"},
+    };
+    for (const auto& args : cases) {
+        CChildProcess app;
+        ASSERT_TRUE(app.Start(kVendrix, args, env));
+        ASSERT_TRUE(app.WaitForOutput("Error on command-line:", 15s)) << app.Err();
+        EXPECT_TRUE(app.Running());
+        app.Signal(SIGTERM);
+        EXPECT_EQ(app.Wait(10s), 255) << app.Err();
+    }
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/CCommandLineParser.h"
+#include "app/ui/CMessageBox.h"
+#include "app/ui/CSettingsStore.h"
+#include "app/ui/CSingleInstance.h"
+#include "controller/ui/CMainDlg.h"
+
+namespace {
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// Lines of the log file without their time stamps.
+QStringList LogTexts(const QString& path) {
+    QStringList texts;
+    for (QString line : ReadAll(path).split(QStringLiteral("\r\n"))) {
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+        texts << line.remove(stamp);
+    }
+    return texts;
+}
+
+template <typename T> T* Control(CMainDlg& dlg, int nId) {
+    return dlg.findChild<T*>(QStringLiteral("idc%1").arg(nId));
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
+        logPath = dir.filePath(QStringLiteral("vendrix.log"));
+    }
+
+    // Parses the arguments into a new window and lets it finish its start-up.
+    std::unique_ptr<CMainDlg> Start(std::vector<std::string> args) {
+        auto dlg = std::make_unique<CMainDlg>();
+        CCommandLineParser::Parse(args, dlg->Options());
+        QStringList qargs;
+        for (const auto& a : args)
+            qargs << QString::fromStdString(a);
+        dlg->SetCommandLine(qargs);
+        QCoreApplication::processEvents();
+        return dlg;
+    }
+
+    QTemporaryDir dir;
+    QString logPath;
+};
+
+TEST_F(MainWindowTest, CommandLineErrorsAreShownOnceAndLoggedWithTheAnswer) {
+    auto dlg = Start({"/retries:10", "/preamble:50,600", "/log:" + logPath.toStdString()});
+    dlg->CloseLog();
+
+    const QStringList lines = LogTexts(logPath);
+    ASSERT_GE(lines.size(), 4) << ReadAll(logPath).toStdString();
+    EXPECT_EQ(lines[0], QString());  // the empty line before the header
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(" (1.0.0.1) /retries:10 /preamble:50,600 /log:"))) << lines[1].toStdString();
+    // The box's text is one log line: its line feeds become blanks.
+    EXPECT_EQ(lines[2], QStringLiteral("Error on command-line: /RETRIES: valid range is 0..9 "
+                                       "/PREAMBLE: valid range is 0..500 milliseconds"));
+    EXPECT_EQ(lines[3], QStringLiteral("[OK]"));
+    EXPECT_TRUE(ReadAll(logPath).contains(QStringLiteral("Error on command-line: /RETRIES: valid range is 0..9 /PREAMBLE:")));
+}
+
+TEST_F(MainWindowTest, StartupOptionsFillAndLockTheCommunicationBoxes) {
+    auto dlg = Start({"/port:/dev/ttyUSB0", "/baud:115200", "/id:LOG42"});
+    auto* pPort = Control<QComboBox>(*dlg, CMainDlg::IDC_PORT);
+    auto* pBaud = Control<QComboBox>(*dlg, CMainDlg::IDC_BAUD);
+    auto* pId = Control<QComboBox>(*dlg, CMainDlg::IDC_ID);
+    EXPECT_EQ(pPort->currentText(), QStringLiteral("/dev/ttyUSB0"));  // case kept
+    EXPECT_EQ(pBaud->count(), 7);
+    EXPECT_EQ(pBaud->currentText(), QStringLiteral("115200"));
+    EXPECT_EQ(pId->currentText(), QStringLiteral("LOG42"));
+    EXPECT_FALSE(pPort->isEnabled());
+    EXPECT_FALSE(pBaud->isEnabled());
+    EXPECT_FALSE(pId->isEnabled());
+    EXPECT_EQ(Control<QLabel>(*dlg, CMainDlg::IDC_STATUS)->text(), QStringLiteral("Not Connected"));
+}
+
+TEST_F(MainWindowTest, WithoutOptionsTheStoredSelectionsComeBack) {
+    CSettingsStore::SetBaudRateIndex(2);
+    CSettingsStore::SetLoggerIdHistory({QStringLiteral("A1"), QStringLiteral("B2")});
+    auto dlg = Start({});
+    auto* pBaud = Control<QComboBox>(*dlg, CMainDlg::IDC_BAUD);
+    EXPECT_EQ(pBaud->currentText(), QStringLiteral("9600"));
+    EXPECT_TRUE(pBaud->isEnabled());
+    auto* pId = Control<QComboBox>(*dlg, CMainDlg::IDC_ID);
+    EXPECT_EQ(pId->count(), 2);
+    EXPECT_EQ(pId->lineEdit()->maxLength(), 16);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vendrix"));
+}
+
+TEST_F(MainWindowTest, WindowKeepsItsWidthAndGrowsAtMostFourTimesInHeight) {
+    auto dlg = Start({});
+    const QSize initial = dlg->size();
+    EXPECT_EQ(dlg->minimumSize(), initial);
+    EXPECT_EQ(dlg->maximumWidth(), initial.width());
+    EXPECT_EQ(dlg->maximumHeight(), initial.height() * 4);
+}
+
+TEST_F(MainWindowTest, ExitStoresThePlacementAndEndSessionReportsFailure) {
+    {
+        auto dlg = Start({"/log:" + logPath.toStdString()});
+        dlg->show();
+        dlg->OnEndSession();
+        EXPECT_EQ(dlg->ExitCode(), -1);
+        EXPECT_FALSE(CSettingsStore::Placement().isEmpty());
+    }
+    EXPECT_FALSE(LogTexts(logPath).contains(QStringLiteral("[Exit]")));
+    auto dlg = Start({});
+    Control<QPushButton>(*dlg, CMainDlg::IDC_EXIT)->click();
+    EXPECT_EQ(dlg->ExitCode(), 0);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+struct BoxCase {
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+    const char* answer;
+};
+
+TEST(MessageBoxTest, HeadlessBoxesTakeTheDefaultAndLogTextThenAnswer) {
+    const BoxCase cases[] = {
+        {QMessageBox::Ok, QMessageBox::NoButton, "[OK]"},
+        {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, "[No]"},
+        {QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, "[Yes]"},
+        {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel, "[Cancel]"},
+        {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Ignore, "[Ignore]"},
+    };
+    ASSERT_TRUE(CMessageBox::IsHeadless());
+    for (const BoxCase& c : cases) {
+        QStringList logged;
+        CMessageBox::SetLogFunction([&](const QString& t) { logged << t; });
+        const auto answer = CMessageBox::Show(nullptr, QStringLiteral("Question?"), QStringLiteral("Vendrix"), c.buttons,
+                                              c.defaultButton);
+        EXPECT_EQ(logged, QStringList({QStringLiteral("Question?"), QString::fromLatin1(c.answer)}));
+        EXPECT_EQ(CMessageBox::AnswerText(answer), QString::fromLatin1(c.answer));
+    }
+    CMessageBox::SetLogFunction({});
+}
+
+TEST(SingleInstanceTest, SecondCopyIsRefusedAndAsksTheFirstToRaise) {
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    CSingleInstance first(QStringLiteral("Vendrix Test Instance"));
+    ASSERT_TRUE(first.Acquire());
+    QSignalSpy raised(&first, &CSingleInstance::raiseRequested);
+
+    CSingleInstance second(QStringLiteral("Vendrix Test Instance"));
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(raised.wait(2000));
+}
+
+} // namespace

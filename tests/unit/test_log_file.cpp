@@ -1,0 +1,111 @@
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/CLogFile.h"
+
+namespace {
+
+std::time_t LocalTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond) {
+    std::tm tmLocal{};
+    tmLocal.tm_year = nYear - 1900;
+    tmLocal.tm_mon = nMonth - 1;
+    tmLocal.tm_mday = nDay;
+    tmLocal.tm_hour = nHour;
+    tmLocal.tm_min = nMinute;
+    tmLocal.tm_sec = nSecond;
+    tmLocal.tm_isdst = -1;
+    return std::mktime(&tmLocal);
+}
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char szTemplate[] = "/tmp/vendrix-log-XXXXXX";
+        ASSERT_NE(::mkdtemp(szTemplate), nullptr);
+        m_dir = szTemplate;
+        m_strPath = (m_dir / "vendrix.log").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string ReadAll() const {
+        std::ifstream in(m_strPath, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::filesystem::path m_dir;
+    std::string m_strPath;
+    const std::time_t m_now = LocalTime(2024, 3, 5, 7, 8, 9);
+};
+
+} // namespace
+
+TEST_F(LogFileTest, FormatLineJoinsLineBreaksAndStamps) {
+    const struct {
+        const char* szText;
+        const char* szExpected;
+    } cases[] = {
+        {"hello", "2024-03-05 07:08:09 hello"},
+        {"a\r\nb", "2024-03-05 07:08:09 a b"},
+        {"a\nb\n", "2024-03-05 07:08:09 a b "},
+        {"a\r\n\nb", "2024-03-05 07:08:09 a  b"},
+        {"a\r\r\nb", "2024-03-05 07:08:09 a\r b"},  // a lone CR stays
+        {"\n", "2024-03-05 07:08:09  "},            // not empty, so stamped
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CLogFile::FormatLine(c.szText, m_now), c.szExpected) << c.szText;
+    }
+}
+
+TEST_F(LogFileTest, AppendsAcrossOpensWithCrLf) {
+    {
+        std::ofstream seed(m_strPath, std::ios::binary);
+        seed << "older run\r\n";
+    }
+    CLogFile log;
+    ASSERT_TRUE(log.Open(m_strPath));
+    log.WriteLine("first\nline", m_now);
+    log.WriteLine("", m_now);
+    log.Close();
+    EXPECT_FALSE(log.IsOpen());
+    log.WriteLine("dropped while closed", m_now);
+
+    ASSERT_TRUE(log.Open(m_strPath));
+    log.WriteLine("second", m_now);
+    log.Flush();
+    EXPECT_EQ(ReadAll(), "older run\r\n"
+                         "2024-03-05 07:08:09 first line\r\n"
+                         "\r\n"
+                         "2024-03-05 07:08:09 second\r\n");
+}
+
+TEST_F(LogFileTest, SecondWriterDeniedReaderNot) {
+    CLogFile first;
+    ASSERT_TRUE(first.Open(m_strPath));
+    first.WriteLine("one", m_now);
+    first.Flush();
+
+    CLogFile second;
+    EXPECT_FALSE(second.Open(m_strPath));
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(ReadAll(), "2024-03-05 07:08:09 one\r\n");
+
+    // The same object naming its own file again keeps it open.
+    EXPECT_TRUE(first.Open(m_strPath));
+    EXPECT_TRUE(first.IsOpen());
+
+    first.Close();
+    EXPECT_TRUE(second.Open(m_strPath));
+}
+
+TEST_F(LogFileTest, OpenFailures) {
+    CLogFile log;
+    EXPECT_FALSE(log.Open(""));
+    EXPECT_FALSE(log.Open((m_dir / "missing" / "x.log").string()));
+    EXPECT_FALSE(log.Open(m_dir.string()));  // a folder
+    EXPECT_FALSE(log.IsOpen());
+}

@@ -1,0 +1,177 @@
+#include "CSimOptions.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+std::optional<long> ParseInteger(std::string_view sv, long nMin, long nMax) {
+    long n = 0;
+    const auto [ptr, ec] = std::from_chars(sv.data(), sv.data() + sv.size(), n);
+    if (ec != std::errc() || ptr != sv.data() + sv.size() || n < nMin || n > nMax) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::optional<double> ParseRate(const std::string& str) {
+    if (str.empty()) {
+        return std::nullopt;
+    }
+    char* pEnd = nullptr;
+    const double f = std::strtod(str.c_str(), &pEnd);
+    if (pEnd != str.c_str() + str.size() || !(f >= 0.0 && f <= 1.0)) {
+        return std::nullopt;
+    }
+    return f;
+}
+
+} // namespace
+
+bool CSimOptions::Fail(const std::string& strText) {
+    m_strError = strText;
+    return false;
+}
+
+bool CSimOptions::Parse(int argc, const char* const* argv) {
+    m_options = SIMOPTIONSSTRUCT{};
+    m_strError.clear();
+    bool bPtyAsked = false;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string strArg = argv[i];
+        std::string strValue;
+        bool bInlineValue = false;
+        if (const auto nEq = strArg.find('='); strArg.rfind("--", 0) == 0 && nEq != std::string::npos) {
+            strValue = strArg.substr(nEq + 1);
+            strArg.resize(nEq);
+            bInlineValue = true;
+        }
+        // Fetches the switch's value from "--x=v" or from the next argument.
+        const auto takeValue = [&](std::string& strOut) {
+            if (bInlineValue) {
+                strOut = strValue;
+                return true;
+            }
+            if (i + 1 >= argc) {
+                return false;
+            }
+            strOut = argv[++i];
+            return true;
+        };
+        const auto takeInteger = [&](long nMin, long nMax, long& nOut) {
+            std::string str;
+            if (!takeValue(str)) {
+                return false;
+            }
+            const auto n = ParseInteger(str, nMin, nMax);
+            if (!n) {
+                return false;
+            }
+            nOut = *n;
+            return true;
+        };
+        const auto bad = [&](const char* szWhat) { return Fail(strArg + ": " + szWhat); };
+
+        long n = 0;
+        if (strArg == "--help" || strArg == "-h") {
+            m_options.bHelp = true;
+        } else if (strArg == "--profile") {
+            if (!takeValue(m_options.strProfile) || m_options.strProfile.empty()) {
+                return bad("expects a profile name or file");
+            }
+        } else if (strArg == "--link") {
+            if (!takeValue(m_options.strLink) || m_options.strLink.empty()) {
+                return bad("expects a path");
+            }
+        } else if (strArg == "--pty") {
+            bPtyAsked = true;
+        } else if (strArg == "--udp") {
+            if (!takeInteger(0, 65535, n)) {
+                return bad("expects a port number 0 to 65535");
+            }
+            m_options.nUdpPort = static_cast<int>(n);
+        } else if (strArg == "--seed") {
+            if (!takeInteger(0, 4294967295L, n)) {
+                return bad("expects a number 0 to 4294967295");
+            }
+            m_options.dwSeed = static_cast<std::uint32_t>(n);
+        } else if (strArg == "--hold") {
+            if (!takeInteger(0, 1000, n)) {
+                return bad("expects a count 0 to 1000");
+            }
+            m_options.nHold = static_cast<int>(n);
+        } else if (strArg == "--hold-gap") {
+            if (!takeInteger(0, 60000, n)) {
+                return bad("expects milliseconds 0 to 60000");
+            }
+            m_options.nHoldGapMs = static_cast<int>(n);
+        } else if (strArg == "--busy") {
+            if (!takeInteger(0, 100000, n)) {
+                return bad("expects a count 0 to 100000");
+            }
+            m_options.nBusy = static_cast<int>(n);
+        } else if (strArg == "--drop-rate" || strArg == "--corrupt-rate") {
+            std::string str;
+            const auto f = takeValue(str) ? ParseRate(str) : std::nullopt;
+            if (!f) {
+                return bad("expects a probability 0 to 1");
+            }
+            (strArg == "--drop-rate" ? m_options.fDropRate : m_options.fCorruptRate) = *f;
+        } else if (strArg == "--echo") {
+            m_options.bEcho = true;
+        } else if (strArg == "--noise") {
+            if (!takeValue(m_options.strNoise)) {
+                return bad("expects a text");
+            }
+            m_options.bNoise = true;
+        } else if (strArg == "--mute-after") {
+            if (!takeInteger(0, 2147483647L, n)) {
+                return bad("expects a count");
+            }
+            m_options.nMuteAfter = n;
+        } else if (strArg == "--reply-delay") {
+            if (!takeInteger(0, 60000, n)) {
+                return bad("expects milliseconds 0 to 60000");
+            }
+            m_options.nReplyDelayMs = static_cast<int>(n);
+        } else if (strArg == "--verbose" || strArg == "-v") {
+            m_options.bVerbose = true;
+        } else if (strArg == "--log-requests") {
+            if (!takeValue(m_options.strLogRequests) || m_options.strLogRequests.empty()) {
+                return bad("expects a file");
+            }
+        } else {
+            return Fail("unknown option " + strArg);
+        }
+    }
+
+    // With a UDP port the pty is served only when asked for as well.
+    m_options.bPty = m_options.nUdpPort < 0 || bPtyAsked;
+    if (!m_options.bPty && !m_options.strLink.empty()) {
+        return Fail("--link needs the pseudo-terminal (add --pty)");
+    }
+    return true;
+}
+
+std::string CSimOptions::Usage() {
+    return "usage: vendrix-probe-sim [options]\n"
+           "  --profile NAME|FILE   probe profile (data/sim/NAME.json or a .json file; default logger)\n"
+           "  --link PATH           symlink PATH to the pseudo-terminal (removed at exit)\n"
+           "  --udp PORT            UDP relay server on 127.0.0.1:PORT instead of the pty (0: any port)\n"
+           "  --pty                 with --udp: serve the pty as well\n"
+           "  --seed N              seed of the fault injection (default 12345)\n"
+           "  --hold N              N hold frames before each final answer\n"
+           "  --hold-gap MS         spacing of hold frames and the final answer (default 50)\n"
+           "  --busy N              N busy answers to each request before the real answer\n"
+           "  --drop-rate P         probability 0..1 of losing the whole answer to a request\n"
+           "  --corrupt-rate P      probability 0..1 of a broken CRC in the final answer\n"
+           "  --echo                echo each request's bytes first (shared line)\n"
+           "  --noise TEXT          send TEXT CR LF before each answer frame\n"
+           "  --mute-after N        answer the first N requests, then stay silent\n"
+           "  --reply-delay MS      turnaround before the first answer frame (default 0)\n"
+           "  --verbose             print requests and answers on stderr\n"
+           "  --log-requests FILE   append one line per decoded request to FILE\n";
+}

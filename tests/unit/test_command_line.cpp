@@ -20,7 +20,7 @@ const std::string kHeader = "Error on command-line:";
 struct ParseCase {
     const char* szName;
     std::vector<std::string> args;
-    std::string strErrorLines;  // expected lines after the header; empty: no error
+    std::string strErrorLines; // expected lines after the header; empty: no error
     std::function<void(const CStartupOptions&)> check;
 };
 
@@ -118,9 +118,13 @@ TEST(CommandLineParser, PortBaudAndId) {
              EXPECT_EQ(o.m_strPortName, "/dev/ttyUSB0");
              EXPECT_TRUE(o.m_bPortLocked);
          }},
-        {"later port overrides", {"/port:ttyS0", "/port:ttyACM1"}, "",
+        {"later port overrides",
+         {"/port:ttyS0", "/port:ttyACM1"},
+         "",
          [](const CStartupOptions& o) { EXPECT_EQ(o.m_strPortName, "ttyACM1"); }},
-        {"id", {"/ID:Probe 7"}, "",
+        {"id",
+         {"/ID:Probe 7"},
+         "",
          [](const CStartupOptions& o) {
              EXPECT_EQ(o.m_strProbeId, "Probe 7");
              EXPECT_TRUE(o.m_bIdLocked);
@@ -161,7 +165,9 @@ TEST_F(PortHandleTest, HexadecimalHandles) {
         {"text reads as zero", {"/ph:zz"}, kNotHex + kInvalid, handle(0)},
         {"empty reads as zero", {"/ph:"}, kNotHex + kInvalid, handle(0)},
         {"closed descriptor", {"/ph:1A5"}, kInvalid, handle(0)},
-        {"bad handle resets an earlier good one", {"/ph:1A4", "/ph:1A5"}, kInvalid,
+        {"bad handle resets an earlier good one",
+         {"/ph:1A4", "/ph:1A5"},
+         kInvalid,
          [](const CStartupOptions& o) { EXPECT_EQ(o.m_hInheritedPort, 0); }},
         // Truncated to 32 bits this would name the open descriptor.
         {"beyond int is not narrowed", {"/ph:1000001A4"}, kInvalid, handle(0)},
@@ -172,7 +178,9 @@ TEST_F(PortHandleTest, HexadecimalHandles) {
 TEST(CommandLineParser, WholeAndPrefixMatching) {
     RunCases({
         {"connect", {"/CONNECT"}, "", [](const CStartupOptions& o) { EXPECT_TRUE(o.m_bConnectAtStart); }},
-        {"connect with suffix is unknown", {"/connectx"}, "\nUnrecognized argument: /connectx",
+        {"connect with suffix is unknown",
+         {"/connectx"},
+         "\nUnrecognized argument: /connectx",
          [](const CStartupOptions& o) { EXPECT_FALSE(o.m_bConnectAtStart); }},
         {"connectrestorecfg reaches its own option",
          {"/connectrestorecfg:  x.cfg "},
@@ -196,12 +204,17 @@ TEST(CommandLineParser, WholeAndPrefixMatching) {
              EXPECT_TRUE(o.m_bProductionMode);
              EXPECT_EQ(o.m_qwProductionGroupId, 0x00C0FFEE12345678u);
          }},
-        {"tmlprod group beyond 64 bits saturates", {"/tmlprod:1ffffffffffffffff"}, "",
+        {"tmlprod group beyond 64 bits saturates",
+         {"/tmlprod:1ffffffffffffffff"},
+         "",
          [](const CStartupOptions& o) { EXPECT_EQ(o.m_qwProductionGroupId, ~std::uint64_t{0}); }},
-        {"test and exit are whole", {"/testing", "/exit2"},
-         "\nUnrecognized argument: /testing\nUnrecognized argument: /exit2", nullptr},
+        {"test and exit are whole",
+         {"/testing", "/exit2"},
+         "\nUnrecognized argument: /testing\nUnrecognized argument: /exit2",
+         nullptr},
         {"switches",
-         {"/test", "/Exit", "/LogZelp2", "/logsdi12", "/nobatterywarning", "/legacy-opensession", "/autodetect"},
+         {"/test", "/Exit", "/LogZelp2", "/logsdi12", "/nobatterywarning", "/legacy-opensession",
+          "/autodetect"},
          "",
          [](const CStartupOptions& o) {
              EXPECT_TRUE(o.m_bTestPage && o.m_bExitAfterRun && o.m_bLogZelp2 && o.m_bLogSdi12);
@@ -215,7 +228,9 @@ TEST(CommandLineParser, WholeAndPrefixMatching) {
              EXPECT_TRUE(o.m_bConnectAtStart && o.m_bBackupAtStart && o.m_bRestoreAtStart);
              EXPECT_EQ(o.m_strBackupRestoreFile, "r.cfg");
          }},
-        {"backup path kept as given", {"/BackupCfg: a b.cfg "}, "",
+        {"backup path kept as given",
+         {"/BackupCfg: a b.cfg "},
+         "",
          [](const CStartupOptions& o) { EXPECT_EQ(o.m_strBackupRestoreFile, " a b.cfg "); }},
         {"folders and modem file",
          {"/backupdir:/srv/B", "/restoredir:/srv/R", "/mireldaini:Other.ini"},
@@ -229,11 +244,14 @@ TEST(CommandLineParser, WholeAndPrefixMatching) {
          {"/bogus:1", "plain", ""},
          "\nUnrecognized argument: /bogus:1\nUnrecognized argument: plain\nUnrecognized argument: ",
          nullptr},
-        {"two bad options in one message", {"/baud:1", "/timeout:1"},
+        {"two bad options in one message",
+         {"/baud:1", "/timeout:1"},
          "\n/BAUD: valid rates are 1200, 2400, 9600, 19200, 38400 and Auto"
          "\n/TIMEOUT: valid range is 1000..15000 milliseconds",
          nullptr},
-        {"later option overrides earlier", {"/retries:2", "/RETRIES:5", "/timeout:3000", "/timeout:4000,6000"}, "",
+        {"later option overrides earlier",
+         {"/retries:2", "/RETRIES:5", "/timeout:3000", "/timeout:4000,6000"},
+         "",
          [](const CStartupOptions& o) {
              EXPECT_EQ(o.m_nRetries, 5);
              EXPECT_EQ(o.m_nIdentTimeout, 4000);
@@ -274,7 +292,9 @@ TEST(CommandLineParser, NormalisationRanges) {
              EXPECT_TRUE(o.m_normalRanges.byAddress.empty());
              EXPECT_EQ(o.m_normalRanges.moistureDefault, CNormalRanges{});
          }},
-        {"normal address beyond a byte", {"/normal:259,1-2,3-4"}, "\n/NORMAL:259,1-2,3-4, invalid ranges",
+        {"normal address beyond a byte",
+         {"/normal:259,1-2,3-4"},
+         "\n/NORMAL:259,1-2,3-4, invalid ranges",
          [](const CStartupOptions& o) { EXPECT_TRUE(o.m_normalRanges.byAddress.empty()); }},
         {"normal keeps the valid group",
          {"/normal:1-2,3-4,9-5,7-8"},
@@ -283,7 +303,9 @@ TEST(CommandLineParser, NormalisationRanges) {
              EXPECT_EQ(o.m_normalRanges.moistureDefault, (CNormalRanges{1, 2, 3, 4}));
              EXPECT_EQ(o.m_normalRanges.salinityDefault, CNormalRanges{});
          }},
-        {"normal five default numbers", {"/normal:1-2,3-4,5"}, "\n/NORMAL:1-2,3-4,5, invalid argument format",
+        {"normal five default numbers",
+         {"/normal:1-2,3-4,5"},
+         "\n/NORMAL:1-2,3-4,5, invalid argument format",
          [](const CStartupOptions& o) { EXPECT_EQ(o.m_normalRanges.moistureDefault, CNormalRanges{}); }},
         {"normal garbage", {"/normal:abc"}, "\n/NORMAL:abc, invalid argument format", nullptr},
         {"span per address and default",
@@ -294,7 +316,9 @@ TEST(CommandLineParser, NormalisationRanges) {
              EXPECT_EQ(o.m_normalSpans.moistureDefault, (CNormalSpan{100, 200}));
              EXPECT_EQ(o.m_normalSpans.salinityDefault, (CNormalSpan{300, 400}));
          }},
-        {"span invalid", {"/span:100-50"}, "\n/SPAN:100-50, invalid span",
+        {"span invalid",
+         {"/span:100-50"},
+         "\n/SPAN:100-50, invalid span",
          [](const CStartupOptions& o) { EXPECT_EQ(o.m_normalSpans.moistureDefault, CNormalSpan{}); }},
         {"span format", {"/span:10"}, "\n/SPAN:10, invalid argument format", nullptr},
         {"sfrange default",
@@ -311,9 +335,13 @@ TEST(CommandLineParser, NormalisationRanges) {
              EXPECT_EQ(o.m_sfRanges.salinityDefault, (CSFRange{1.1f, 1.3f}));
              EXPECT_EQ(o.m_sfRanges.byAddress.at(2), (CSFRange{1.25f, 1.5f}));
          }},
-        {"sfrange invalid", {"/SFRANGE:2,1.5-1.25"}, "\n/SFRANGE:2,1.5-1.25, invalid range",
+        {"sfrange invalid",
+         {"/SFRANGE:2,1.5-1.25"},
+         "\n/SFRANGE:2,1.5-1.25, invalid range",
          [](const CStartupOptions& o) { EXPECT_TRUE(o.m_sfRanges.byAddress.empty()); }},
-        {"sfrange nan is not a number", {"/SFRANGE:nan-nan"}, "\n/SFRANGE:nan-nan, invalid argument format",
+        {"sfrange nan is not a number",
+         {"/SFRANGE:nan-nan"},
+         "\n/SFRANGE:nan-nan, invalid argument format",
          nullptr},
         {"each line carries the text accumulated before it",
          {"/retries:10", "/normal:x", "/span:9-1", "/SFRANGE:"},
@@ -373,9 +401,13 @@ TEST(CommandLineParser, AcceptanceRangesUdpAndEquation) {
              EXPECT_FLOAT_EQ(o.m_fMoistureD, 1.5f);
              EXPECT_FLOAT_EQ(o.m_fSalinityD, -0.2f);
          }},
-        {"tc bad", {"/tc:abc"}, "\n/TC: bad args",
+        {"tc bad",
+         {"/tc:abc"},
+         "\n/TC: bad args",
          [](const CStartupOptions& o) { EXPECT_TRUE(std::isnan(o.m_fMoistureD)); }},
-        {"tc beyond float", {"/tc:1e999"}, "\n/TC: bad args",
+        {"tc beyond float",
+         {"/tc:1e999"},
+         "\n/TC: bad args",
          [](const CStartupOptions& o) { EXPECT_TRUE(std::isnan(o.m_fMoistureD)); }},
     });
 }
@@ -387,8 +419,8 @@ TEST(CommandLineParser, HelpIsNotAnError) {
         EXPECT_TRUE(options.m_bShowHelp);
     }
     const std::string strHelp = CCommandLineParser::HelpText();
-    for (const char* szName : {"/retries:", "/ph:", "/connectrestorecfg:", "/SFRANGE:", "/vct2:", "/vcp:", "/tc:",
-                               "/udpserver:", "--help"}) {
+    for (const char* szName : {"/retries:", "/ph:", "/connectrestorecfg:", "/SFRANGE:", "/vct2:", "/vcp:",
+                               "/tc:", "/udpserver:", "--help"}) {
         EXPECT_NE(strHelp.find(szName), std::string::npos) << szName;
     }
 }
@@ -396,10 +428,11 @@ TEST(CommandLineParser, HelpIsNotAnError) {
 // No value may crash the parser or push a bounded option outside its range.
 TEST(CommandLineParser, HostileValuesKeepBoundsAndNeverCrash) {
     const std::vector<std::string> names = {
-        "/retries:", "/preamble:", "/port:", "/baud:", "/id:", "/ph:", "/mireldaini:", "/timeout:", "/normal:",
-        "/span:", "/SFRANGE:", "/tmlprod:", "/backupcfg:", "/restorecfg:", "/connectrestorecfg:", "/backupdir:",
-        "/restoredir:", "/vra:", "/vrt2:", "/vca:", "/vcp:", "/udpclientport:", "/udpserverport:", "/udpserver:",
-        "/tc:"};
+        "/retries:",   "/preamble:",      "/port:",          "/baud:",       "/id:",
+        "/ph:",        "/mireldaini:",    "/timeout:",       "/normal:",     "/span:",
+        "/SFRANGE:",   "/tmlprod:",       "/backupcfg:",     "/restorecfg:", "/connectrestorecfg:",
+        "/backupdir:", "/restoredir:",    "/vra:",           "/vrt2:",       "/vca:",
+        "/vcp:",       "/udpclientport:", "/udpserverport:", "/udpserver:",  "/tc:"};
     const std::vector<std::string> values = {"",
                                              "99999999999999999999999999",
                                              "-99999999999999999999999999",
@@ -459,7 +492,7 @@ TEST_F(LogOptionTest, OpensReplacesAndReportsFailure) {
     const std::string strMissing = PathOf("no-such-dir/x.log");
     EXPECT_FALSE(CCommandLineParser::Parse({"/log:" + strMissing}, options));
     EXPECT_EQ(options.m_strCommandLineErrors, kHeader + "\nFailed to open log file \"" + strMissing + "\"");
-    EXPECT_EQ(options.m_pLogFile->Path(), PathOf("b.log"));  // the failed one leaves the open log alone
+    EXPECT_EQ(options.m_pLogFile->Path(), PathOf("b.log")); // the failed one leaves the open log alone
 }
 
 TEST_F(LogOptionTest, LogHeldByAnotherWriterFails) {

@@ -52,8 +52,8 @@ TEST_F(LogFileTest, FormatLineJoinsLineBreaksAndStamps) {
         {"a\r\nb", "2024-03-05 07:08:09 a b"},
         {"a\nb\n", "2024-03-05 07:08:09 a b "},
         {"a\r\n\nb", "2024-03-05 07:08:09 a  b"},
-        {"a\r\r\nb", "2024-03-05 07:08:09 a\r b"},  // a lone CR stays
-        {"\n", "2024-03-05 07:08:09  "},            // not empty, so stamped
+        {"a\r\r\nb", "2024-03-05 07:08:09 a\r b"}, // a lone CR stays
+        {"\n", "2024-03-05 07:08:09  "},           // not empty, so stamped
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -106,6 +106,6 @@ TEST_F(LogFileTest, OpenFailures) {
     CLogFile log;
     EXPECT_FALSE(log.Open(""));
     EXPECT_FALSE(log.Open((m_dir / "missing" / "x.log").string()));
-    EXPECT_FALSE(log.Open(m_dir.string()));  // a folder
+    EXPECT_FALSE(log.Open(m_dir.string())); // a folder
     EXPECT_FALSE(log.IsOpen());
 }

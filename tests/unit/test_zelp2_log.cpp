@@ -53,10 +53,11 @@ TEST(Zelp2Log, FrameLines) {
         const char* szExpected;
     } cases[] = {
         {MakeFrame(FLAG_REQ, 7, 0xFFFF, 0xFF, {0x73}), "  ZELP2 REQ TID:00007,ADR:ffff,OEM:ff   1: 73"},
-        {MakeFrame(FLAG_RSP | FLAG_SET, 65535, 0x00AB, 0x05, {}), "  ZELP2 RSP SET TID:65535,ADR:00ab,OEM:05   0:"},
+        {MakeFrame(FLAG_RSP | FLAG_SET, 65535, 0x00AB, 0x05, {}),
+         "  ZELP2 RSP SET TID:65535,ADR:00ab,OEM:05   0:"},
         {MakeFrame(0xFF, 0, 0x1234, 0x00, {0x00, 0xAB, 0x0F}),
          "  ZELP2 REQ RSP HLD REJ BSY SET UNS TID:00000,ADR:1234,OEM:00   3: 00 AB 0F"},
-        {MakeFrame(0x40, 12345, 0, 0xA0, {}), "  ZELP2 TID:12345,ADR:0000,OEM:a0   0:"},  // no name for 0x40
+        {MakeFrame(0x40, 12345, 0, 0xA0, {}), "  ZELP2 TID:12345,ADR:0000,OEM:a0   0:"}, // no name for 0x40
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CZelp2Log::FormatFrameLine(c.frame), c.szExpected);
@@ -72,7 +73,7 @@ TEST(Zelp2Log, FramesPostedOnlyWithTargetAndSwitch) {
     const Zelp2Frame frame = MakeFrame(zelp2::FLAG_REQ, 7, 0xFFFF, 0xFF, {0x73});
     FakeLogTarget target;
     CZelp2Log log;
-    log.LogFrame(frame);  // no target yet
+    log.LogFrame(frame); // no target yet
 
     log.SetTarget(&target, false);
     log.LogFrame(frame);
@@ -94,7 +95,7 @@ TEST(Zelp2Log, FramesPostedOnlyWithTargetAndSwitch) {
 TEST(Zelp2Log, ProbeTextSplitAtLineEndsAnd256) {
     FakeLogTarget target;
     CZelp2Log log;
-    log.SetTarget(&target, false);  // text is logged even with frame logging off
+    log.SetTarget(&target, false); // text is logged even with frame logging off
 
     Feed(log, std::string(300, 'x'));
     ASSERT_EQ(target.m_lines.size(), 1u);
@@ -104,7 +105,7 @@ TEST(Zelp2Log, ProbeTextSplitAtLineEndsAnd256) {
     ASSERT_EQ(target.m_lines.size(), 2u);
     EXPECT_EQ(target.m_lines[1], "  " + std::string(44, 'x'));
     EXPECT_FALSE(log.HasCollectedText());
-    log.FlushText();  // nothing collected: nothing posted
+    log.FlushText(); // nothing collected: nothing posted
     EXPECT_EQ(target.m_lines.size(), 2u);
 
     target.m_lines.clear();
@@ -123,7 +124,7 @@ TEST(Zelp2Log, NoTextWithoutTarget) {
     log.SetTarget(&target, true);
     Feed(log, "old");
     log.SetTarget(nullptr, true);
-    Feed(log, "z");  // drops what was collected for a target that is gone
+    Feed(log, "z"); // drops what was collected for a target that is gone
     log.SetTarget(&target, true);
     log.FlushText();
     Feed(log, "new\n");
@@ -146,7 +147,7 @@ TEST(LogStream, FlushPostsOneLineAndStartsOver) {
     FakeLogTarget target;
     CLogStream stream;
     stream << "discarded " << 1;
-    stream.Flush();  // no target registered
+    stream.Flush(); // no target registered
 
     stream.SetTarget(&target);
     stream << "Battery " << std::uint8_t{7} << ' ' << 12.5 << " V, mask 0x" << std::hex << 255;

@@ -78,7 +78,7 @@ bool CPtyEndpoint::Open(std::string& strError) {
 }
 
 bool CPtyEndpoint::CreateLink(const std::string& strLink, std::string& strError) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(strLink.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         strError = strLink + ": exists and is not a symbolic link";
         return false;
@@ -122,27 +122,48 @@ std::uint32_t CPtyEndpoint::PortBaud() const {
 
 std::uint32_t CPtyEndpoint::SpeedToBaud(unsigned int nSpeed) {
     switch (static_cast<speed_t>(nSpeed)) {
-    case B50: return 50;
-    case B75: return 75;
-    case B110: return 110;
-    case B134: return 134;
-    case B150: return 150;
-    case B200: return 200;
-    case B300: return 300;
-    case B600: return 600;
-    case B1200: return 1200;
-    case B1800: return 1800;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B921600: return 921600;
-    default: return 0;
+    case B50:
+        return 50;
+    case B75:
+        return 75;
+    case B110:
+        return 110;
+    case B134:
+        return 134;
+    case B150:
+        return 150;
+    case B200:
+        return 200;
+    case B300:
+        return 300;
+    case B600:
+        return 600;
+    case B1200:
+        return 1200;
+    case B1800:
+        return 1800;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    case B460800:
+        return 460800;
+    case B921600:
+        return 921600;
+    default:
+        return 0;
     }
 }
 

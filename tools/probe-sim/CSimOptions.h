@@ -19,11 +19,11 @@ struct SIMOPTIONSSTRUCT {
     double fCorruptRate = 0.0;         // probability that the final answer carries a broken CRC
     bool bEcho = false;                // echo each request's bytes first, like a shared line
     bool bNoise = false;
-    std::string strNoise;              // text sent with CR LF before each answer frame
-    long nMuteAfter = -1;              // -1: never; otherwise answer only the first N requests
-    int nReplyDelayMs = 0;             // turnaround between a request's arrival and the first answer
+    std::string strNoise;  // text sent with CR LF before each answer frame
+    long nMuteAfter = -1;  // -1: never; otherwise answer only the first N requests
+    int nReplyDelayMs = 0; // turnaround between a request's arrival and the first answer
     bool bVerbose = false;
-    std::string strLogRequests;        // append one line per decoded request
+    std::string strLogRequests; // append one line per decoded request
     bool bHelp = false;
 };
 

@@ -19,8 +19,12 @@ namespace {
 // skipped, reading stops at the first character that is not part of the number), but scanf itself
 // has undefined behaviour on overflow and follows the C locale, so the conversions are done here.
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void SkipBlanks(std::string_view& text) {
     while (!text.empty() && IsBlank(text.front())) {
@@ -91,7 +95,7 @@ bool ScanFloat(std::string_view& text, float& fValue) {
     }
     std::string_view token = text.substr(0, nPos);
     if (token.front() == '+') {
-        token.remove_prefix(1);  // from_chars takes no plus sign
+        token.remove_prefix(1); // from_chars takes no plus sign
     }
     double dValue = 0.0;
     auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), dValue);
@@ -123,8 +127,9 @@ bool ScanHex(std::string_view& text, std::uint64_t& qwValue, bool& bNegative) {
     bool bOverflow = false;
     while (nPos < text.size() && std::isxdigit(static_cast<unsigned char>(text[nPos])) != 0) {
         const char c = text[nPos];
-        const unsigned nDigit = IsDigit(c) ? static_cast<unsigned>(c - '0')
-                                           : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+        const unsigned nDigit =
+            IsDigit(c) ? static_cast<unsigned>(c - '0')
+                       : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
         if (qwAcc > (UINT64_MAX >> 4)) {
             bOverflow = true;
         }
@@ -139,8 +144,8 @@ bool ScanHex(std::string_view& text, std::uint64_t& qwValue, bool& bNegative) {
 using ScanTarget = std::variant<int*, float*>;
 
 struct SCANRESULTSTRUCT {
-    int nCount = 0;       // conversions done, as scanf counts them
-    bool bAtEnd = false;  // the whole text was consumed
+    int nCount = 0;      // conversions done, as scanf counts them
+    bool bAtEnd = false; // the whole text was consumed
 };
 
 // Scans a pattern made of "%d" and "%f" conversions and literal characters, like sscanf.
@@ -179,7 +184,9 @@ SCANRESULTSTRUCT ScanPattern(std::string_view text, std::string_view pattern,
 // ---------------------------------------------------------------------------------------------
 // Text helpers
 
-char ToLowerAscii(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char ToLowerAscii(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
@@ -220,8 +227,8 @@ std::string ToUpper(std::string text) {
 using OptionHandler = void (*)(std::string_view value, CStartupOptions& options, std::string& errors);
 
 // "a" or "a,b" within [nMin, nMax]; b defaults to a. Both values change together or not at all.
-void ApplyPair(std::string_view value, int nMin, int nMax, int& nFirst, int& nSecond, const char* szBadArgument,
-               const char* szBadRange, std::string& errors) {
+void ApplyPair(std::string_view value, int nMin, int nMax, int& nFirst, int& nSecond,
+               const char* szBadArgument, const char* szBadRange, std::string& errors) {
     int nA = 0;
     int nB = 0;
     const SCANRESULTSTRUCT scan = ScanPattern(value, "%d,%d", {&nA, &nB});
@@ -240,7 +247,7 @@ void ApplyPair(std::string_view value, int nMin, int nMax, int& nFirst, int& nSe
 }
 
 void OnRetries(std::string_view value, CStartupOptions& options, std::string& errors) {
-    int nRetries = 0;  // text that is not a number reads as 0
+    int nRetries = 0; // text that is not a number reads as 0
     ScanPattern(value, "%d", {&nRetries});
     if (nRetries < 0 || nRetries > 9) {
         errors += "\n/RETRIES: valid range is 0..9";
@@ -310,7 +317,9 @@ void OnPortHandle(std::string_view value, CStartupOptions& options, std::string&
     options.m_bBaudLocked = true;
 }
 
-void OnConnect(std::string_view, CStartupOptions& options, std::string&) { options.m_bConnectAtStart = true; }
+void OnConnect(std::string_view, CStartupOptions& options, std::string&) {
+    options.m_bConnectAtStart = true;
+}
 
 void OnLegacyOpenSession(std::string_view, CStartupOptions& options, std::string&) {
     options.m_bLegacyOpenSession = true;
@@ -324,7 +333,9 @@ void OnMireldaIni(std::string_view value, CStartupOptions& options, std::string&
     options.m_strMireldaIni = std::string(value);
 }
 
-void OnTest(std::string_view, CStartupOptions& options, std::string&) { options.m_bTestPage = true; }
+void OnTest(std::string_view, CStartupOptions& options, std::string&) {
+    options.m_bTestPage = true;
+}
 
 void OnLog(std::string_view value, CStartupOptions& options, std::string& errors) {
     const std::string strPath(value);
@@ -340,20 +351,31 @@ void OnLog(std::string_view value, CStartupOptions& options, std::string& errors
     options.m_pLogFile = std::move(pLog);
 }
 
-void OnLogZelp2(std::string_view, CStartupOptions& options, std::string&) { options.m_bLogZelp2 = true; }
+void OnLogZelp2(std::string_view, CStartupOptions& options, std::string&) {
+    options.m_bLogZelp2 = true;
+}
 
-void OnLogSdi12(std::string_view, CStartupOptions& options, std::string&) { options.m_bLogSdi12 = true; }
+void OnLogSdi12(std::string_view, CStartupOptions& options, std::string&) {
+    options.m_bLogSdi12 = true;
+}
 
 // The range options: the per-address form first, then the default form. name is the option as
 // shown in its error lines.
-bool IsValidGroup(const CNormalRanges& r) { return r.nAirHigh >= r.nAirLow && r.nWaterHigh >= r.nWaterLow; }
-bool IsValidGroup(const CNormalSpan& r) { return r.nHigh >= r.nLow; }
-bool IsValidGroup(const CSFRange& r) { return r.fHigh >= r.fLow; }
+bool IsValidGroup(const CNormalRanges& r) {
+    return r.nAirHigh >= r.nAirLow && r.nWaterHigh >= r.nWaterLow;
+}
+bool IsValidGroup(const CNormalSpan& r) {
+    return r.nHigh >= r.nLow;
+}
+bool IsValidGroup(const CSFRange& r) {
+    return r.fHigh >= r.fLow;
+}
 
 template <typename T>
-void StoreRanges(std::string_view value, CAddressRangeMap<T>& map, const SCANRESULTSTRUCT& perAddress, int nAddress,
-                 const T& addressGroup, const SCANRESULTSTRUCT& defaults, int nOneGroup, const T& moisture,
-                 const T& salinity, std::string_view name, std::string_view invalid, std::string& errors) {
+void StoreRanges(std::string_view value, CAddressRangeMap<T>& map, const SCANRESULTSTRUCT& perAddress,
+                 int nAddress, const T& addressGroup, const SCANRESULTSTRUCT& defaults, int nOneGroup,
+                 const T& moisture, const T& salinity, std::string_view name, std::string_view invalid,
+                 std::string& errors) {
     const int nPerAddressCount = nOneGroup + 1;
     if (perAddress.nCount == nPerAddressCount) {
         // A sensor address is one byte; anything else cannot name a sensor.
@@ -399,8 +421,8 @@ void OnNormal(std::string_view value, CStartupOptions& options, std::string& err
                                {&m.nAirLow, &m.nAirHigh, &m.nWaterLow, &m.nWaterHigh, &s.nAirLow, &s.nAirHigh,
                                 &s.nWaterLow, &s.nWaterHigh});
     }
-    StoreRanges(value, options.m_normalRanges, perAddress, nAddress, one, defaults, 4, m, s, "/NORMAL:",
-                "invalid ranges", errors);
+    StoreRanges(value, options.m_normalRanges, perAddress, nAddress, one, defaults, 4, m, s,
+                "/NORMAL:", "invalid ranges", errors);
 }
 
 void OnSpan(std::string_view value, CStartupOptions& options, std::string& errors) {
@@ -413,8 +435,8 @@ void OnSpan(std::string_view value, CStartupOptions& options, std::string& error
     if (perAddress.nCount != 3) {
         defaults = ScanPattern(value, "%d-%d,%d-%d", {&m.nLow, &m.nHigh, &s.nLow, &s.nHigh});
     }
-    StoreRanges(value, options.m_normalSpans, perAddress, nAddress, one, defaults, 2, m, s, "/SPAN:", "invalid span",
-                errors);
+    StoreRanges(value, options.m_normalSpans, perAddress, nAddress, one, defaults, 2, m, s,
+                "/SPAN:", "invalid span", errors);
 }
 
 void OnSfRange(std::string_view value, CStartupOptions& options, std::string& errors) {
@@ -427,18 +449,20 @@ void OnSfRange(std::string_view value, CStartupOptions& options, std::string& er
     if (perAddress.nCount != 3) {
         defaults = ScanPattern(value, "%f-%f,%f-%f", {&m.fLow, &m.fHigh, &s.fLow, &s.fHigh});
     }
-    StoreRanges(value, options.m_sfRanges, perAddress, nAddress, one, defaults, 2, m, s, "/SFRANGE:",
-                "invalid range", errors);
+    StoreRanges(value, options.m_sfRanges, perAddress, nAddress, one, defaults, 2, m, s,
+                "/SFRANGE:", "invalid range", errors);
 }
 
-void OnTmlProd(std::string_view, CStartupOptions& options, std::string&) { options.m_bProductionMode = true; }
+void OnTmlProd(std::string_view, CStartupOptions& options, std::string&) {
+    options.m_bProductionMode = true;
+}
 
 void OnTmlProdGroup(std::string_view value, CStartupOptions& options, std::string&) {
     options.m_bProductionMode = true;
     std::uint64_t qwGroup = 0;
     bool bNegative = false;
     if (ScanHex(value, qwGroup, bNegative)) {
-        options.m_qwProductionGroupId = bNegative ? ~qwGroup + 1 : qwGroup;  // as "%llx" reads "-n"
+        options.m_qwProductionGroupId = bNegative ? ~qwGroup + 1 : qwGroup; // as "%llx" reads "-n"
     }
 }
 
@@ -472,9 +496,12 @@ void OnRestoreDir(std::string_view value, CStartupOptions& options, std::string&
     options.m_strRestoreDir = std::string(value);
 }
 
-void OnExit(std::string_view, CStartupOptions& options, std::string&) { options.m_bExitAfterRun = true; }
+void OnExit(std::string_view, CStartupOptions& options, std::string&) {
+    options.m_bExitAfterRun = true;
+}
 
-template <std::size_t nKind> void OnRawRange(std::string_view value, CStartupOptions& options, std::string& errors) {
+template <std::size_t nKind>
+void OnRawRange(std::string_view value, CStartupOptions& options, std::string& errors) {
     static constexpr const char* errorTexts[] = {"",
                                                  "\n/VRA: bad args",
                                                  "\n/VRS: bad args",
@@ -567,14 +594,13 @@ constexpr OPTIONSTRUCT g_options[] = {
     {"/logzelp2", true, "", "log ZELP2 frames and probe text (with /log:)", OnLogZelp2},
     {"/logsdi12", true, "", "log SDI-12 traffic (with /log:)", OnLogSdi12},
     {"/timeout:", false, "A[,B]",
-     "response time-out in ms for identification (A) and afterwards (B), 1000..15000 (default 2000,5000)",
-     OnTimeout},
+     "response time-out in ms, identification (A) and afterwards (B), 1000..15000", OnTimeout},
     {"/normal:", false, "[ADDR,]ALO-AHI,WLO-WHI[,ALO-AHI,WLO-WHI]",
-     "acceptable air and water counts: for one sensor address, or moisture[, salinity] defaults", OnNormal},
+     "acceptable air and water counts of one sensor, or moisture[, salinity] defaults", OnNormal},
     {"/span:", false, "[ADDR,]LO-HI[,LO-HI]",
-     "acceptable air-minus-water span: for one sensor address, or moisture[, salinity] defaults", OnSpan},
+     "acceptable air-minus-water span of one sensor, or moisture[, salinity] defaults", OnSpan},
     {"/SFRANGE:", false, "[ADDR,]LO-HI[,LO-HI]",
-     "acceptable scaled frequency: for one sensor address, or moisture[, salinity] defaults", OnSfRange},
+     "acceptable scaled frequency of one sensor, or moisture[, salinity] defaults", OnSfRange},
     {"/tmlprod", true, "", "production mode", OnTmlProd},
     {"/tmlprod:", false, "HEX", "production mode with a production group ID (up to 64 bits)", OnTmlProdGroup},
     {"/backupcfg:", false, "FILE", "connect and back the configuration up to FILE", OnBackupCfg},
@@ -596,14 +622,17 @@ constexpr OPTIONSTRUCT g_options[] = {
     {"/vct2:", false, "LO,HI", "acceptable calibrated values of second temperature sensors",
      OnCalibratedRange<4>},
     {"/vch:", false, "LO,HI", "acceptable calibrated values of humidity sensors", OnCalibratedRange<5>},
-    {"/vcp:", false, "LO,HI", "acceptable calibrated values of sensors of the sixth kind", OnCalibratedRange<6>},
+    {"/vcp:", false, "LO,HI", "acceptable calibrated values of sensors of the sixth kind",
+     OnCalibratedRange<6>},
     {"/udpclientport:", false, "PORT", "local UDP port", OnUdpClientPort},
     {"/udpserverport:", false, "PORT", "UDP port of the relay server", OnUdpServerPort},
     {"/udpserver:", false, "HOST", "reach the probe through this UDP relay server", OnUdpServer},
     {"/tc:", false, "D1[,D2]", "equation coefficient D for moisture (D1) and salinity (D2)", OnEquationD},
 };
 
-bool IsHelpRequest(std::string_view arg) { return arg == "--help" || arg == "/?"; }
+bool IsHelpRequest(std::string_view arg) {
+    return arg == "--help" || arg == "/?";
+}
 
 } // namespace
 

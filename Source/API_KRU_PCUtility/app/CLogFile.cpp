@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CLogFile::~CLogFile() { Close(); }
+CLogFile::~CLogFile() {
+    Close();
+}
 
 bool CLogFile::Open(const std::string& path) {
     if (IsOpen() && IsSameFile(path)) {
@@ -47,7 +49,9 @@ bool CLogFile::IsSameFile(const std::string& path) const {
     return stOpen.st_dev == stPath.st_dev && stOpen.st_ino == stPath.st_ino;
 }
 
-void CLogFile::WriteLine(const std::string& text) { WriteLine(text, std::time(nullptr)); }
+void CLogFile::WriteLine(const std::string& text) {
+    WriteLine(text, std::time(nullptr));
+}
 
 void CLogFile::WriteLine(const std::string& text, std::time_t now) {
     if (m_pFile == nullptr) {
@@ -65,7 +69,7 @@ void CLogFile::Flush() {
 
 void CLogFile::Close() {
     if (m_pFile != nullptr) {
-        std::fclose(m_pFile);  // also releases the write lock
+        std::fclose(m_pFile); // also releases the write lock
         m_pFile = nullptr;
     }
     m_strPath.clear();

@@ -3,7 +3,9 @@
 #include <locale>
 #include <utility>
 
-CLogStream::CLogStream() { m_stream.imbue(std::locale::classic()); }
+CLogStream::CLogStream() {
+    m_stream.imbue(std::locale::classic());
+}
 
 CLogStream& CLogStream::operator<<(std::string_view text) {
     std::lock_guard lock(m_mutex);

@@ -22,15 +22,17 @@ public:
     CLogTarget* Target() const { return m_pTarget.load(std::memory_order_acquire); }
 
     CLogStream& operator<<(std::string_view text);
-    CLogStream& operator<<(const char* text) { return *this << std::string_view(text != nullptr ? text : ""); }
+    CLogStream& operator<<(const char* text) {
+        return *this << std::string_view(text != nullptr ? text : "");
+    }
     CLogStream& operator<<(const std::string& text) { return *this << std::string_view(text); }
     CLogStream& operator<<(char c) { return *this << std::string_view(&c, 1); }
     CLogStream& operator<<(std::ios_base& (*manipulator)(std::ios_base&));
 
     // Numbers in the C locale; byte-sized integers are numbers too, not characters.
     template <typename T>
-        requires(std::is_arithmetic_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
-    CLogStream& operator<<(T value) {
+    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>) CLogStream&
+    operator<<(T value) {
         std::lock_guard lock(m_mutex);
         if constexpr (sizeof(T) == 1) {
             m_stream << static_cast<int>(value);

@@ -47,7 +47,7 @@ void CZelp2Log::LogFrame(const Zelp2Frame& frame) {
 
 void CZelp2Log::CollectTextByte(std::uint8_t by) {
     if (Target() == nullptr) {
-        m_nTextCount = 0;  // text from before the log was switched off must not surface later
+        m_nTextCount = 0; // text from before the log was switched off must not surface later
         return;
     }
     const bool bLineEnd = by == '\r' || by == '\n' || by == '\0';

@@ -15,7 +15,7 @@
 
 class CZelp2Log {
 public:
-    static constexpr std::size_t MAX_TEXT_LINE = 256;  // probe text is cut into lines of this length
+    static constexpr std::size_t MAX_TEXT_LINE = 256; // probe text is cut into lines of this length
 
     // Called by the controller; a null target switches all logging off. The target must outlive
     // its use here (the controller clears it before the target goes away).

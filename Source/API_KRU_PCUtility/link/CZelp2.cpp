@@ -1,0 +1,340 @@
+#include "link/CZelp2.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "link/CProbeSpecifyLoggerID.h"
+#include "link/CProbeSpecifyNone.h"
+#include "link/CZelp2Log.h"
+#include "link/CZelp2SerialPort.h"
+
+CZelp2::CZelp2() {
+    m_anIgnoreRing.fill(-1);
+    m_receiver.SetCallbacks({
+        [this](std::span<const std::uint8_t> bytes) { DeliverFrame(bytes); },
+        [this](std::uint8_t by) {
+            if (m_pLog != nullptr) {
+                m_pLog->CollectTextByte(by);
+            }
+        },
+        [this] {
+            if (m_pLog != nullptr) {
+                m_pLog->FlushText();
+            }
+        },
+    });
+}
+
+CZelp2::~CZelp2() {
+    StopTransport();
+}
+
+int CZelp2::OpenSerial(const SERIALPARAMSSTRUCT* pParams, int* pnPort, const std::string& strLoggerId) {
+    m_lastError.Clear();
+    // A second open must not leave the first reader running on the old descriptor.
+    StopTransport();
+    {
+        std::lock_guard lock(m_mutexRx);
+        if (strLoggerId.empty()) {
+            m_pProbeSpecify = std::make_unique<CProbeSpecifyNone>();
+        } else {
+            m_pProbeSpecify = std::make_unique<CProbeSpecifyLoggerID>(strLoggerId);
+        }
+        ResetIgnoreRingLocked();
+    }
+    m_bUdpMode = false;
+
+    if (pnPort == nullptr) {
+        m_lastError.strText = "No serial port given";
+        return 1;
+    }
+    int nFd = *pnPort;
+    bool bOpenedHere = false;
+    if (pParams != nullptr) {
+        nFd = CZelp2SerialPort::Open(*pParams, m_lastError);
+        if (nFd < 0) {
+            return 1;
+        }
+        *pnPort = nFd;
+        bOpenedHere = true;
+        m_nStopBitsCode = pParams->byStopBits;
+    } else {
+        // An inherited descriptor is used exactly as the parent set it up.
+        if (nFd < 0 || ::fcntl(nFd, F_GETFD) < 0) {
+            m_lastError.nErrno = nFd < 0 ? EBADF : errno;
+            m_lastError.strText = "Inherited port handle " + std::to_string(nFd) +
+                                  " is not open: " + std::strerror(m_lastError.nErrno);
+            return 1;
+        }
+        m_nStopBitsCode = -1;
+    }
+
+    SetPreamble(nFd, DEFAULT_PREAMBLE_MS);
+    m_receiver.Reset();
+    m_pSerialReader = std::make_unique<CZelp2SerialReader>();
+    const bool bStarted =
+        m_pSerialReader->Start(nFd, {
+                                        [this](std::span<const std::uint8_t> bytes) { OnSerialBytes(bytes); },
+                                        [this] { return m_pLog != nullptr && m_pLog->HasCollectedText(); },
+                                        [this] {
+                                            if (m_pLog != nullptr) {
+                                                m_pLog->FlushText();
+                                            }
+                                        },
+                                    });
+    if (!bStarted) {
+        m_lastError.nErrno = errno;
+        m_lastError.strText = std::string("Cannot start the serial reader: ") + std::strerror(errno);
+        m_pSerialReader.reset();
+        if (bOpenedHere) {
+            ::close(nFd);
+            *pnPort = INVALID_PORT;
+        }
+        return 1;
+    }
+    m_bRunning.store(true);
+    return 0;
+}
+
+int CZelp2::OpenUdp(const std::string& strServerHost, std::uint16_t wServerPort, std::uint16_t wClientPort) {
+    m_lastError.Clear();
+    StopTransport();
+    m_bUdpMode = true;
+    {
+        std::lock_guard lock(m_mutexRx);
+        m_pProbeSpecify = std::make_unique<CProbeSpecifyLoggerID>(std::string());
+        ResetIgnoreRingLocked();
+    }
+    m_pUdpThread = std::make_unique<CZelp2UDPThread>(m_udpResolver);
+    const bool bStarted = m_pUdpThread->Start(
+        strServerHost, wServerPort, wClientPort,
+        [this](std::span<const std::uint8_t> bytes) { DeliverFrame(bytes); }, m_udpStartLimit, m_lastError);
+    if (!bStarted) {
+        m_pUdpThread.reset();
+        return 1;
+    }
+    m_bRunning.store(true);
+    return 0;
+}
+
+int CZelp2::Close(int nPort) {
+    StopTransport();
+    // The reader has ended, so its text collector may be emptied from here.
+    if (m_pLog != nullptr && !m_bUdpMode && m_pLog->HasCollectedText()) {
+        m_pLog->FlushText();
+    }
+    {
+        std::lock_guard lock(m_mutexRx);
+        m_listRx.clear();
+        ++m_nWakeGeneration;
+    }
+    m_cvRx.notify_all();
+    if (!m_bUdpMode && nPort != INVALID_PORT) {
+        if (::close(nPort) != 0) {
+            m_lastError.nErrno = errno;
+            m_lastError.strText = std::string("Cannot close the serial port: ") + std::strerror(errno);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CZelp2::StopTransport() {
+    m_bRunning.store(false);
+    if (m_pSerialReader) {
+        m_pSerialReader->Stop();
+        m_pSerialReader.reset();
+    }
+    if (m_pUdpThread) {
+        m_pUdpThread->Stop();
+        m_pUdpThread.reset();
+    }
+}
+
+int CZelp2::SetPreamble(int nPort, int nMilliseconds) {
+    m_nPreambleBytes.store(0);
+    if (nMilliseconds < 0) {
+        return 0;
+    }
+    const auto format = CZelp2SerialPort::ReadFormat(nPort, m_nStopBitsCode);
+    if (!format || format->dwBaudRate == 0) {
+        m_lastError.nErrno = format ? 0 : errno;
+        m_lastError.strText = format ? std::string("The port's baud rate is unknown")
+                                     : std::string("Cannot read the port settings: ") + std::strerror(errno);
+        return 1;
+    }
+    m_nPreambleBytes.store(CZelp2SerialPort::PreambleBytes(
+        format->dwBaudRate, format->nDataBits, format->bParity, format->nStopBitsCode, nMilliseconds));
+    return 0;
+}
+
+int CZelp2::SetPortBaudRate(int nPort, std::uint32_t dwBaudRate) {
+    return CZelp2SerialPort::SetBaudRate(nPort, dwBaudRate, m_lastError) ? 0 : 1;
+}
+
+int CZelp2::SendRequest(int nPort, std::uint16_t* pwNewTid, std::span<const std::uint8_t> payload) {
+    // Answers to earlier transactions must never be taken for answers to this one.
+    ClearReceiveList();
+    std::uint16_t wTid = m_tidCounter.Current();
+    if (pwNewTid != nullptr) {
+        wTid = m_tidCounter.Next();
+        *pwNewTid = wTid;
+    }
+    std::uint16_t wAddress = 0;
+    {
+        std::lock_guard lock(m_mutexRx);
+        if (m_pProbeSpecify) {
+            wAddress = m_pProbeSpecify->GetRequestAddress();
+        }
+    }
+    const Zelp2Frame frame = Zelp2BuildRequest(wAddress, wTid, payload);
+    if (m_pLog != nullptr) {
+        m_pLog->LogFrame(frame);
+    }
+    (void)SendFrame(nPort, frame);
+    return 0;
+}
+
+bool CZelp2::SendFrame(int nPort, const Zelp2Frame& frame) {
+    if (m_bUdpMode) {
+        return m_pUdpThread && m_pUdpThread->Send(Zelp2EncodeUdp(frame));
+    }
+    if (nPort < 0) {
+        return false;
+    }
+    // Wake-up pairs go out one per write so that a sleeping probe sees them spread over the preamble.
+    static constexpr std::uint8_t PAIR[2] = {zelp2::START_1, zelp2::START_2};
+    const int nPreamble = m_nPreambleBytes.load();
+    for (int i = 0; i < nPreamble; i += 2) {
+        if (!CZelp2SerialPort::WriteAll(nPort, PAIR)) {
+            return false;
+        }
+    }
+    return CZelp2SerialPort::WriteAll(nPort, Zelp2EncodeSerial(frame));
+}
+
+void CZelp2::OnSerialBytes(std::span<const std::uint8_t> bytes) {
+    m_receiver.Feed(bytes);
+}
+
+void CZelp2::DeliverFrame(std::span<const std::uint8_t> bytes) {
+    auto frame = Zelp2DecodeFrame(bytes);
+    if (!frame) {
+        return;
+    }
+    if (m_pLog != nullptr) {
+        m_pLog->LogFrame(*frame);
+    }
+    InsertFrame(std::move(*frame));
+}
+
+void CZelp2::InsertFrame(Zelp2Frame frame) {
+    {
+        std::lock_guard lock(m_mutexRx);
+        if (IsTidIgnoredLocked(frame.tid)) {
+            return;
+        }
+        m_listRx.push_front(std::move(frame));
+    }
+    m_cvRx.notify_all();
+}
+
+std::optional<Zelp2Frame> CZelp2::FindFrame(std::uint16_t wTid) const {
+    std::lock_guard lock(m_mutexRx);
+    const auto it =
+        std::find_if(m_listRx.begin(), m_listRx.end(), [wTid](const Zelp2Frame& f) { return f.tid == wTid; });
+    if (it == m_listRx.end()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+std::optional<Zelp2Frame> CZelp2::TakeFrame(std::uint16_t wTid) {
+    std::lock_guard lock(m_mutexRx);
+    const auto it =
+        std::find_if(m_listRx.begin(), m_listRx.end(), [wTid](const Zelp2Frame& f) { return f.tid == wTid; });
+    if (it == m_listRx.end()) {
+        return std::nullopt;
+    }
+    Zelp2Frame frame = std::move(*it);
+    m_listRx.erase(it);
+    return frame;
+}
+
+bool CZelp2::WaitForFrame(std::uint16_t wTid, Clock::time_point deadline) const {
+    std::unique_lock lock(m_mutexRx);
+    const std::uint64_t nGeneration = m_nWakeGeneration;
+    m_cvRx.wait_until(lock, deadline,
+                      [&] { return HasFrameLocked(wTid) || m_nWakeGeneration != nGeneration; });
+    return HasFrameLocked(wTid);
+}
+
+void CZelp2::WakeWaiters() {
+    {
+        std::lock_guard lock(m_mutexRx);
+        ++m_nWakeGeneration;
+    }
+    m_cvRx.notify_all();
+}
+
+std::size_t CZelp2::DiscardFrames(std::uint16_t wTid, std::uint32_t dwMask) {
+    std::lock_guard lock(m_mutexRx);
+    return m_listRx.remove_if(
+        [wTid, dwMask](const Zelp2Frame& f) { return f.tid == wTid && (f.StatusWord() & dwMask) != 0; });
+}
+
+std::size_t CZelp2::RemoveFrames(std::uint16_t wTid) {
+    std::lock_guard lock(m_mutexRx);
+    return m_listRx.remove_if([wTid](const Zelp2Frame& f) { return f.tid == wTid; });
+}
+
+void CZelp2::FinishTransaction(std::uint16_t wTid) {
+    std::lock_guard lock(m_mutexRx);
+    if (m_listRx.remove_if([wTid](const Zelp2Frame& f) { return f.tid == wTid; }) == 0) {
+        IgnoreTidLocked(wTid);
+    }
+}
+
+void CZelp2::IgnoreTid(std::uint16_t wTid) {
+    std::lock_guard lock(m_mutexRx);
+    IgnoreTidLocked(wTid);
+}
+
+void CZelp2::IgnoreTidLocked(std::uint16_t wTid) {
+    m_anIgnoreRing[m_nIgnoreIndex] = wTid;
+    m_nIgnoreIndex = (m_nIgnoreIndex + 1) % IGNORE_RING_SIZE;
+}
+
+bool CZelp2::IsTidIgnored(std::uint16_t wTid) const {
+    std::lock_guard lock(m_mutexRx);
+    return IsTidIgnoredLocked(wTid);
+}
+
+void CZelp2::ClearReceiveList() {
+    std::lock_guard lock(m_mutexRx);
+    m_listRx.clear();
+    ResetIgnoreRingLocked();
+}
+
+std::size_t CZelp2::ReceiveListSize() const {
+    std::lock_guard lock(m_mutexRx);
+    return m_listRx.size();
+}
+
+void CZelp2::ResetIgnoreRingLocked() {
+    m_anIgnoreRing.fill(-1);
+    m_nIgnoreIndex = 0;
+}
+
+bool CZelp2::IsTidIgnoredLocked(std::uint16_t wTid) const {
+    return std::find(m_anIgnoreRing.begin(), m_anIgnoreRing.end(), static_cast<int>(wTid)) !=
+           m_anIgnoreRing.end();
+}
+
+bool CZelp2::HasFrameLocked(std::uint16_t wTid) const {
+    return std::any_of(m_listRx.begin(), m_listRx.end(),
+                       [wTid](const Zelp2Frame& f) { return f.tid == wTid; });
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// The ZELP2 link to one probe: opens a serial port (with its reader thread) or a UDP link (with its
+// socket thread), writes request frames and collects every received frame in the receive list, from
+// which the transaction engine takes the answers. The engine waits on the list's condition variable,
+// so an answer is taken the moment it has been inserted.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "link/CProbeSpecifyBase.h"
+#include "link/CZelp2Receiver.h"
+#include "link/CZelp2SerialReader.h"
+#include "link/CZelp2UDPThread.h"
+#include "link/LINKERRORSTRUCT.h"
+#include "link/SERIALPARAMSSTRUCT.h"
+#include "link/Zelp2Frame.h"
+
+class CZelp2Log;
+
+class CZelp2 {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr int INVALID_PORT = -1;
+    static constexpr int DEFAULT_PREAMBLE_MS = 18;
+    static constexpr std::size_t IGNORE_RING_SIZE = 16;
+    static constexpr std::chrono::milliseconds UDP_START_LIMIT{2000};
+
+    CZelp2();
+    CZelp2(const CZelp2&) = delete;
+    CZelp2& operator=(const CZelp2&) = delete;
+    // Stops the reader or UDP thread; a serial descriptor is left to its owner.
+    virtual ~CZelp2();
+
+    // With a parameters record the port is opened and its descriptor stored in *pnPort; without
+    // one *pnPort is an inherited descriptor used as it is. 0 on success, 1 when the port could not
+    // be opened (the reason is in LastError()).
+    virtual int OpenSerial(const SERIALPARAMSSTRUCT* pParams, int* pnPort, const std::string& strLoggerId);
+    // 0 once the UDP thread is ready, 1 when it could not start within UDP_START_LIMIT (LastError()).
+    virtual int OpenUdp(const std::string& strServerHost, std::uint16_t wServerPort,
+                        std::uint16_t wClientPort);
+    // Stops the transport and empties the receive list; closes nPort unless it is INVALID_PORT.
+    // 0, or 1 when closing the descriptor failed.
+    virtual int Close(int nPort);
+    // Preamble for nMilliseconds at the port's current settings; 0, or 1 when they cannot be read.
+    virtual int SetPreamble(int nPort, int nMilliseconds);
+    // Changes only the local port's speed. 0, or 1 when the port refused it (LastError()).
+    virtual int SetPortBaudRate(int nPort, std::uint32_t dwBaudRate);
+
+    // Request path: empties the receive list and the ignore ring, takes a new TID when pwNewTid is
+    // given (else reuses the current one), builds the request for the strategy's address, logs and
+    // sends it. Returns 0: a failed write is not reported, the transaction simply times out.
+    int SendRequest(int nPort, std::uint16_t* pwNewTid, std::span<const std::uint8_t> payload);
+    // Writes one frame (serial: preamble pairs, then the stuffed frame; UDP: one datagram).
+    bool SendFrame(int nPort, const Zelp2Frame& frame);
+
+    // Frame delivery from the receiver or the UDP thread: decode, log, insert.
+    void DeliverFrame(std::span<const std::uint8_t> bytes);
+    // Into the receive list (newest first) unless its TID is in the ignore ring; wakes waiters.
+    void InsertFrame(Zelp2Frame frame);
+
+    // Receive list access for the transaction engine; every call takes the receive-list mutex.
+    std::optional<Zelp2Frame> FindFrame(std::uint16_t wTid) const; // newest of the TID, left in place
+    std::optional<Zelp2Frame> TakeFrame(std::uint16_t wTid);       // newest of the TID, removed
+    // Waits until a frame of the TID is in the list, the deadline passes or WakeWaiters() is
+    // called; true when a frame is there.
+    bool WaitForFrame(std::uint16_t wTid, Clock::time_point deadline) const;
+    void WakeWaiters();
+    // Removes the TID's frames whose status word shares a bit with dwMask; returns how many.
+    std::size_t DiscardFrames(std::uint16_t wTid, std::uint32_t dwMask);
+    std::size_t RemoveFrames(std::uint16_t wTid);
+    // Removes the TID's frames; when there were none, late answers of the TID are ignored from now on.
+    void FinishTransaction(std::uint16_t wTid);
+    void IgnoreTid(std::uint16_t wTid);
+    bool IsTidIgnored(std::uint16_t wTid) const;
+    void ClearReceiveList(); // frames and ignore ring
+    std::size_t ReceiveListSize() const;
+
+    // Runs fn(strategy) under the receive-list mutex, so address updates taken with an answer do not
+    // race a request being built.
+    template <typename Fn> auto WithProbeSpecify(Fn fn) {
+        std::lock_guard lock(m_mutexRx);
+        return fn(m_pProbeSpecify.get());
+    }
+
+    CZelp2TidCounter& TidCounter() { return m_tidCounter; }
+    std::uint16_t NewAddress() const { return m_wNewAddress; }
+    void SetNewAddress(std::uint16_t wAddress) { m_wNewAddress = wAddress; }
+    int PreambleBytes() const { return m_nPreambleBytes.load(); }
+    bool IsUdp() const { return m_bUdpMode; }
+    bool IsOpen() const { return m_bRunning.load(); }
+    std::uint16_t UdpLocalPort() const { return m_pUdpThread ? m_pUdpThread->LocalPort() : 0; }
+
+    // Why the last open, baud change or preamble failed.
+    const LINKERRORSTRUCT& LastError() const { return m_lastError; }
+
+    // Protocol log (may be null). Set it while the link is closed.
+    void SetLog(CZelp2Log* pLog) { m_pLog = pLog; }
+    CZelp2Log* Log() const { return m_pLog; }
+
+    // Waits at most this long for the UDP thread (tests shorten it).
+    void SetUdpStartLimit(std::chrono::milliseconds limit) { m_udpStartLimit = limit; }
+    void SetUdpResolver(CZelp2UDPThread::Resolver resolver) { m_udpResolver = std::move(resolver); }
+
+private:
+    void StopTransport();
+    void ResetIgnoreRingLocked();
+    void IgnoreTidLocked(std::uint16_t wTid);
+    bool IsTidIgnoredLocked(std::uint16_t wTid) const;
+    bool HasFrameLocked(std::uint16_t wTid) const;
+    void OnSerialBytes(std::span<const std::uint8_t> bytes);
+
+    CZelp2Log* m_pLog = nullptr;
+
+    std::uint16_t m_wNewAddress = zelp2::ADDRESS_ALL;
+    CZelp2TidCounter m_tidCounter;
+    std::atomic<int> m_nPreambleBytes{0};
+    int m_nStopBitsCode = -1; // stop-bit code the port was opened with, -1 for an inherited port
+    bool m_bUdpMode = false;
+    std::atomic<bool> m_bRunning{false};
+    std::unique_ptr<CProbeSpecifyBase> m_pProbeSpecify;
+
+    CZelp2Receiver m_receiver; // reader thread only while open
+    std::unique_ptr<CZelp2SerialReader> m_pSerialReader;
+    std::unique_ptr<CZelp2UDPThread> m_pUdpThread;
+    CZelp2UDPThread::Resolver m_udpResolver;
+    std::chrono::milliseconds m_udpStartLimit = UDP_START_LIMIT;
+
+    mutable std::mutex m_mutexRx; // receive list, ignore ring, wake generation, strategy
+    mutable std::condition_variable m_cvRx;
+    std::list<Zelp2Frame> m_listRx; // newest first
+    std::array<int, IGNORE_RING_SIZE> m_anIgnoreRing{};
+    std::size_t m_nIgnoreIndex = 0;
+    std::uint64_t m_nWakeGeneration = 0;
+
+    LINKERRORSTRUCT m_lastError;
+};

@@ -1,0 +1,107 @@
+#include "link/CZelp2SerialReader.h"
+
+#include "link/CZelp2SerialPort.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+CZelp2SerialReader::~CZelp2SerialReader() {
+    Stop();
+}
+
+bool CZelp2SerialReader::Start(int nFd, Callbacks callbacks) {
+    Stop();
+    if (::pipe2(m_anWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        m_anWakePipe[0] = m_anWakePipe[1] = -1;
+        return false;
+    }
+    m_callbacks = std::move(callbacks);
+    m_bRunning.store(true);
+    m_thread = std::thread([this, nFd] { Run(nFd); });
+    return true;
+}
+
+void CZelp2SerialReader::Stop() {
+    if (m_thread.joinable()) {
+        m_bRunning.store(false);
+        const std::uint8_t byWake = 1;
+        // The pipe is non-blocking; if it is full the reader is already awake.
+        (void)!::write(m_anWakePipe[1], &byWake, 1);
+        m_thread.join();
+    }
+    for (int& nFd : m_anWakePipe) {
+        if (nFd >= 0) {
+            ::close(nFd);
+            nFd = -1;
+        }
+    }
+}
+
+void CZelp2SerialReader::Run(int nFd) {
+    using Clock = std::chrono::steady_clock;
+    std::array<std::uint8_t, CZelp2SerialPort::READ_CHUNK> buffer{};
+    Clock::time_point lastBytes = Clock::now();
+    bool bPortFailing = false;
+
+    while (m_bRunning.load()) {
+        // Sleep until bytes arrive, close wakes us, or collected text has waited long enough.
+        int nTimeout = -1;
+        if (m_callbacks.hasPendingText && m_callbacks.hasPendingText()) {
+            const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+                lastBytes + TEXT_FLUSH_DELAY - Clock::now());
+            if (remaining.count() <= 0) {
+                if (m_callbacks.onQuiet) {
+                    m_callbacks.onQuiet();
+                }
+                lastBytes = Clock::now(); // a collector that kept its text is asked again later, not at once
+                continue;
+            }
+            nTimeout = static_cast<int>(remaining.count()) + 1;
+        }
+        if (bPortFailing) {
+            const int nRetry = static_cast<int>(ERROR_RETRY_DELAY.count());
+            nTimeout = nTimeout < 0 ? nRetry : std::min(nTimeout, nRetry);
+        }
+
+        // While the port reports a hang-up it stays readable for ever; then only the pipe is watched.
+        std::array<pollfd, 2> pfds{{{m_anWakePipe[0], POLLIN, 0}, {nFd, POLLIN, 0}}};
+        const nfds_t nCount = bPortFailing ? 1 : 2;
+        const int nReady = ::poll(pfds.data(), nCount, nTimeout);
+        if (nReady < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if ((pfds[0].revents & POLLIN) != 0 || !m_bRunning.load()) {
+            break;
+        }
+        if (bPortFailing) {
+            bPortFailing = false; // look at the port again
+            continue;
+        }
+        if (pfds[1].revents == 0) {
+            continue;
+        }
+
+        const ssize_t nRead = ::read(nFd, buffer.data(), buffer.size());
+        if (nRead > 0) {
+            lastBytes = Clock::now();
+            if (m_callbacks.onBytes) {
+                m_callbacks.onBytes(
+                    std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(nRead)));
+            }
+        } else if (nRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
+                   (pfds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
+            continue;
+        } else {
+            // End of file, hang-up or a device error: not reported (the transaction times out), but
+            // the port is not polled in a tight loop either.
+            bPortFailing = true;
+        }
+    }
+}

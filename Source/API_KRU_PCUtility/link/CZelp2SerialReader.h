@@ -1,0 +1,45 @@
+#pragma once
+
+// Reader thread of a serial ZELP2 link: blocks in poll() on the port and a wake-up pipe, hands
+// every chunk of received bytes on as soon as it is read, and tells its owner when the line has
+// been quiet long enough for collected probe text to be logged. Stop() returns promptly.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <thread>
+
+class CZelp2SerialReader {
+public:
+    static constexpr std::chrono::milliseconds TEXT_FLUSH_DELAY{500};
+    // After a hang-up or read error the port is looked at again this often instead of spinning.
+    static constexpr std::chrono::milliseconds ERROR_RETRY_DELAY{50};
+
+    struct Callbacks {
+        std::function<void(std::span<const std::uint8_t>)> onBytes;
+        // True while text waits to be logged; asked only on the reader thread.
+        std::function<bool()> hasPendingText;
+        // The line was quiet for TEXT_FLUSH_DELAY with text pending.
+        std::function<void()> onQuiet;
+    };
+
+    CZelp2SerialReader() = default;
+    CZelp2SerialReader(const CZelp2SerialReader&) = delete;
+    CZelp2SerialReader& operator=(const CZelp2SerialReader&) = delete;
+    ~CZelp2SerialReader();
+
+    // False (with errno set) when the wake-up pipe cannot be made.
+    bool Start(int nFd, Callbacks callbacks);
+    void Stop();
+    bool IsRunning() const { return m_thread.joinable(); }
+
+private:
+    void Run(int nFd);
+
+    Callbacks m_callbacks;
+    std::thread m_thread;
+    int m_anWakePipe[2] = {-1, -1};
+    std::atomic<bool> m_bRunning{false};
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+// A simulated probe's description, read from a JSON profile (data/sim/*.json). The identity is
+// read into typed fields here; the other sections (sensors, outputs, clock, logger, network, power,
+// inputs, Modbus, modem...) stay available as JSON for the command groups that serve them.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class CSimProfile {
+public:
+    // strNameOrFile: a path (contains '/' or ends in ".json") or a profile name looked up in the
+    // installed profile folder beside the executable (../share/vendrix/sim) and then in the source
+    // tree's data/sim.
+    bool Load(const std::string& strNameOrFile, std::string& strError);
+    bool LoadFromText(const std::string& strText, std::string& strError);
+
+    const std::string& Path() const { return m_strPath; }
+
+    const std::string& TypeText() const { return m_strTypeText; }
+    const std::string& SerialNumber() const { return m_strSerialNumber; }
+    const std::string& HardSerial() const { return m_strHardSerial; }
+    const std::vector<std::uint32_t>& Firmware() const { return m_firmware; }
+    std::uint16_t Address() const { return m_wAddress; }
+    const std::string& LoggerId() const { return m_strLoggerId; }
+    std::uint32_t BaudRate() const { return m_dwBaudRate; }
+    std::uint8_t Oem() const { return m_byOem; }
+    std::uint8_t HardwareRevision() const { return m_byHardwareRevision; }
+
+    // Commands the probe answers; nothing means every command the simulator knows.
+    const std::optional<std::set<std::string>>& SupportedCommands() const { return m_supported; }
+
+    // A top-level section of the profile, or null JSON when absent.
+    const nlohmann::json& Section(const std::string& strName) const;
+    const nlohmann::json& Document() const { return m_document; }
+
+    static std::vector<std::string> Candidates(const std::string& strNameOrFile);
+
+private:
+    bool ReadIdentity(std::string& strError);
+
+    std::string m_strPath;
+    nlohmann::json m_document;
+    std::string m_strTypeText;
+    std::string m_strSerialNumber;
+    std::string m_strHardSerial;
+    std::vector<std::uint32_t> m_firmware;
+    std::uint16_t m_wAddress = 1;
+    std::string m_strLoggerId;
+    std::uint32_t m_dwBaudRate = 9600;
+    std::uint8_t m_byOem = 0x00;
+    std::uint8_t m_byHardwareRevision = 1;
+    std::optional<std::set<std::string>> m_supported;
+};

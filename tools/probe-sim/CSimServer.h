@@ -1,0 +1,44 @@
+#pragma once
+
+// The simulator's process: builds the virtual probe and its endpoints from the options and the
+// profile, then serves them from one poll loop until SIGTERM or SIGINT.
+
+#include "CFaultInjector.h"
+#include "CProbeResponder.h"
+#include "CSerialProbePort.h"
+#include "CSimOptions.h"
+#include "CTrafficLog.h"
+#include "CUdpRelayServer.h"
+#include "CVirtualProbe.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSimProfile;
+
+class CSimServer {
+public:
+    CSimServer(const SIMOPTIONSSTRUCT& options, const CSimProfile& profile);
+    CSimServer(const CSimServer&) = delete;
+    CSimServer& operator=(const CSimServer&) = delete;
+    ~CSimServer();
+
+    // Opens the endpoints and installs the signal handling. False with a reason on failure.
+    bool Start(std::string& strError);
+    // What to announce on stdout, first line first: the pty slave path and/or "udp 127.0.0.1:PORT".
+    std::vector<std::string> AnnouncementLines() const;
+    // Serves until a termination signal; returns the process exit code.
+    int Run();
+
+private:
+    static FAULTSETTINGSSTRUCT FaultSettings(const SIMOPTIONSSTRUCT& options);
+
+    const SIMOPTIONSSTRUCT& m_options;
+    CTrafficLog m_log;
+    CVirtualProbe m_probe;
+    CFaultInjector m_faults;
+    CProbeResponder m_responder;
+    std::unique_ptr<CSerialProbePort> m_serial;
+    std::unique_ptr<CUdpRelayServer> m_udp;
+};

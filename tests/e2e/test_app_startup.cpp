@@ -116,7 +116,7 @@ TEST_F(AppStartupTest, SecondCopyExitsWithMinusTwo) {
 }
 
 TEST_F(AppStartupTest, BadInputNeverCrashes) {
-    const std::string huge(100000, '9');
+    const std::string huge(60000, '9');  // one argument may hold at most 128 KiB
     const std::vector<std::vector<std::string>> cases = {
         {"/retries:", "/preamble:", "/timeout:", "/baud:", "/ph:", "/normal:", "/span:", "/SFRANGE:", "/tc:"},
         {"/retries:" + huge, "/preamble:" + huge + "," + huge, "/timeout:-" + huge, "/ph:" + huge},

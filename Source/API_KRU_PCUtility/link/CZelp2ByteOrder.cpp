@@ -46,7 +46,7 @@ constexpr std::array<FIXEDRULESTRUCT, 15> FIXED_RULES = {{
     {GetVoltageSettings, ELengthRule::Exactly, 12, {{{0, 4}, {4, 4}, {8, 4}}}, 3},
     {GetDialInUptime, ELengthRule::Exactly, 4, {{{0, 4}}}, 1},
     {GetExtSensorSettings, ELengthRule::Exactly, 12, {{{2, 4}, {8, 4}}}, 2},
-    {GetExtSensorSettings, ELengthRule::Exactly, 10, {{{1, 4}, {5, 4}}}, 2},
+    {GetExtSensorSettings, ELengthRule::Exactly, 10, {{{1, 4}, {6, 4}}}, 2},
 }};
 
 void FixField(std::span<std::uint8_t> payload, std::size_t nOffset, std::size_t nWidth) {

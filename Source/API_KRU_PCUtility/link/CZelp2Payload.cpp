@@ -75,7 +75,7 @@ struct EXTSETTINGSLAYOUTSTRUCT {
 // Data length of each "Gs" type and where its 32-bit values sit.
 constexpr std::array<EXTSETTINGSLAYOUTSTRUCT, 4> EXT_SETTINGS_LAYOUTS = {{
     {12, {2, 8}, 2},
-    {10, {1, 5}, 2},
+    {10, {1, 6}, 2},
     {4, {0, 0}, 0},
     {3, {0, 0}, 0},
 }};

@@ -163,7 +163,8 @@ std::optional<std::string> CSdi12Commands::ChangeAddress(char cAddress, char cNe
     return std::string{cAddress, 'A', cNewAddress, '!'};
 }
 
-std::optional<std::string> CSdi12Commands::SetProbeType(char cAddress, char cKind, std::string_view strSerialNumber) {
+std::optional<std::string> CSdi12Commands::SetProbeType(char cAddress, char cKind,
+                                                        std::string_view strSerialNumber) {
     if (cKind != 'S' && cKind != 'M') {
         return std::nullopt;
     }
@@ -321,7 +322,8 @@ bool CSdi12Commands::CheckProbeTypeAnswer(std::string_view answer, char cAddress
     return answer.size() == 2 && answer[0] == cAddress && answer[1] == cKind;
 }
 
-bool CSdi12Commands::ParseCounts(std::string_view answer, char cAddress, int nIndex, SDI12COUNTSSTRUCT& counts) {
+bool CSdi12Commands::ParseCounts(std::string_view answer, char cAddress, int nIndex,
+                                 SDI12COUNTSSTRUCT& counts) {
     if ((answer.size() != 8 && answer.size() != 13) || !HasHead(answer, cAddress, nIndex)) {
         return false;
     }
@@ -345,7 +347,8 @@ bool CSdi12Commands::CheckWriteAnswer(std::string_view answer, char cAddress, in
 
 bool CSdi12Commands::CheckMeasureCountsAnswer(std::string_view answer, char cAddress) {
     unsigned long nValue = 0;
-    return answer.size() >= 2 && answer[0] == cAddress && ParseUnsigned(answer.substr(1), nValue) && nValue > 0;
+    return answer.size() >= 2 && answer[0] == cAddress && ParseUnsigned(answer.substr(1), nValue) &&
+           nValue > 0;
 }
 
 bool CSdi12Commands::ParseEquation(std::string_view answer, char cAddress, int nIndex,
@@ -384,7 +387,8 @@ bool CSdi12Commands::ParseTemperature(std::string_view answer, char cAddress, in
     return true;
 }
 
-bool CSdi12Commands::ParseMeasurement(std::string_view answer, char cAddress, SDI12MEASUREMENTSTRUCT& measurement) {
+bool CSdi12Commands::ParseMeasurement(std::string_view answer, char cAddress,
+                                      SDI12MEASUREMENTSTRUCT& measurement) {
     unsigned long nSeconds = 0;
     unsigned long nValues = 0;
     if (answer.size() != 6 || answer[0] != cAddress || !ParseUnsigned(answer.substr(1, 3), nSeconds) ||

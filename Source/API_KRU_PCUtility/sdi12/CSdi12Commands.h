@@ -28,11 +28,11 @@ public:
         COUNTS_WATER = 'W',
     };
 
-    static constexpr std::size_t COEFFICIENT_WIDTH = 9;       // sign and eight characters
-    static constexpr double COEFFICIENT_LIMIT = 100000000.0;  // 1e8 no longer fits the width
-    static constexpr int MAX_INDEX = 99;                      // two decimal digits
+    static constexpr std::size_t COEFFICIENT_WIDTH = 9;              // sign and eight characters
+    static constexpr double COEFFICIENT_LIMIT = 100000000.0;         // 1e8 no longer fits the width
+    static constexpr int MAX_INDEX = 99;                             // two decimal digits
     static constexpr std::uint64_t MAX_GROUP_ID = 0xFFFFFFFFFFFFull; // twelve hexadecimal digits
-    static constexpr int MAX_GROUP = 9;                       // "aC0!" to "aC9!"
+    static constexpr int MAX_GROUP = 9;                              // "aC0!" to "aC9!"
     static constexpr std::size_t IDENTIFICATION_MIN_LENGTH = 20;
     static constexpr std::size_t SERIAL_NUMBER_MAX_LENGTH = 13;
     static constexpr std::size_t QA_STRING_MAX_LENGTH = 12;
@@ -56,22 +56,25 @@ public:
     static std::uint8_t VersionNumber(char c);
 
     // Command texts.
-    static std::string AddressQuery();                    // "?!"
-    static std::string Identification(char cAddress);     // "aI!"
-    static std::string QAString(char cAddress);           // "aXQ!"
-    static std::string Acknowledge(char cAddress);        // "a!"
-    static std::string MeasureCounts(char cAddress, ECounts eCounts); // "aXA!" / "aXW!"
+    static std::string AddressQuery();                                                // "?!"
+    static std::string Identification(char cAddress);                                 // "aI!"
+    static std::string QAString(char cAddress);                                       // "aXQ!"
+    static std::string Acknowledge(char cAddress);                                    // "a!"
+    static std::string MeasureCounts(char cAddress, ECounts eCounts);                 // "aXA!" / "aXW!"
     static std::optional<std::string> ChangeAddress(char cAddress, char cNewAddress); // "aAn!"
-    static std::optional<std::string> SetProbeType(char cAddress, char cKind, std::string_view strSerialNumber);
+    static std::optional<std::string> SetProbeType(char cAddress, char cKind,
+                                                   std::string_view strSerialNumber);
     static std::optional<std::string> ReadCounts(char cAddress, ECounts eCounts, int nIndex);
     static std::optional<std::string> WriteCounts(char cAddress, ECounts eCounts, int nIndex,
                                                   std::uint16_t wMoisture, std::uint16_t wSalinity);
     static std::optional<std::string> ReadEquation(char cAddress, int nIndex);
     // Three coefficient fields when no optional value is present, five when a D is present, six
     // when the depth is; an absent value in front of a present one is sent as 0.
-    static std::optional<std::string> WriteEquation(char cAddress, int nIndex, const SDI12EQUATIONSTRUCT& equation);
+    static std::optional<std::string> WriteEquation(char cAddress, int nIndex,
+                                                    const SDI12EQUATIONSTRUCT& equation);
     static std::optional<std::string> ReadTemperature(char cAddress, int nIndex);
-    static std::optional<std::string> WriteTemperature(char cAddress, int nIndex, float fFirst, float fSecond);
+    static std::optional<std::string> WriteTemperature(char cAddress, int nIndex, float fFirst,
+                                                       float fSecond);
     // nGroup < 0 gives the plain "aC!".
     static std::optional<std::string> StartMeasurement(char cAddress, int nGroup);
     static std::optional<std::string> SendData(char cAddress, int nPart);
@@ -80,15 +83,18 @@ public:
     // Answer checks.
     static bool ParseAddressAnswer(std::string_view answer, char& cAddress);
     static bool CheckChangeAddressAnswer(std::string_view answer, char cNewAddress);
-    static bool ParseIdentification(std::string_view answer, char cAddress, SDI12IDENTIFICATIONSTRUCT& identification);
+    static bool ParseIdentification(std::string_view answer, char cAddress,
+                                    SDI12IDENTIFICATIONSTRUCT& identification);
     static bool ParseQAString(std::string_view answer, char cAddress, std::string& strQAString);
     static bool CheckProbeTypeAnswer(std::string_view answer, char cAddress, char cKind);
     static bool ParseCounts(std::string_view answer, char cAddress, int nIndex, SDI12COUNTSSTRUCT& counts);
     // Answer to every write command: exactly the address and the index.
     static bool CheckWriteAnswer(std::string_view answer, char cAddress, int nIndex);
     static bool CheckMeasureCountsAnswer(std::string_view answer, char cAddress);
-    static bool ParseEquation(std::string_view answer, char cAddress, int nIndex, SDI12EQUATIONSTRUCT& equation);
-    static bool ParseTemperature(std::string_view answer, char cAddress, int nIndex, float& fFirst, float& fSecond);
+    static bool ParseEquation(std::string_view answer, char cAddress, int nIndex,
+                              SDI12EQUATIONSTRUCT& equation);
+    static bool ParseTemperature(std::string_view answer, char cAddress, int nIndex, float& fFirst,
+                                 float& fSecond);
     static bool ParseMeasurement(std::string_view answer, char cAddress, SDI12MEASUREMENTSTRUCT& measurement);
     // Appends the values of one send-data answer.
     static bool ParseData(std::string_view answer, char cAddress, std::vector<float>& values);

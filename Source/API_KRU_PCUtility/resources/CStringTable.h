@@ -1,0 +1,41 @@
+#pragma once
+
+// The fixed user-visible texts that workers refer to by number, so that a worker never builds a
+// text: it posts the identifier and the window's thread looks the text up.
+
+#include <string_view>
+
+enum EStringId : unsigned {
+    IDS_NONE = 0,
+    IDS_FIRST = 57344,
+    IDS_CONNECTING_TO_PROBE = IDS_FIRST,
+    IDS_ATTEMPTING_BAUD,            // "Attempting baud %i..."
+    IDS_READING_CAPABILITIES,
+    IDS_CHECKING_SERIAL,
+    IDS_CHANGING_BAUD,
+    IDS_READING_SENSOR_N_OF,        // "Reading sensor configuration %i of %i"
+    IDS_WRITING_SENSOR_N_OF,        // "Writing sensor configuration %i of %i"
+    IDS_READING_OUTPUT_N_OF,        // "Reading output configuration %i of %i"
+    IDS_WRITING_OUTPUT_N_OF,        // "Writing output configuration %i of %i"
+    IDS_DELETING_DATA_FILES,
+    IDS_DATA_FILES_DELETED,
+    IDS_COULD_NOT_OPEN_PORT,        // "Could not open the port %s"
+    IDS_TIMEOUT_RETRY,              // "Timeout occurred while %s\nDo you want to retry?"
+    IDS_TIMEOUT,                    // "Timeout occurred while %s"
+    IDS_TRYING_TO_CONNECT,
+    IDS_REJECTED_WHILE,
+    IDS_KAVRI_BAUD,
+    IDS_UNSUPPORTED_WHILE,
+    IDS_CORRUPT_WHILE,
+    IDS_DRIVER_ERROR,               // "... (Error code: %X)..."
+    IDS_BLANK_ID_REQUIRED,
+    IDS_PROBE_BUSY,
+    IDS_NOT_CONNECTED,
+    IDS_CONNECTED,
+    IDS_TAMLET_MISCONFIGURED,
+    IDS_UNABLE_TO_SET_ADDRESS,
+    IDS_LAST = 57598,
+};
+
+// The text of an identifier; empty for an unknown one.
+std::string_view LoadString(unsigned nId);

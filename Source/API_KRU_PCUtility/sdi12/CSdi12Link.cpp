@@ -1,0 +1,484 @@
+#include "sdi12/CSdi12Link.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "link/CZelp2Log.h"
+#include "link/CZelp2SerialPort.h"
+
+namespace {
+
+const CSdi12Timing g_steadyTiming;
+
+int MillisecondsLeft(CSdi12Timing::Clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - CSdi12Timing::Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+} // namespace
+
+CSdi12Link::CSdi12Link() : m_pTiming(&g_steadyTiming) {}
+
+CSdi12Link::~CSdi12Link() {
+    Close();
+}
+
+void CSdi12Link::SetTiming(const CSdi12Timing* pTiming) {
+    m_pTiming = pTiming != nullptr ? pTiming : &g_steadyTiming;
+}
+
+int CSdi12Link::Open(const std::string& strPortName) {
+    Close();
+    m_lastError.Clear();
+    const std::string strPath = CZelp2SerialPort::DevicePath(strPortName);
+
+    const int nFd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (nFd < 0) {
+        const int nErrno = errno;
+        m_lastError.nErrno = nErrno;
+        m_lastError.bPermission = nErrno == EACCES || nErrno == EPERM;
+        m_lastError.strText = (nErrno == EBUSY ? strPath + " is in use" : "Cannot open " + strPath) + ": " +
+                              std::strerror(nErrno);
+        return 1;
+    }
+    auto fail = [&](const std::string& strWhat) {
+        const int nErrno = errno;
+        m_lastError.nErrno = nErrno;
+        m_lastError.bPermission = nErrno == EACCES || nErrno == EPERM;
+        m_lastError.strText = strWhat + ": " + std::strerror(nErrno);
+        ::close(nFd);
+        return 1;
+    };
+
+    termios tio{};
+    if (::tcgetattr(nFd, &tio) != 0) {
+        return fail(strPath + " is not a serial port");
+    }
+    // Nobody else may talk on the bus while we wait for an answer.
+    if (::flock(nFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            errno = EBUSY;
+        }
+        return fail(strPath + " is in use");
+    }
+    if (::ioctl(nFd, TIOCEXCL) != 0) {
+        return fail("Cannot lock " + strPath);
+    }
+
+    // 1200 baud 7E1 with parity checking, no flow control. Received bytes are masked to seven bits
+    // as well, because a pseudo-terminal (and some adapters) ignore the character size.
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARODD | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS7 | PARENB | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK | ISTRIP);
+    tio.c_iflag |= INPCK;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, B1200);
+    ::cfsetospeed(&tio, B1200);
+    if (::tcsetattr(nFd, TCSANOW, &tio) != 0) {
+        return fail("Cannot configure " + strPath);
+    }
+    // The adapter may draw its power from DTR and RTS; pseudo-terminals have neither line.
+    int nLines = TIOCM_DTR | TIOCM_RTS;
+    (void)::ioctl(nFd, TIOCMBIS, &nLines);
+    ::tcflush(nFd, TCIOFLUSH);
+    m_nPort = nFd;
+    return 0;
+}
+
+int CSdi12Link::Close() {
+    if (m_nPort == INVALID_PORT) {
+        return 0;
+    }
+    const int nFd = m_nPort;
+    m_nPort = INVALID_PORT;
+    return ::close(nFd) == 0 ? 0 : 1;
+}
+
+bool CSdi12Link::Logging() const {
+    return m_pLog != nullptr && m_pLog->Target() != nullptr && m_pLog->LogsSdi12();
+}
+
+void CSdi12Link::LogLine(const std::string& strLine) {
+    if (Logging()) {
+        m_pLog->PostLine(strLine);
+    }
+}
+
+void CSdi12Link::SetBreak(bool bOn) {
+    (void)::ioctl(m_nPort, bOn ? TIOCSBRK : TIOCCBRK);
+}
+
+void CSdi12Link::WakeUp(bool bHighResolution) {
+    const CSdi12Timing& timing = Timing();
+    for (int nTry = 1;; ++nTry) {
+        const Clock::time_point start = timing.Now();
+        if (bHighResolution) {
+            SetBreak(true);
+            timing.BusyWaitUntil(timing.Now() + BREAK_TIME);
+            SetBreak(false);
+            timing.BusyWaitUntil(timing.Now() + MARKING_TIME);
+        } else {
+            SetBreak(true);
+            timing.Sleep(FALLBACK_BREAK_STEP);
+            SetBreak(false);
+            timing.Sleep(FALLBACK_BREAK_STEP);
+        }
+        if (timing.Now() - start < WAKE_UP_LIMIT) {
+            return;
+        }
+        // Held up between break and command: the sensors may have gone back to sleep.
+        LogLine("  Overslept");
+        if (nTry >= WAKE_UP_TRIES) {
+            return;
+        }
+    }
+}
+
+bool CSdi12Link::WriteCommand(const std::string& strCommand) {
+    const auto deadline =
+        Clock::now() + WRITE_TIMEOUT + WRITE_TIMEOUT_PER_BYTE * static_cast<std::int64_t>(strCommand.size());
+    std::size_t nDone = 0;
+    while (nDone < strCommand.size()) {
+        const ssize_t nWritten = ::write(m_nPort, strCommand.data() + nDone, strCommand.size() - nDone);
+        if (nWritten > 0) {
+            nDone += static_cast<std::size_t>(nWritten);
+            continue;
+        }
+        if (nWritten < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nWritten < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return false;
+        }
+        const int nLeft = MillisecondsLeft(deadline);
+        if (nLeft == 0) {
+            return false;
+        }
+        pollfd pfd{m_nPort, POLLOUT, 0};
+        const int nReady = ::poll(&pfd, 1, nLeft);
+        if (nReady < 0 && errno != EINTR) {
+            return false;
+        }
+        if (nReady > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CSdi12Link::ReadByte(std::uint8_t& by) {
+    const auto deadline = Clock::now() + READ_BYTE_TIMEOUT;
+    for (;;) {
+        const ssize_t nRead = ::read(m_nPort, &by, 1);
+        if (nRead == 1) {
+            by &= 0x7F;
+            return true;
+        }
+        if (nRead == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return false; // hang-up or a dead port
+        }
+        const int nLeft = MillisecondsLeft(deadline);
+        if (nLeft == 0) {
+            return false;
+        }
+        pollfd pfd{m_nPort, POLLIN, 0};
+        const int nReady = ::poll(&pfd, 1, nLeft);
+        if (nReady < 0 && errno != EINTR) {
+            return false;
+        }
+        if (nReady > 0 && (pfd.revents & POLLIN) == 0) {
+            return false; // error or hang-up without data
+        }
+    }
+}
+
+bool CSdi12Link::ReadAnswerLine() {
+    m_strAnswer.clear();
+    bool bComplete = false;
+    std::uint8_t by = 0;
+    while (m_strAnswer.size() < MAX_ANSWER && ReadByte(by)) {
+        m_strAnswer.push_back(static_cast<char>(by));
+        const std::size_t nSize = m_strAnswer.size();
+        if (nSize >= 2 && m_strAnswer[nSize - 2] == '\r' && m_strAnswer[nSize - 1] == '\n') {
+            m_strAnswer.resize(nSize - 2);
+            bComplete = true;
+            break;
+        }
+    }
+    if (Logging()) {
+        if (bComplete) {
+            LogLine("  " + m_strAnswer);
+        } else if (m_strAnswer.empty()) {
+            LogLine("  No response");
+        } else {
+            LogLine("  " + m_strAnswer + " (incomplete)");
+        }
+    }
+    return bComplete;
+}
+
+bool CSdi12Link::Exchange(const std::string& strCommand) {
+    m_strAnswer.clear();
+    if (!IsOpen() || strCommand.empty()) {
+        return false;
+    }
+    const CSdi12Timing& timing = Timing();
+    const bool bHighResolution = timing.HasHighResolutionCounter();
+    const auto sendTime = SEND_TIME_PER_BYTE * static_cast<std::int64_t>(strCommand.size());
+    for (int nAttempt = 0; nAttempt < ATTEMPTS; ++nAttempt) {
+        // Emptied before every attempt, not only the first: the rest of an over-long or late
+        // answer to the previous attempt must not be taken for this attempt's answer.
+        ::tcflush(m_nPort, TCIFLUSH);
+        LogLine("  " + strCommand);
+        WakeUp(bHighResolution);
+        const Clock::time_point writeStart = timing.Now();
+        if (!WriteCommand(strCommand)) {
+            return false;
+        }
+        // The adapter needs the whole command on the wire before the probe's turn-around starts.
+        const auto elapsed = timing.Now() - writeStart;
+        if (elapsed < sendTime) {
+            timing.Sleep(sendTime - elapsed + SEND_SETTLE);
+        }
+        if (ReadAnswerLine()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ESdi12Result CSdi12Link::QueryAddress() {
+    if (!Exchange(CSdi12Commands::AddressQuery())) {
+        return SDI12_NO_ANSWER;
+    }
+    return CSdi12Commands::ParseAddressAnswer(m_strAnswer, m_cAddress) ? SDI12_OK : SDI12_BAD_ANSWER;
+}
+
+ESdi12Result CSdi12Link::ChangeAddress(char cNewAddress) {
+    const auto strCommand = CSdi12Commands::ChangeAddress(m_cAddress, cNewAddress);
+    if (!strCommand) {
+        return SDI12_BAD_ARGUMENT;
+    }
+    if (!Exchange(*strCommand)) {
+        return SDI12_NO_ANSWER;
+    }
+    if (!CSdi12Commands::CheckChangeAddressAnswer(m_strAnswer, cNewAddress)) {
+        return SDI12_BAD_ANSWER;
+    }
+    m_cAddress = cNewAddress;
+    return SDI12_OK;
+}
+
+ESdi12Result CSdi12Link::Identify(SDI12IDENTIFICATIONSTRUCT& identification) {
+    if (!Exchange(CSdi12Commands::Identification(m_cAddress))) {
+        return SDI12_NO_ANSWER;
+    }
+    return CSdi12Commands::ParseIdentification(m_strAnswer, m_cAddress, identification) ? SDI12_OK
+                                                                                        : SDI12_BAD_ANSWER;
+}
+
+ESdi12Result CSdi12Link::ReadQAString(std::string& strQAString) {
+    if (!Exchange(CSdi12Commands::QAString(m_cAddress))) {
+        return SDI12_NO_ANSWER;
+    }
+    return CSdi12Commands::ParseQAString(m_strAnswer, m_cAddress, strQAString) ? SDI12_OK : SDI12_BAD_ANSWER;
+}
+
+ESdi12Result CSdi12Link::SetProbeType(char cKind, const std::string& strSerialNumber) {
+    const auto strCommand = CSdi12Commands::SetProbeType(m_cAddress, cKind, strSerialNumber);
+    if (!strCommand) {
+        return SDI12_BAD_ARGUMENT;
+    }
+    if (!Exchange(*strCommand)) {
+        return SDI12_NO_ANSWER;
+    }
+    return CSdi12Commands::CheckProbeTypeAnswer(m_strAnswer, m_cAddress, cKind) ? SDI12_OK : SDI12_BAD_ANSWER;
+}
+
+ESdi12Result CSdi12Link::ReadCounts(CSdi12Commands::ECounts eCounts, int nIndex, SDI12COUNTSSTRUCT& counts) {
+    const auto strCommand = CSdi12Commands::ReadCounts(m_cAddress, eCounts, nIndex);
+    if (!strCommand) {
+        return SDI12_BAD_ARGUMENT;
+    }
+    if (!Exchange(*strCommand)) {
+        return SDI12_NO_ANSWER;
+    }
+    return CSdi12Commands::ParseCounts(m_strAnswer, m_cAddress, nIndex, counts) ? SDI12_OK : SDI12_BAD_ANSWER;
+}
+
+ESdi12Result CSdi12Link::SendWrite(const std::string& strCommand, int nIndex) {
+    if (!Exchange(strCommand)) {
+        return SDI12_NO_ANSWER;
+    }
+    if (!CSdi12Commands::CheckWriteAnswer(m_strAnswer, m_cAddress, nIndex)) {
+        return SDI12_BAD_ANSWER;
+    }
+    Timing().Sleep(WRITE_COMMAND_PAUSE);
+    return SDI12_OK;
+}
+
+ESdi12Result CSdi12Link::WriteCounts(CSdi12Commands::ECounts eCounts, int nIndex, std::uint16_t wMoisture,
+                                     std::uint16_t wSalinity) {
+    const auto strCommand = CSdi12Commands::WriteCounts(m_cAddress, eCounts, nIndex, wMoisture, wSalinity);
+    return strCommand ? SendWrite(*strCommand, nIndex) : SDI12_BAD_ARGUMENT;
+}
+
+ESdi12Result CSdi12Link::MeasureCounts(CSdi12Commands::ECounts eCounts) {
+    if (!Exchange(CSdi12Commands::MeasureCounts(m_cAddress, eCounts))) {
+        return SDI12_NO_ANSWER;
+    }
+    if (!CSdi12Commands::CheckMeasureCountsAnswer(m_strAnswer, m_cAddress)) {
+        return SDI12_BAD_ANSWER;
+    }
+    // The probe stays silent while it measures; the first plain acknowledge it answers says done.
+    const CSdi12Timing& timing = Timing();
+    timing.Sleep(MEASURE_FIRST_WAIT);
+    const std::string strAcknowledge = CSdi12Commands::Acknowledge(m_cAddress);
+    for (int nPoll = 0; nPoll < MEASURE_POLLS; ++nPoll) {
+        if (nPoll > 0) {
+            timing.Sleep(MEASURE_POLL_GAP);
+        }
+        if (Exchange(strAcknowledge) && !m_strAnswer.empty() && m_strAnswer[0] == m_cAddress) {
+            return SDI12_OK;
+        }
+    }
+    return SDI12_NO_ANSWER;
+}
+
+ESdi12Result CSdi12Link::ReadAirCounts(int nIndex, SDI12COUNTSSTRUCT& counts) {
+    return ReadCounts(CSdi12Commands::COUNTS_AIR, nIndex, counts);
+}
+
+ESdi12Result CSdi12Link::ReadWaterCounts(int nIndex, SDI12COUNTSSTRUCT& counts) {
+    return ReadCounts(CSdi12Commands::COUNTS_WATER, nIndex, counts);
+}
+
+ESdi12Result CSdi12Link::WriteAirCounts(int nIndex, std::uint16_t wMoisture, std::uint16_t wSalinity) {
+    return WriteCounts(CSdi12Commands::COUNTS_AIR, nIndex, wMoisture, wSalinity);
+}
+
+ESdi12Result CSdi12Link::WriteWaterCounts(int nIndex, std::uint16_t wMoisture, std::uint16_t wSalinity) {
+    return WriteCounts(CSdi12Commands::COUNTS_WATER, nIndex, wMoisture, wSalinity);
+}
+
+ESdi12Result CSdi12Link::MeasureAirCounts() {
+    return MeasureCounts(CSdi12Commands::COUNTS_AIR);
+}
+
+ESdi12Result CSdi12Link::MeasureWaterCounts() {
+    return MeasureCounts(CSdi12Commands::COUNTS_WATER);
+}
+
+ESdi12Result CSdi12Link::ReadEquation(int nIndex, SDI12EQUATIONSTRUCT& equation) {
+    const auto strCommand = CSdi12Commands::ReadEquation(m_cAddress, nIndex);
+    if (!strCommand) {
+        return SDI12_BAD_ARGUMENT;
+    }
+    if (!Exchange(*strCommand)) {
+        return SDI12_NO_ANSWER;
+    }
+    return CSdi12Commands::ParseEquation(m_strAnswer, m_cAddress, nIndex, equation) ? SDI12_OK
+                                                                                    : SDI12_BAD_ANSWER;
+}
+
+ESdi12Result CSdi12Link::WriteEquation(int nIndex, const SDI12EQUATIONSTRUCT& equation) {
+    const auto strCommand = CSdi12Commands::WriteEquation(m_cAddress, nIndex, equation);
+    return strCommand ? SendWrite(*strCommand, nIndex) : SDI12_BAD_ARGUMENT;
+}
+
+ESdi12Result CSdi12Link::ReadTemperatureCoefficients(int nIndex, float& fFirst, float& fSecond) {
+    const auto strCommand = CSdi12Commands::ReadTemperature(m_cAddress, nIndex);
+    if (!strCommand) {
+        return SDI12_BAD_ARGUMENT;
+    }
+    if (!Exchange(*strCommand)) {
+        return SDI12_NO_ANSWER;
+    }
+    return CSdi12Commands::ParseTemperature(m_strAnswer, m_cAddress, nIndex, fFirst, fSecond)
+               ? SDI12_OK
+               : SDI12_BAD_ANSWER;
+}
+
+ESdi12Result CSdi12Link::WriteTemperatureCoefficients(int nIndex, float fFirst, float fSecond) {
+    const auto strCommand = CSdi12Commands::WriteTemperature(m_cAddress, nIndex, fFirst, fSecond);
+    return strCommand ? SendWrite(*strCommand, nIndex) : SDI12_BAD_ARGUMENT;
+}
+
+ESdi12Result CSdi12Link::StartMeasurement(int nGroup, SDI12MEASUREMENTSTRUCT& measurement) {
+    const auto strCommand = CSdi12Commands::StartMeasurement(m_cAddress, nGroup);
+    if (!strCommand) {
+        return SDI12_BAD_ARGUMENT;
+    }
+    if (!Exchange(*strCommand)) {
+        return SDI12_NO_ANSWER;
+    }
+    return CSdi12Commands::ParseMeasurement(m_strAnswer, m_cAddress, measurement) ? SDI12_OK
+                                                                                  : SDI12_BAD_ANSWER;
+}
+
+ESdi12Result CSdi12Link::SendData(int nExpected, std::vector<float>& values) {
+    values.clear();
+    if (nExpected < 0) {
+        return SDI12_BAD_ARGUMENT;
+    }
+    for (int nPart = 0; nPart < MAX_DATA_PARTS && values.size() < static_cast<std::size_t>(nExpected);
+         ++nPart) {
+        if (!Exchange(*CSdi12Commands::SendData(m_cAddress, nPart))) {
+            return SDI12_NO_ANSWER;
+        }
+        if (!CSdi12Commands::ParseData(m_strAnswer, m_cAddress, values)) {
+            return SDI12_BAD_ANSWER;
+        }
+    }
+    return values.size() == static_cast<std::size_t>(nExpected) ? SDI12_OK : SDI12_BAD_ANSWER;
+}
+
+ESdi12Result CSdi12Link::SetGroupId(std::uint64_t qwGroupId) {
+    const auto strCommand = CSdi12Commands::SetGroupId(m_cAddress, qwGroupId);
+    if (!strCommand) {
+        return SDI12_BAD_ARGUMENT;
+    }
+    if (!Exchange(*strCommand)) {
+        return SDI12_NO_ANSWER;
+    }
+    int nSeconds = 0;
+    if (!CSdi12Commands::ParseGroupIdAnswer(m_strAnswer, m_cAddress, nSeconds)) {
+        return SDI12_BAD_ANSWER;
+    }
+    // The probe announces itself with its address alone when the ID is stored. A probe that
+    // promises 0 seconds still gets one look.
+    const CSdi12Timing& timing = Timing();
+    const int nPolls = std::max(1, 2 * nSeconds);
+    for (int nPoll = 0; nPoll < nPolls; ++nPoll) {
+        const Clock::time_point pollStart = timing.Now();
+        if (ReadAnswerLine()) {
+            return m_strAnswer.size() == 1 && m_strAnswer[0] == m_cAddress ? SDI12_OK : SDI12_BAD_ANSWER;
+        }
+        const auto elapsed = timing.Now() - pollStart;
+        if (nPoll + 1 < nPolls && elapsed < GROUP_ID_POLL_GAP) {
+            timing.Sleep(GROUP_ID_POLL_GAP - elapsed);
+        }
+    }
+    return SDI12_NO_ANSWER;
+}
+
+ESdi12Result CSdi12Link::SendFreeText(const std::string& strText, std::string& strAnswer) {
+    if (strText.empty()) {
+        return SDI12_BAD_ARGUMENT;
+    }
+    if (!Exchange(strText)) {
+        return SDI12_NO_ANSWER;
+    }
+    strAnswer = m_strAnswer.substr(0, MAX_FREE_TEXT_ANSWER);
+    return SDI12_OK;
+}

@@ -35,7 +35,7 @@ TEST(NumberText, FixedDecimalsThenTrailingZerosTrimmed) {
         {5.0, 6, "5.0"},
         {-0.021, 6, "-0.021"},
         {0.00012, 4, "0.0001"}, // rounded to four decimals first, then trimmed
-        {0.00015, 4, "0.0002"},
+        {0.00016, 4, "0.0002"},
         {0.0, 6, "0.0"},
         {100.0, 6, "100.0"},   // zeros before the point stay
         {1234.5, 3, "1234.5"}, // depth column
@@ -51,6 +51,20 @@ TEST(NumberText, FixedDecimalsThenTrailingZerosTrimmed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dValue << " with " << c.nDecimals);
         EXPECT_EQ(CNumberText::FormatTrimmed(c.dValue, c.nDecimals), c.pszExpected);
+    }
+}
+
+TEST(NumberText, FixedNotationMatchesPrintf) {
+    // The cell texts were always printf's; halfway cases and large values must round the same way.
+    const double adValues[] = {0.0,    -0.0,  0.5,     1.5,        2.5,     0.125,    0.0625,  1e-7,
+                               -1e-7,  1e15,  123.456, -987.65432, 0.1957f, 0.02852f, -0.021f, 3.4e38,
+                               1e-300, 65535, 0.00005, 0.00015,    2.675,   1.0000005};
+    for (double dValue : adValues) {
+        for (int nDecimals : {0, 1, 3, 4, 6}) {
+            char szExpected[512];
+            std::snprintf(szExpected, sizeof szExpected, "%.*f", nDecimals, dValue);
+            EXPECT_EQ(CNumberText::FormatFixed(dValue, nDecimals), szExpected) << dValue << " " << nDecimals;
+        }
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "framework/CPropertyPageBase.h"
 
-// The sensors page; always present in the settings sheet.
-class CConfigurationPage : public QWidget {
+// The "Configuration" page of the settings sheet.
+class CConfigurationPage : public CPropertyPageBase {
     Q_OBJECT
 public:
+    static constexpr int kTemplateId = 130;
     explicit CConfigurationPage(QWidget* parent = nullptr);
-    QString Caption() const { return QStringLiteral("Configuration"); }
 };

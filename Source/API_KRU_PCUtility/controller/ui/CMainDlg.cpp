@@ -138,6 +138,7 @@ void CMainDlg::BuildControls() {
     pProbeLayout->setColumnStretch(3, 1);
 
     m_pSheet = Named(new QTabWidget, IDC_SHEET);
+    m_pSheet->setMinimumSize(620, 260);
     m_pConfigurationPage = new CConfigurationPage;
     m_pSheet->addTab(m_pConfigurationPage, m_pConfigurationPage->Caption());
 

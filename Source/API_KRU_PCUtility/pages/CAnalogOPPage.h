@@ -1,0 +1,11 @@
+#pragma once
+
+#include "framework/CPropertyPageBase.h"
+
+// The "Analog Outputs" page of the settings sheet.
+class CAnalogOPPage : public CPropertyPageBase {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 133;
+    explicit CAnalogOPPage(QWidget* parent = nullptr);
+};

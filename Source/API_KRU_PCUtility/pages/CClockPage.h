@@ -1,0 +1,11 @@
+#pragma once
+
+#include "framework/CPropertyPageBase.h"
+
+// The "Clock" page of the settings sheet.
+class CClockPage : public CPropertyPageBase {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 132;
+    explicit CClockPage(QWidget* parent = nullptr);
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "framework/CPropertyPageBase.h"
+
+// The "Modbus" page of the settings sheet.
+class CModbusPage : public CPropertyPageBase {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 134;
+    explicit CModbusPage(QWidget* parent = nullptr);
+};

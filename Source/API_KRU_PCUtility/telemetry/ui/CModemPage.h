@@ -1,0 +1,11 @@
+#pragma once
+
+#include "framework/CPropertyPageBase.h"
+
+// The "Modem" page of the settings sheet.
+class CModemPage : public CPropertyPageBase {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 138;
+    explicit CModemPage(QWidget* parent = nullptr);
+};

@@ -1,6 +1,7 @@
 // SDI-12 command texts and the checks on their answers. The field widths are fixed, so a wrong
 // character count or a misplaced digit is a fault a probe would act on.
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>

@@ -29,6 +29,10 @@ std::vector<SIMREPLYFRAMESTRUCT> CProbeResponder::Respond(const Zelp2Frame& requ
     const bool bDrop = m_faults.DrawDrop();
     const bool bCorrupt = m_faults.DrawCorrupt();
     if (bDrop) {
+        // The probe did what it was told; only its answer got lost on the way.
+        if (answer.afterAnswer) {
+            answer.afterAnswer();
+        }
         return replies;
     }
 
@@ -45,6 +49,10 @@ std::vector<SIMREPLYFRAMESTRUCT> CProbeResponder::Respond(const Zelp2Frame& requ
             }
         }
         replies.push_back(std::move(reply));
+    }
+    // Only now, with the frames built from the old address, may a new address or rate apply.
+    if (answer.afterAnswer) {
+        answer.afterAnswer();
     }
     return replies;
 }

@@ -2,8 +2,9 @@
 
 // Turns one decoded request into the frames the probe sends back, with their timing: checks the
 // CRCs and the address, lets the fault injector decide on silence, busy and hold answers, asks the
-// virtual probe for the real answer, then applies lost answers and broken CRCs. Shared by the pty
-// and the UDP relay, which only differ in how the frames travel.
+// virtual probe for the real answer, then applies lost answers and broken CRCs. A change the
+// answer announces (new baud rate, new address) takes effect once its frames are built. Shared by
+// the pty and the UDP relay, which only differ in how the frames travel.
 
 #include "link/Zelp2Frame.h"
 

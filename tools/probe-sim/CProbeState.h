@@ -26,9 +26,9 @@ struct SIMSENSORSTRUCT {
     float fA = 0.0f;
     float fB = 0.0f;
     float fC = 0.0f;
-    float fD = SIM_NAN; // NaN: the sensor has no fourth coefficient
-    std::uint16_t wRaw = 0;  // what a reading returns
-    float fValue = 0.0f;     // calibrated reading
+    float fD = SIM_NAN;     // NaN: the sensor has no fourth coefficient
+    std::uint16_t wRaw = 0; // what a reading returns
+    float fValue = 0.0f;    // calibrated reading
     bool bRejectWrite = false;
 
     bool HasCounts() const { return byKind == 1 || byKind == 2; }
@@ -61,10 +61,10 @@ struct SIMIDENTITYSTRUCT {
     std::uint16_t wAddress = 1;
     std::uint32_t dwBaudRate = 9600;
     std::string strLoggerId;
-    std::string strSerial;      // soft serial number: reported by "e" and "hsn", set by "HSN"
+    std::string strSerial; // soft serial number: reported by "e" and "hsn", set by "HSN"
     std::uint8_t bySerialKind = 'S';
-    std::string strHardSerial;  // "hsi"
-    std::string strSwapSerial;  // reported instead of strSerial after --swap-serial-after
+    std::string strHardSerial; // "hsi"
+    std::string strSwapSerial; // reported instead of strSerial after --swap-serial-after
 };
 
 struct SIMREADINGSSTRUCT {

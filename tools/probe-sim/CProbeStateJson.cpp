@@ -12,6 +12,17 @@ namespace {
 
 using json = nlohmann::json;
 
+const json NULL_JSON;
+
+// A top-level section by reference (null when absent), so readers may keep referring to it.
+const json& SectionOf(const json& document, const char* szName) {
+    if (!document.is_object()) {
+        return NULL_JSON;
+    }
+    const auto it = document.find(szName);
+    return it == document.end() ? NULL_JSON : *it;
+}
+
 std::string Indexed(const std::string& strPath, std::size_t n) {
     return strPath + "[" + std::to_string(n) + "]";
 }
@@ -73,8 +84,8 @@ bool ReadHexBytes(const std::string& strHex, std::vector<std::uint8_t>& out) {
         if (!std::isxdigit(static_cast<unsigned char>(ch))) {
             return false;
         }
-        const int nDigit = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
-                                                                        : std::tolower(ch) - 'a' + 10;
+        const int nDigit =
+            std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : std::tolower(ch) - 'a' + 10;
         if (nHigh < 0) {
             nHigh = nDigit;
         } else {
@@ -86,7 +97,7 @@ bool ReadHexBytes(const std::string& strHex, std::vector<std::uint8_t>& out) {
 }
 
 bool LoadIdentityExtras(const json& document, SIMIDENTITYSTRUCT& identity, std::string& strError) {
-    CJsonFields fields(document.value("identity", json()), "identity", strError);
+    CJsonFields fields(SectionOf(document, "identity"), "identity", strError);
     std::string strKind(1, static_cast<char>(identity.bySerialKind));
     fields.Text("serialKind", strKind);
     if (fields.Ok() && strKind != "S" && strKind != "M") {
@@ -102,7 +113,7 @@ bool LoadIdentityExtras(const json& document, SIMIDENTITYSTRUCT& identity, std::
 }
 
 bool LoadSensors(const json& document, CProbeState& state, std::string& strError) {
-    const json& list = document.value("sensors", json());
+    const json& list = SectionOf(document, "sensors");
     if (!ListOf(list, "sensors", 255, strError)) {
         return false;
     }
@@ -145,25 +156,26 @@ bool LoadSensors(const json& document, CProbeState& state, std::string& strError
         state.sensors.push_back(sensor);
     }
 
-    const json& total = document.value("totalMoisture", json());
+    const json& total = SectionOf(document, "totalMoisture");
     if (!ReadByteList(total, "totalMoisture", 252, state.totalMoisture, strError)) {
         return false;
     }
     for (std::size_t i = 0; i < state.totalMoisture.size(); ++i) {
-        if (state.SensorByAddress(state.totalMoisture[i]) == nullptr) {
-            strError = Indexed("totalMoisture", i) + " is not the address of a sensor";
+        const SIMSENSORSTRUCT* pSensor = state.SensorByAddress(state.totalMoisture[i]);
+        if (pSensor == nullptr || pSensor->byKind != 1) {
+            strError = Indexed("totalMoisture", i) + " is not the address of a moisture sensor";
             return false;
         }
     }
 
-    CJsonFields readings(document.value("readings", json()), "readings", strError);
+    CJsonFields readings(SectionOf(document, "readings"), "readings", strError);
     readings.Bool("listAll", state.readings.bListAll);
     readings.Int("holds", state.readings.nHolds, 0, 100);
     return readings.Ok();
 }
 
 bool LoadOutputs(const json& document, CProbeState& state, std::string& strError) {
-    CJsonFields section(document.value("outputs", json()), "outputs", strError);
+    CJsonFields section(SectionOf(document, "outputs"), "outputs", strError);
     section.U32("outputType", state.dwOutputType, 4);
     if (!section.Ok()) {
         return false;
@@ -191,7 +203,8 @@ bool LoadOutputs(const json& document, CProbeState& state, std::string& strError
         }
         // "a" asks for an output by its number, which is its place in the list.
         if (output.byOutput != i + 1) {
-            strError = strPath + ".output must be " + std::to_string(i + 1) + " (outputs are numbered from 1)";
+            strError =
+                strPath + ".output must be " + std::to_string(i + 1) + " (outputs are numbered from 1)";
             return false;
         }
         state.outputs.push_back(output);
@@ -200,13 +213,13 @@ bool LoadOutputs(const json& document, CProbeState& state, std::string& strError
 }
 
 bool LoadClockAndModbus(const json& document, CProbeState& state, std::string& strError) {
-    CJsonFields clock(document.value("clock", json()), "clock", strError);
+    CJsonFields clock(SectionOf(document, "clock"), "clock", strError);
     clock.Int64("offsetSeconds", state.nClockOffsetSeconds);
     clock.U32("interval", state.dwInterval);
     if (!clock.Ok()) {
         return false;
     }
-    CJsonFields modbus(document.value("modbus", json()), "modbus", strError);
+    CJsonFields modbus(SectionOf(document, "modbus"), "modbus", strError);
     modbus.U8("mode", state.modbus.byMode, 1);
     modbus.U8("baudRate", state.modbus.byBaudRate, 7);
     modbus.U8("parity", state.modbus.byParity, 2);
@@ -221,7 +234,7 @@ bool LoadClockAndModbus(const json& document, CProbeState& state, std::string& s
 }
 
 bool LoadLogger(const json& document, CProbeState& state, std::string& strError) {
-    CJsonFields logger(document.value("logger", json()), "logger", strError);
+    CJsonFields logger(SectionOf(document, "logger"), "logger", strError);
     SIMLOGGERSTRUCT& s = state.logger;
     logger.U32("connectionTimeoutMs", s.dwConnectionTimeoutMs);
     logger.U32("responseTimeoutMs", s.dwResponseTimeoutMs);
@@ -262,17 +275,17 @@ bool ReadPair(CJsonFields& fields, const char* szKey, SIMTEXTPAIRSTRUCT& pair) {
 }
 
 bool LoadNetwork(const json& document, CProbeState& state, std::string& strError) {
-    CJsonFields network(document.value("network", json()), "network", strError);
+    CJsonFields network(SectionOf(document, "network"), "network", strError);
     SIMNETWORKSTRUCT& s = state.network;
     network.Text("username", s.strUsername);
     network.Text("password", s.strPassword);
-    return ReadPair(network, "telemEnable", s.telemEnable) && ReadPair(network, "telemDisable", s.telemDisable) &&
-           ReadPair(network, "init", s.init) && ReadPair(network, "connect", s.connect) &&
-           ReadPair(network, "disconnect", s.disconnect);
+    return ReadPair(network, "telemEnable", s.telemEnable) &&
+           ReadPair(network, "telemDisable", s.telemDisable) && ReadPair(network, "init", s.init) &&
+           ReadPair(network, "connect", s.connect) && ReadPair(network, "disconnect", s.disconnect);
 }
 
 bool LoadPower(const json& document, CProbeState& state, std::string& strError) {
-    CJsonFields power(document.value("power", json()), "power", strError);
+    CJsonFields power(SectionOf(document, "power"), "power", strError);
     static constexpr const char* NAMES[] = {"supply", "disableProbe", "enableProbe", "disableTelemetry"};
     for (std::size_t i = 0; i < state.voltages.size() && power.Ok(); ++i) {
         CJsonFields voltage(power.Field(NAMES[i]), power.PathOf(NAMES[i]), strError);
@@ -284,12 +297,13 @@ bool LoadPower(const json& document, CProbeState& state, std::string& strError) 
 }
 
 bool LoadInputs(const json& document, CProbeState& state, std::string& strError) {
-    CJsonFields inputs(document.value("inputs", json()), "inputs", strError);
+    CJsonFields inputs(SectionOf(document, "inputs"), "inputs", strError);
     SIMINPUTSSTRUCT& s = state.inputs;
     inputs.Float("battery", s.fBattery, true);
     inputs.Float("solarVoltage", s.fSolarVoltage, true);
     inputs.Float("solarCharge", s.fSolarCharge, true);
-    if (!inputs.Ok() || !ReadByteArray(inputs.Field("logFlags"), "inputs.logFlags", s.abyLogFlags, strError) ||
+    if (!inputs.Ok() ||
+        !ReadByteArray(inputs.Field("logFlags"), "inputs.logFlags", s.abyLogFlags, strError) ||
         !ReadByteArray(inputs.Field("group3"), "inputs.group3", s.abyGroup3, strError)) {
         return false;
     }
@@ -325,7 +339,7 @@ bool LoadInputs(const json& document, CProbeState& state, std::string& strError)
 }
 
 bool LoadModemAndServer(const json& document, CProbeState& state, std::string& strError) {
-    CJsonFields modem(document.value("modem", json()), "modem", strError);
+    CJsonFields modem(SectionOf(document, "modem"), "modem", strError);
     SIMMODEMSTRUCT& m = state.modem;
     modem.Text("defaultReply", m.strDefaultReply);
     modem.Text("errorReply", m.strErrorReply);
@@ -353,7 +367,7 @@ bool LoadModemAndServer(const json& document, CProbeState& state, std::string& s
         }
     }
 
-    CJsonFields server(document.value("uploadServer", json()), "uploadServer", strError);
+    CJsonFields server(SectionOf(document, "uploadServer"), "uploadServer", strError);
     SIMUPLOADSERVERSTRUCT& u = state.uploadServer;
     server.Int("pollsToFinish", u.nPollsToFinish, 1, 10000);
     server.Texts("progress", u.progress);
@@ -367,7 +381,7 @@ bool LoadModemAndServer(const json& document, CProbeState& state, std::string& s
 }
 
 bool LoadTestReplies(const json& document, CProbeState& state, std::string& strError) {
-    const json& list = document.value("testReplies", json());
+    const json& list = SectionOf(document, "testReplies");
     if (!ListOf(list, "testReplies", 1000, strError)) {
         return false;
     }
@@ -421,8 +435,8 @@ std::string CProbeStateJson::DateTimeText(const SIMDATETIMESTRUCT& time) {
 bool CProbeStateJson::ParseDateTime(const std::string& str, SIMDATETIMESTRUCT& time) {
     unsigned anField[6] = {};
     int nUsed = 0;
-    if (std::sscanf(str.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%n", &anField[0], &anField[1], &anField[2], &anField[3],
-                    &anField[4], &anField[5], &nUsed) != 6 ||
+    if (std::sscanf(str.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%n", &anField[0], &anField[1], &anField[2],
+                    &anField[3], &anField[4], &anField[5], &nUsed) != 6 ||
         static_cast<std::size_t>(nUsed) != str.size()) {
         return false;
     }
@@ -467,7 +481,8 @@ nlohmann::json CProbeStateJson::Save(const CProbeState& state, const nlohmann::j
 
     json sensors = json::array();
     for (const SIMSENSORSTRUCT& s : state.sensors) {
-        json sensor = {{"kind", s.byKind}, {"address", s.byAddress}, {"opaque", s.byOpaque}, {"depth", F(s.fDepth)}};
+        json sensor = {
+            {"kind", s.byKind}, {"address", s.byAddress}, {"opaque", s.byOpaque}, {"depth", F(s.fDepth)}};
         if (s.HasCounts()) {
             sensor["water"] = s.wWater;
             sensor["air"] = s.wAir;
@@ -554,12 +569,9 @@ nlohmann::json CProbeStateJson::Save(const CProbeState& state, const nlohmann::j
     for (const SIMTEMPERATUREINPUTSTRUCT& t : in.temperature) {
         temperature.push_back({{"log", t.byLog}, {"depth", F(t.fDepth)}, {"value", F(t.fValue)}});
     }
-    document["inputs"] = {{"pulse", std::move(pulse)},
-                          {"temperature", std::move(temperature)},
-                          {"logFlags", in.abyLogFlags},
-                          {"group3", in.abyGroup3},
-                          {"battery", F(in.fBattery)},
-                          {"solarVoltage", F(in.fSolarVoltage)},
+    document["inputs"] = {{"pulse", std::move(pulse)},        {"temperature", std::move(temperature)},
+                          {"logFlags", in.abyLogFlags},       {"group3", in.abyGroup3},
+                          {"battery", F(in.fBattery)},        {"solarVoltage", F(in.fSolarVoltage)},
                           {"solarCharge", F(in.fSolarCharge)}};
     return document;
 }

@@ -143,6 +143,19 @@ bool CSimOptions::Parse(int argc, const char* const* argv) {
             if (!takeValue(m_options.strLogRequests) || m_options.strLogRequests.empty()) {
                 return bad("expects a file");
             }
+        } else if (strArg == "--transcript") {
+            if (!takeValue(m_options.strTranscript) || m_options.strTranscript.empty()) {
+                return bad("expects a file");
+            }
+        } else if (strArg == "--state-out") {
+            if (!takeValue(m_options.strStateOut) || m_options.strStateOut.empty()) {
+                return bad("expects a file");
+            }
+        } else if (strArg == "--swap-serial-after") {
+            if (!takeInteger(0, 2147483647L, n)) {
+                return bad("expects a count");
+            }
+            m_options.nSwapSerialAfter = n;
         } else {
             return Fail("unknown option " + strArg);
         }
@@ -173,5 +186,8 @@ std::string CSimOptions::Usage() {
            "  --mute-after N        answer the first N requests, then stay silent\n"
            "  --reply-delay MS      turnaround before the first answer frame (default 0)\n"
            "  --verbose             print requests and answers on stderr\n"
-           "  --log-requests FILE   append one line per decoded request to FILE\n";
+           "  --log-requests FILE   append one line per decoded request to FILE\n"
+           "  --transcript FILE     write one line per received request frame to FILE (created afresh)\n"
+           "  --state-out FILE      write the probe's state as a profile to FILE at exit and on SIGUSR1\n"
+           "  --swap-serial-after N after N requests the probe reports another serial number\n";
 }

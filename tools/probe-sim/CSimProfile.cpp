@@ -1,5 +1,7 @@
 #include "CSimProfile.h"
 
+#include "CProbeStateJson.h"
+
 #include <array>
 #include <climits>
 #include <fstream>
@@ -204,7 +206,15 @@ bool CSimProfile::ReadIdentity(std::string& strError) {
         }
         m_supported = std::move(commands);
     }
-    return true;
+
+    m_initialState = CProbeState{};
+    SIMIDENTITYSTRUCT& state = m_initialState.identity;
+    state.wAddress = m_wAddress;
+    state.dwBaudRate = m_dwBaudRate;
+    state.strLoggerId = m_strLoggerId;
+    state.strSerial = m_strSerialNumber;
+    state.strHardSerial = m_strHardSerial;
+    return CProbeStateJson::Load(m_document, m_initialState, strError);
 }
 
 const nlohmann::json& CSimProfile::Section(const std::string& strName) const {

@@ -1,8 +1,11 @@
 #pragma once
 
 // A simulated probe's description, read from a JSON profile (data/sim/*.json). The identity is
-// read into typed fields here; the other sections (sensors, outputs, clock, logger, network, power,
-// inputs, Modbus, modem...) stay available as JSON for the command groups that serve them.
+// read into typed fields here, every other section (sensors, outputs, clock, logger, network,
+// power, inputs, Modbus, modem...) into the probe's initial state; the document itself stays
+// available, so a saved state keeps what the simulator does not change.
+
+#include "CProbeState.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -34,6 +37,9 @@ public:
     // Commands the probe answers; nothing means every command the simulator knows.
     const std::optional<std::set<std::string>>& SupportedCommands() const { return m_supported; }
 
+    // The probe as the profile describes it, before any command changed it.
+    const CProbeState& InitialState() const { return m_initialState; }
+
     // A top-level section of the profile, or null JSON when absent.
     const nlohmann::json& Section(const std::string& strName) const;
     const nlohmann::json& Document() const { return m_document; }
@@ -55,4 +61,5 @@ private:
     std::uint8_t m_byOem = 0x00;
     std::uint8_t m_byHardwareRevision = 1;
     std::optional<std::set<std::string>> m_supported;
+    CProbeState m_initialState;
 };

@@ -1,13 +1,16 @@
 #include "CSimServer.h"
 
+#include "CProbeStateJson.h"
 #include "CSimProfile.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <unistd.h>
 
@@ -15,9 +18,20 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
+// What a byte in the signal pipe asks for.
+constexpr char SIGNAL_TERMINATE = 'T';
+constexpr char SIGNAL_SAVE_STATE = 'S';
+
 extern "C" void OnTerminationSignal(int) {
     const int nSavedErrno = errno;
-    const char by = 1;
+    const char by = SIGNAL_TERMINATE;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &by, 1);
+    errno = nSavedErrno;
+}
+
+extern "C" void OnSaveStateSignal(int) {
+    const int nSavedErrno = errno;
+    const char by = SIGNAL_SAVE_STATE;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &by, 1);
     errno = nSavedErrno;
 }
@@ -33,6 +47,10 @@ bool InstallSignalHandling(std::string& strError) {
     for (const int nSignal : {SIGTERM, SIGINT, SIGHUP}) {
         ::sigaction(nSignal, &action, nullptr);
     }
+    struct sigaction save {};
+    save.sa_handler = OnSaveStateSignal;
+    sigemptyset(&save.sa_mask);
+    ::sigaction(SIGUSR1, &save, nullptr);
     // A client that vanishes must not take the simulator with it.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -57,12 +75,17 @@ FAULTSETTINGSSTRUCT CSimServer::FaultSettings(const SIMOPTIONSSTRUCT& options) {
 CSimServer::CSimServer(const SIMOPTIONSSTRUCT& options, const CSimProfile& profile)
     : m_options(options), m_probe(profile), m_faults(FaultSettings(options)),
       m_responder(m_probe, m_faults, std::chrono::milliseconds(options.nReplyDelayMs),
-                  std::chrono::milliseconds(options.nHoldGapMs)) {}
+                  std::chrono::milliseconds(options.nHoldGapMs)) {
+    m_probe.SetSwapSerialAfter(options.nSwapSerialAfter);
+}
 
 CSimServer::~CSimServer() = default;
 
 bool CSimServer::Start(std::string& strError) {
     if (!m_log.Open(m_options.bVerbose, m_options.strLogRequests, strError)) {
+        return false;
+    }
+    if (!m_options.strTranscript.empty() && !m_log.OpenTranscript(m_options.strTranscript, strError)) {
         return false;
     }
     if (!InstallSignalHandling(strError)) {
@@ -129,8 +152,12 @@ int CSimServer::Run() {
         if (nReady < 0 && errno != EINTR) {
             return 1;
         }
-        if ((fds[SIGNAL_FD].revents & POLLIN) != 0) {
+        if ((fds[SIGNAL_FD].revents & POLLIN) != 0 && TakeSignals()) {
             m_log.Note("terminating");
+            std::string strError;
+            if (!WriteState(strError)) {
+                std::fprintf(stderr, "vendrix-probe-sim: %s\n", strError.c_str());
+            }
             return 0;
         }
 
@@ -151,4 +178,46 @@ int CSimServer::Run() {
             m_udp->Service(tNow);
         }
     }
+}
+
+bool CSimServer::TakeSignals() {
+    bool bTerminate = false;
+    char abySignals[64];
+    ssize_t n = 0;
+    while ((n = ::read(g_signalPipe[0], abySignals, sizeof(abySignals))) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            if (abySignals[i] == SIGNAL_SAVE_STATE) {
+                std::string strError;
+                if (!WriteState(strError)) {
+                    std::fprintf(stderr, "vendrix-probe-sim: %s\n", strError.c_str());
+                }
+            } else {
+                bTerminate = true;
+            }
+        }
+    }
+    return bTerminate;
+}
+
+bool CSimServer::WriteState(std::string& strError) {
+    if (m_options.strStateOut.empty()) {
+        return true;
+    }
+    // Written beside the target and renamed over it, so a reader never sees half a file.
+    const std::string strTemporary = m_options.strStateOut + ".tmp";
+    {
+        std::ofstream file(strTemporary, std::ios::binary | std::ios::trunc);
+        file << CProbeStateJson::Save(m_probe.State(), m_probe.Profile().Document()).dump(2) << "\n";
+        if (!file.flush()) {
+            strError = strTemporary + ": cannot write the state";
+            return false;
+        }
+    }
+    if (std::rename(strTemporary.c_str(), m_options.strStateOut.c_str()) != 0) {
+        strError = m_options.strStateOut + ": " + std::strerror(errno);
+        std::remove(strTemporary.c_str());
+        return false;
+    }
+    m_log.Note("state written to " + m_options.strStateOut);
+    return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The simulator's process: builds the virtual probe and its endpoints from the options and the
-// profile, then serves them from one poll loop until SIGTERM or SIGINT.
+// profile, then serves them from one poll loop until SIGTERM, SIGINT or SIGHUP. SIGUSR1 (and the
+// end) writes the probe's state when --state-out names a file.
 
 #include "CFaultInjector.h"
 #include "CProbeResponder.h"
@@ -33,6 +34,9 @@ public:
 
 private:
     static FAULTSETTINGSSTRUCT FaultSettings(const SIMOPTIONSSTRUCT& options);
+    // Drains the signal pipe, saving the state for each save request; true when asked to end.
+    bool TakeSignals();
+    bool WriteState(std::string& strError);
 
     const SIMOPTIONSSTRUCT& m_options;
     CTrafficLog m_log;

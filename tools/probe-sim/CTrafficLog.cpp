@@ -39,6 +39,18 @@ CTrafficLog::~CTrafficLog() {
     if (m_pRequestLog != nullptr) {
         std::fclose(m_pRequestLog);
     }
+    if (m_pTranscript != nullptr) {
+        std::fclose(m_pTranscript);
+    }
+}
+
+bool CTrafficLog::OpenTranscript(const std::string& strTranscript, std::string& strError) {
+    m_pTranscript = std::fopen(strTranscript.c_str(), "w");
+    if (m_pTranscript == nullptr) {
+        strError = strTranscript + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool CTrafficLog::Open(bool bVerbose, const std::string& strRequestLog, std::string& strError) {
@@ -102,6 +114,11 @@ void CTrafficLog::Request(const char* szSource, const Zelp2Frame& frame, std::si
                      szSource, frame.tid, frame.address, nPreamble, static_cast<unsigned>(dwBaud),
                      bCrcOk ? "ok" : "bad", Hex(frame.payload, false).c_str());
         std::fflush(m_pRequestLog);
+    }
+    if (m_pTranscript != nullptr) {
+        std::fprintf(m_pTranscript, "tid=%04X address=%04X payload=%s\n", frame.tid, frame.address,
+                     Hex(frame.payload, false).c_str());
+        std::fflush(m_pTranscript);
     }
     if (m_bVerbose) {
         std::fprintf(stderr, "[sim %s] %s rx %s  (preamble %zu, %u baud%s)\n", Stamp().c_str(), szSource,

@@ -24,6 +24,8 @@ public:
     ~CTrafficLog();
 
     bool Open(bool bVerbose, const std::string& strRequestLog, std::string& strError);
+    // Truncates or creates the transcript file.
+    bool OpenTranscript(const std::string& strTranscript, std::string& strError);
 
     void Request(const char* szSource, const Zelp2Frame& frame, std::size_t nPreamble, std::uint32_t dwBaud,
                  bool bCrcOk);
@@ -41,4 +43,5 @@ private:
 
     bool m_bVerbose = false;
     std::FILE* m_pRequestLog = nullptr;
+    std::FILE* m_pTranscript = nullptr;
 };

@@ -1,34 +1,25 @@
 #include "CVirtualProbe.h"
 
+#include "CPayloadWriter.h"
 #include "CSimProfile.h"
 
 #include <algorithm>
 
-namespace {
-
-void PutBe16(std::vector<std::uint8_t>& out, std::uint16_t w) {
-    out.push_back(static_cast<std::uint8_t>(w >> 8));
-    out.push_back(static_cast<std::uint8_t>(w & 0xFF));
-}
-
-void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t dw) {
-    for (int nShift = 24; nShift >= 0; nShift -= 8) {
-        out.push_back(static_cast<std::uint8_t>((dw >> nShift) & 0xFF));
-    }
-}
-
-void PutText(std::vector<std::uint8_t>& out, const std::string& str) {
-    out.insert(out.end(), str.begin(), str.end());
-}
-
-} // namespace
-
 CVirtualProbe::CVirtualProbe(const CSimProfile& profile)
-    : m_profile(profile), m_wAddress(profile.Address()), m_dwBaudRate(profile.BaudRate()),
-      m_byOem(profile.Oem()), m_strLoggerId(profile.LoggerId()) {
+    : m_profile(profile), m_byOem(profile.Oem()), m_state(profile.InitialState()), m_modem(m_state.modem),
+      m_server(m_state.uploadServer), m_sensorCommands(m_state), m_deviceCommands(m_state, m_clock),
+      m_portCommands(m_state, m_modem), m_powerInputCommands(m_state),
+      m_loggerCommands(m_state, m_modem, m_server), m_networkCommands(m_state) {
     Register("e", [this](const Zelp2Frame&, std::span<const std::uint8_t> args) { return OnIdentify(args); });
     Register("dis",
              [this](const Zelp2Frame&, std::span<const std::uint8_t> args) { return OnDisconnect(args); });
+    m_sensorCommands.Register(*this);
+    m_deviceCommands.Register(*this);
+    m_portCommands.Register(*this);
+    m_powerInputCommands.Register(*this);
+    m_loggerCommands.Register(*this);
+    m_networkCommands.Register(*this);
+    // "est" stays unknown: this firmware has no such command and answers it UNS.
 }
 
 void CVirtualProbe::Register(const std::string& strCommand, Handler handler) {
@@ -40,18 +31,49 @@ void CVirtualProbe::Register(const std::string& strCommand, Handler handler) {
 }
 
 SIMANSWERSTRUCT CVirtualProbe::Answer(std::uint8_t byFlags, std::vector<std::uint8_t> payload) {
-    SIMANSWERSTRUCT answer;
-    answer.byFlags = byFlags;
-    answer.payload = std::move(payload);
-    return answer;
+    return SIMANSWERSTRUCT::Make(byFlags, std::move(payload));
 }
 
 bool CVirtualProbe::AcceptsAddress(std::uint16_t wAddress) const {
-    return wAddress == zelp2::ADDRESS_ALL || wAddress == m_wAddress;
+    return wAddress == zelp2::ADDRESS_ALL || wAddress == m_state.identity.wAddress;
+}
+
+std::string CVirtualProbe::SupportName(const std::string& strCommand, std::span<const std::uint8_t> args) {
+    if ((strCommand == "b" || strCommand == "B") && !args.empty() &&
+        (args[0] == CPortCommands::PORT_PARAMETERS || args[0] == CPortCommands::PORT_DATA)) {
+        return strCommand + (args[0] == CPortCommands::PORT_PARAMETERS ? " 0x02" : " 0x03");
+    }
+    return strCommand;
+}
+
+bool CVirtualProbe::IsSupported(const std::string& strName) const {
+    const auto& supported = m_profile.SupportedCommands();
+    return !supported || supported->count(strName) != 0;
+}
+
+const SIMTESTREPLYSTRUCT* CVirtualProbe::TestReply(const std::vector<std::uint8_t>& payload) const {
+    if (!IsSupported(TEST_MESSAGES)) {
+        return nullptr;
+    }
+    for (const SIMTESTREPLYSTRUCT& entry : m_state.testReplies) {
+        if (entry.request == payload) {
+            return &entry;
+        }
+    }
+    return nullptr;
 }
 
 SIMANSWERSTRUCT CVirtualProbe::Dispatch(const Zelp2Frame& request) {
+    ++m_nRequests;
+    // Another probe has taken this one's place on the line: it reports its own serial number.
+    if (m_nSwapSerialAfter >= 0 && m_nRequests == m_nSwapSerialAfter + 1) {
+        m_state.identity.strSerial = m_state.identity.strSwapSerial;
+    }
     const auto& payload = request.payload;
+    // A raw test message the profile knows an answer to.
+    if (const SIMTESTREPLYSTRUCT* pReply = TestReply(payload)) {
+        return SIMANSWERSTRUCT::Rsp(pReply->reply);
+    }
     // Longest match first: "dis" must not be taken for a "d..." command, nor "est" for "e".
     for (std::size_t nLength = std::min(m_nLongestCommand, payload.size()); nLength > 0; --nLength) {
         const std::string strCommand(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(nLength));
@@ -59,11 +81,11 @@ SIMANSWERSTRUCT CVirtualProbe::Dispatch(const Zelp2Frame& request) {
         if (it == m_handlers.end()) {
             continue;
         }
-        const auto& supported = m_profile.SupportedCommands();
-        if (supported && supported->count(strCommand) == 0) {
+        const auto args = std::span(payload).subspan(nLength);
+        if (!IsSupported(SupportName(strCommand, args))) {
             break;
         }
-        return it->second(request, std::span(payload).subspan(nLength));
+        return it->second(request, args);
     }
     return Answer(zelp2::FLAG_UNS);
 }
@@ -73,7 +95,7 @@ Zelp2Frame CVirtualProbe::MakeAnswerFrame(const Zelp2Frame& request, std::uint8_
     Zelp2Frame frame;
     frame.lead = 0x00;
     frame.oem = m_byOem;
-    frame.address = m_wAddress;
+    frame.address = m_state.identity.wAddress;
     frame.reserved = 0x00;
     frame.flags = byFlags;
     frame.tid = request.tid;
@@ -87,22 +109,20 @@ Zelp2Frame CVirtualProbe::MakeAnswerFrame(const Zelp2Frame& request, std::uint8_
 }
 
 std::vector<std::uint8_t> CVirtualProbe::IdentificationPayload() const {
-    std::vector<std::uint8_t> out;
-    out.push_back('e');
-    out.push_back('"');
-    PutText(out, m_profile.TypeText());
-    out.push_back('"');
-    PutBe16(out, m_wAddress);
-    out.push_back(m_profile.HardwareRevision());
-    PutText(out, m_profile.SerialNumber());
-    out.push_back('"');
+    CPayloadWriter out;
+    out.U8('e')
+        .Quoted(m_profile.TypeText())
+        .Be16(m_state.identity.wAddress)
+        .U8(m_profile.HardwareRevision())
+        .Text(m_state.identity.strSerial)
+        .U8('"');
     for (const std::uint32_t dwGroup : m_profile.Firmware()) {
-        PutBe32(out, dwGroup);
+        out.Be32(dwGroup);
     }
     // A closing NUL after the version groups: a reader that wants one byte beyond the last group
     // before it takes it still sees every group.
-    out.push_back(0x00);
-    return out;
+    out.U8(0x00);
+    return std::move(out).Payload();
 }
 
 SIMANSWERSTRUCT CVirtualProbe::OnIdentify(std::span<const std::uint8_t> args) const {
@@ -118,7 +138,7 @@ SIMANSWERSTRUCT CVirtualProbe::OnIdentify(std::span<const std::uint8_t> args) co
         return Answer(zelp2::FLAG_REJ);
     }
     const std::string strId(args.begin() + 1, args.end() - 1);
-    if (strId.find('"') != std::string::npos || strId != m_strLoggerId) {
+    if (strId.find('"') != std::string::npos || strId != m_state.identity.strLoggerId) {
         return Answer(zelp2::FLAG_REJ);
     }
     return Answer(zelp2::FLAG_RSP, IdentificationPayload());

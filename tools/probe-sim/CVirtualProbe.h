@@ -1,10 +1,21 @@
 #pragma once
 
-// The simulated probe firmware: its state (address, baud rate, identity...) and the table of
-// commands it answers. A request's payload selects a command by the longest registered command
-// text it starts with; the handler gets the bytes after the command text and checks them itself.
-// Command groups add themselves with Register().
+// The simulated probe firmware: its state (address, baud rate, identity, settings...) and the
+// table of commands it answers. A request's payload selects a command by the longest registered
+// command text it starts with; the handler gets the bytes after the command text and checks them
+// itself. Command groups add themselves with Register().
 
+#include "CDeviceCommands.h"
+#include "CLoggerCommands.h"
+#include "CModemEndpoint.h"
+#include "CNetworkCommands.h"
+#include "CPortCommands.h"
+#include "CPowerInputCommands.h"
+#include "CProbeState.h"
+#include "CSensorCommands.h"
+#include "CSimClock.h"
+#include "CUploadServer.h"
+#include "SIMANSWERSTRUCT.h"
 #include "link/Zelp2Frame.h"
 
 #include <cstdint>
@@ -16,19 +27,17 @@
 
 class CSimProfile;
 
-// What the probe answers to one request (before any injected fault).
-struct SIMANSWERSTRUCT {
-    std::uint8_t byFlags = zelp2::FLAG_UNS;
-    std::vector<std::uint8_t> payload;
-    int nHolds = 0; // hold frames the probe itself sends first (slow commands)
-};
-
 class CVirtualProbe {
 public:
     using Handler =
         std::function<SIMANSWERSTRUCT(const Zelp2Frame& request, std::span<const std::uint8_t> args)>;
 
+    // The name under which supportedCommands lists raw test messages answered from testReplies.
+    static constexpr const char* TEST_MESSAGES = "test";
+
     explicit CVirtualProbe(const CSimProfile& profile);
+    CVirtualProbe(const CVirtualProbe&) = delete;
+    CVirtualProbe& operator=(const CVirtualProbe&) = delete;
 
     // Adds or replaces the handler of a command text ("e", "dis", "drs"...).
     void Register(const std::string& strCommand, Handler handler);
@@ -39,11 +48,16 @@ public:
     // Requests to the all-probes address and to the probe's own address are for this probe.
     bool AcceptsAddress(std::uint16_t wAddress) const;
 
-    std::uint16_t Address() const { return m_wAddress; }
-    std::uint32_t BaudRate() const { return m_dwBaudRate; }
+    // From the (N+1)th request on, the probe reports its other serial number; -1: never.
+    void SetSwapSerialAfter(long nRequests) { m_nSwapSerialAfter = nRequests; }
+
+    std::uint16_t Address() const { return m_state.identity.wAddress; }
+    std::uint32_t BaudRate() const { return m_state.identity.dwBaudRate; }
     std::uint8_t Oem() const { return m_byOem; }
-    const std::string& LoggerId() const { return m_strLoggerId; }
+    const std::string& LoggerId() const { return m_state.identity.strLoggerId; }
     const CSimProfile& Profile() const { return m_profile; }
+    const CProbeState& State() const { return m_state; }
+    const CModemEndpoint& Modem() const { return m_modem; }
 
     // Builds an answer frame to a request: lead 0, the probe's OEM byte and address, same TID.
     Zelp2Frame MakeAnswerFrame(const Zelp2Frame& request, std::uint8_t byFlags,
@@ -51,17 +65,32 @@ public:
 
     static SIMANSWERSTRUCT Answer(std::uint8_t byFlags, std::vector<std::uint8_t> payload = {});
 
+    // The name a command goes by in a profile's supportedCommands: its text, and for the external
+    // port forms of "b" and "B" the text with the selector ("b 0x02", "B 0x03"...).
+    static std::string SupportName(const std::string& strCommand, std::span<const std::uint8_t> args);
+
 private:
     SIMANSWERSTRUCT OnIdentify(std::span<const std::uint8_t> args) const;
     SIMANSWERSTRUCT OnDisconnect(std::span<const std::uint8_t> args) const;
     std::vector<std::uint8_t> IdentificationPayload() const;
+    bool IsSupported(const std::string& strName) const;
+    const SIMTESTREPLYSTRUCT* TestReply(const std::vector<std::uint8_t>& payload) const;
 
     const CSimProfile& m_profile;
     std::map<std::string, Handler> m_handlers;
     std::size_t m_nLongestCommand = 0;
-
-    std::uint16_t m_wAddress;
-    std::uint32_t m_dwBaudRate;
     std::uint8_t m_byOem;
-    std::string m_strLoggerId;
+    long m_nSwapSerialAfter = -1;
+    long m_nRequests = 0;
+
+    CProbeState m_state;
+    CSimClock m_clock;
+    CModemEndpoint m_modem;
+    CUploadServer m_server;
+    CSensorCommands m_sensorCommands;
+    CDeviceCommands m_deviceCommands;
+    CPortCommands m_portCommands;
+    CPowerInputCommands m_powerInputCommands;
+    CLoggerCommands m_loggerCommands;
+    CNetworkCommands m_networkCommands;
 };

@@ -146,7 +146,8 @@ public:
     virtual int GetRawReading(int nPort, std::uint16_t* pwNewTid, std::uint8_t bySensor);
     virtual int GetTotalMoisture(int nPort, std::uint16_t* pwNewTid);
     // config: a count byte followed by the addresses.
-    virtual int SetTotalMoistureConfig(int nPort, std::uint16_t* pwNewTid, std::span<const std::uint8_t> config);
+    virtual int SetTotalMoistureConfig(int nPort, std::uint16_t* pwNewTid,
+                                       std::span<const std::uint8_t> config);
     virtual int GetTotalMoistureConfig(int nPort, std::uint16_t* pwNewTid);
     virtual int GetCalibratedReadingsAll(int nPort, std::uint16_t* pwNewTid);
     virtual int GetCalibratedReadingsSelected(int nPort, std::uint16_t* pwNewTid, Indexes sensors);
@@ -154,7 +155,8 @@ public:
     virtual int GetRawReadingsSelected(int nPort, std::uint16_t* pwNewTid, Indexes sensors);
     virtual int TakeReadingsSelected(int nPort, std::uint16_t* pwNewTid, std::uint8_t byMeasurement,
                                      Indexes sensors);
-    virtual int GetSensorConfig(int nPort, std::uint16_t* pwNewTid, std::uint8_t byIndex, bool bExtendedFormat);
+    virtual int GetSensorConfig(int nPort, std::uint16_t* pwNewTid, std::uint8_t byIndex,
+                                bool bExtendedFormat);
     virtual int DetectSensors(int nPort, std::uint16_t* pwNewTid);
     virtual int Disconnect(int nPort, std::uint16_t* pwNewTid);
     virtual int GetSoftSerialNumber(int nPort, std::uint16_t* pwNewTid);

@@ -12,8 +12,9 @@
 using P = CZelp2Payload;
 
 int CZelp2::Identify(int nPort, std::uint16_t* pwNewTid) {
-    const std::string strLoggerId = WithProbeSpecify(
-        [](const CProbeSpecifyBase* pSpecify) { return pSpecify ? pSpecify->GetLoggerIdText() : std::string(); });
+    const std::string strLoggerId = WithProbeSpecify([](const CProbeSpecifyBase* pSpecify) {
+        return pSpecify ? pSpecify->GetLoggerIdText() : std::string();
+    });
     return SendRequest(nPort, pwNewTid, P::Identify(strLoggerId));
 }
 
@@ -127,7 +128,8 @@ int CZelp2::GetDisconnectStrings(int nPort, std::uint16_t* pwNewTid) {
     return SendRequest(nPort, pwNewTid, P::GetDisconnectStrings());
 }
 
-int CZelp2::SetSampleOrigin(int nPort, std::uint16_t* pwNewTid, const std::optional<ZELP2DATETIMESTRUCT>& origin) {
+int CZelp2::SetSampleOrigin(int nPort, std::uint16_t* pwNewTid,
+                            const std::optional<ZELP2DATETIMESTRUCT>& origin) {
     return SendRequest(nPort, pwNewTid, P::SetSampleOrigin(origin));
 }
 
@@ -160,7 +162,8 @@ int CZelp2::SetLoggerId(int nPort, std::uint16_t* pwNewTid, std::string_view str
     return SendRequest(nPort, pwNewTid, P::SetLoggerId(strLoggerId));
 }
 
-int CZelp2::SetDestinationUrl(int nPort, std::uint16_t* pwNewTid, std::uint16_t wToken, std::string_view strUrl) {
+int CZelp2::SetDestinationUrl(int nPort, std::uint16_t* pwNewTid, std::uint16_t wToken,
+                              std::string_view strUrl) {
     return SendRequest(nPort, pwNewTid, P::SetDestinationUrl(wToken, strUrl));
 }
 
@@ -176,7 +179,8 @@ int CZelp2::GetTimeout(int nPort, std::uint16_t* pwNewTid, std::uint8_t byWhich)
     return SendRequest(nPort, pwNewTid, P::GetTimeout(byWhich));
 }
 
-int CZelp2::SetTimeout(int nPort, std::uint16_t* pwNewTid, std::uint8_t byWhich, std::uint32_t dwMilliseconds) {
+int CZelp2::SetTimeout(int nPort, std::uint16_t* pwNewTid, std::uint8_t byWhich,
+                       std::uint32_t dwMilliseconds) {
     return SendRequest(nPort, pwNewTid, P::SetTimeout(byWhich, dwMilliseconds));
 }
 
@@ -345,7 +349,8 @@ int CZelp2::TakeResponse(int /*nPort*/, int nOperation, std::uint16_t wTid, std:
                     CZelp2ByteOrder::FixUp(nOperation, *pDestination);
                     const bool bSetAddress = nOperation == Zelp2OperationNumber(EZelp2Operation::SetAddress);
                     if (m_pProbeSpecify) {
-                        m_pProbeSpecify->UpdateAddress(bSetAddress, bSetAddress ? m_wNewAddress : it->address);
+                        m_pProbeSpecify->UpdateAddress(bSetAddress,
+                                                       bSetAddress ? m_wNewAddress : it->address);
                     }
                 }
             }

@@ -18,22 +18,23 @@
 #include <vector>
 
 struct TRANSACTIONARGSSTRUCT {
-    bool bExtendedFormat = false;    // "k" requests carry the extended-format byte
-    std::uint8_t bySensorCount = 0;  // the probe's sensor count, repeated by "K"
-    SENSORINFOSTRUCT sensor;         // written by "K"; its address is handed over on a rejection
-    std::uint8_t byOutputCount = 0;  // the probe's output count, repeated by "A"
-    SENSOROPINFOSTRUCT output;       // written by "A"; its number is handed over on a rejection
-    std::uint8_t byMeasurement = 0;  // reading cycle number of "Mt"/"m"
-    std::vector<std::uint8_t> abyTakeSelection;    // sensors for "m"; empty: all, with "Mt"
-    std::vector<std::uint8_t> abyReadingSelection; // sensors for "drs"/"dcs" when nothing is taken selectively
-    ZELP2DATETIMESTRUCT clock;                     // "T"
-    MODBUSSETTINGSSTRUCT modbus;                   // "B"
-    std::vector<std::uint8_t> abyTestData;         // the test message, sent as it is
-    INTERNETSETTINGSSTRUCT internet;               // port parameters, logger ID and destination URL
-    std::vector<std::uint8_t> abyPortData;         // bytes for the logger's external port
+    bool bExtendedFormat = false;               // "k" requests carry the extended-format byte
+    std::uint8_t bySensorCount = 0;             // the probe's sensor count, repeated by "K"
+    SENSORINFOSTRUCT sensor;                    // written by "K"; its address is handed over on a rejection
+    std::uint8_t byOutputCount = 0;             // the probe's output count, repeated by "A"
+    SENSOROPINFOSTRUCT output;                  // written by "A"; its number is handed over on a rejection
+    std::uint8_t byMeasurement = 0;             // reading cycle number of "Mt"/"m"
+    std::vector<std::uint8_t> abyTakeSelection; // sensors for "m"; empty: all, with "Mt"
+    std::vector<std::uint8_t>
+        abyReadingSelection;               // sensors for "drs"/"dcs" when nothing is taken selectively
+    ZELP2DATETIMESTRUCT clock;             // "T"
+    MODBUSSETTINGSSTRUCT modbus;           // "B"
+    std::vector<std::uint8_t> abyTestData; // the test message, sent as it is
+    INTERNETSETTINGSSTRUCT internet;       // port parameters, logger ID and destination URL
+    std::vector<std::uint8_t> abyPortData; // bytes for the logger's external port
     std::optional<ZELP2DATETIMESTRUCT> sampleOrigin; // "UPS"; none sends all ones
-    NETWORKSETTINGSSTRUCT network;                 // "NUS", "NPW" and the modem string pairs
-    float fVoltage = 0.0f;                         // "V"
-    std::uint8_t bySoftSerialKind = 'S';           // "HSN": 'S' or 'M'
+    NETWORKSETTINGSSTRUCT network;                   // "NUS", "NPW" and the modem string pairs
+    float fVoltage = 0.0f;                           // "V"
+    std::uint8_t bySoftSerialKind = 'S';             // "HSN": 'S' or 'M'
     std::string strSoftSerial;
 };

@@ -28,7 +28,7 @@ bool MatchWord(std::string_view strText, std::size_t nPos, std::string_view strW
 }
 
 // Length of the decimal number (digits, optional point and fraction, optional exponent) at the
-// start of the text; 0 when there is no digit. nMagnitude receives the decimal order of the first
+// start of the text; 0 when there is no digit. llMagnitude receives the decimal order of the first
 // significant digit plus the exponent, which tells an overflow from an underflow when the value is
 // out of range.
 std::size_t MeasureDecimal(std::string_view strText, long long& llMagnitude) {

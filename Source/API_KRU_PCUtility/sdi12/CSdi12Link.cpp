@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,10 +19,29 @@ namespace {
 
 const CSdi12Timing g_steadyTiming;
 
+// Device numbers of Unix98 pseudo-terminal slaves (/dev/pts/N).
+constexpr unsigned UNIX98_PTY_SLAVE_MAJOR_FIRST = 136;
+constexpr unsigned UNIX98_PTY_SLAVE_MAJOR_LAST = 143;
+
 int MillisecondsLeft(CSdi12Timing::Clock::time_point deadline) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - CSdi12Timing::Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A pseudo-terminal always keeps eight bits without parity, and the C library reports that as a
+// failed tcsetattr once it notices (from the second open on). Everything else has been applied
+// then, and the byte stream works, so only a real port that cannot do 7E1 fails the open.
+bool PseudoTerminalTookTheRest(int nFd) {
+    const int nErrno = errno;
+    struct stat st {};
+    termios applied{};
+    const bool bTook = nErrno == EINVAL && ::fstat(nFd, &st) == 0 && S_ISCHR(st.st_mode) &&
+                       major(st.st_rdev) >= UNIX98_PTY_SLAVE_MAJOR_FIRST &&
+                       major(st.st_rdev) <= UNIX98_PTY_SLAVE_MAJOR_LAST && ::tcgetattr(nFd, &applied) == 0 &&
+                       ::cfgetospeed(&applied) == B1200 && applied.c_cc[VMIN] == 1;
+    errno = nErrno;
+    return bTook;
 }
 
 } // namespace
@@ -74,17 +95,17 @@ int CSdi12Link::Open(const std::string& strPortName) {
     }
 
     // 1200 baud 7E1 with parity checking, no flow control. Received bytes are masked to seven bits
-    // as well, because a pseudo-terminal (and some adapters) ignore the character size.
+    // as well, because a pseudo-terminal (and some adapters) keep eight bits without parity.
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~(CSIZE | PARODD | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS7 | PARENB | CLOCAL | CREAD;
     tio.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK | ISTRIP);
     tio.c_iflag |= INPCK;
-    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VMIN] = 1; // with 0 an empty queue reads as end of file instead of "try again"
     tio.c_cc[VTIME] = 0;
     ::cfsetispeed(&tio, B1200);
     ::cfsetospeed(&tio, B1200);
-    if (::tcsetattr(nFd, TCSANOW, &tio) != 0) {
+    if (::tcsetattr(nFd, TCSANOW, &tio) != 0 && !PseudoTerminalTookTheRest(nFd)) {
         return fail("Cannot configure " + strPath);
     }
     // The adapter may draw its power from DTR and RTS; pseudo-terminals have neither line.
@@ -178,14 +199,18 @@ bool CSdi12Link::WriteCommand(const std::string& strCommand) {
 
 bool CSdi12Link::ReadByte(std::uint8_t& by) {
     const auto deadline = Clock::now() + READ_BYTE_TIMEOUT;
+    bool bReported = false; // poll said there was something to read
     for (;;) {
         const ssize_t nRead = ::read(m_nPort, &by, 1);
         if (nRead == 1) {
             by &= 0x7F;
             return true;
         }
-        if (nRead == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            return false; // hang-up or a dead port
+        if (nRead < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return false; // a dead port
+        }
+        if (nRead == 0 && bReported) {
+            return false; // end of file: the other side hung up
         }
         const int nLeft = MillisecondsLeft(deadline);
         if (nLeft == 0) {
@@ -197,8 +222,9 @@ bool CSdi12Link::ReadByte(std::uint8_t& by) {
             return false;
         }
         if (nReady > 0 && (pfd.revents & POLLIN) == 0) {
-            return false; // error or hang-up without data
+            return false; // hang-up or error without data
         }
+        bReported = nReady > 0;
     }
 }
 

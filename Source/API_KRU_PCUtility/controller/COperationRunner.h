@@ -1,0 +1,43 @@
+#pragma once
+
+// The wrappers through which every worker runs a numbered operation. Each keeps asking the engine
+// until the operation succeeds or the run flag is cleared (the window's answer to a time-out
+// question, or a failure the engine reported), so a workflow never has to handle a time-out itself.
+// All of them fail at once when the run flag is clear or the abort flag is set.
+
+#include "controller/CControllerFlags.h"
+#include "controller/CMessagePoster.h"
+#include "link/CTransactionEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class COperationRunner {
+public:
+    COperationRunner(CTransactionEngine& engine, CControllerFlags& flags, CMessagePoster& poster);
+    COperationRunner(const COperationRunner&) = delete;
+    COperationRunner& operator=(const COperationRunner&) = delete;
+
+    // Normal mode until success. nStatusId (a string identifier, 0 for none) is shown in the
+    // progress line before each attempt while no time-out question is open.
+    bool RunWithStatus(int nOperation, std::uint32_t nArgument, unsigned nStatusId = 0);
+
+    // The same; the result is the payload length (0 on failure), the payload is in Response().
+    std::size_t RunForData(int nOperation, std::uint32_t nArgument, unsigned nStatusId = 0);
+
+    // Identification mode (identification time-out, no time-out question): true only when the probe
+    // answered with a payload; "unsupported" and an unanswered request give false.
+    bool TryOperation(int nOperation, std::uint32_t nArgument);
+
+    const std::vector<std::uint8_t>& Response() const { return m_engine.ResponseBuffer(); }
+    CTransactionEngine& Engine() { return m_engine; }
+
+private:
+    bool MayGoOn() const { return m_flags.m_bRun.load() && !m_flags.m_bAbort.load(); }
+    bool Run(int nOperation, std::uint32_t nArgument, unsigned nStatusId, std::size_t& nLength);
+
+    CTransactionEngine& m_engine;
+    CControllerFlags& m_flags;
+    CMessagePoster& m_poster;
+};

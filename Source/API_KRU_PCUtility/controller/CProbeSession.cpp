@@ -1,0 +1,520 @@
+#include "controller/CProbeSession.h"
+
+#include "controller/CPageSetPlan.h"
+#include "controller/CProductionHooks.h"
+#include "controller/EWindowMessage.h"
+#include "controller/PORTOPENFAILURESTRUCT.h"
+#include "link/CZelp2Decode.h"
+#include "link/CZelp2Log.h"
+#include "link/CZelp2SerialPort.h"
+#include "link/EZelp2Operation.h"
+#include "resources/CStringTable.h"
+#include "sdi12/SDI12IDENTIFICATIONSTRUCT.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using enum EZelp2Operation;
+
+constexpr int Op(EZelp2Operation eOperation) {
+    return Zelp2OperationNumber(eOperation);
+}
+
+// Marks a status word the engine did not write.
+constexpr std::uint32_t STATUS_UNTOUCHED = 0xFFFFFFFFu;
+
+std::string Truncated(const std::string& str, std::size_t nMax) {
+    return str.size() > nMax ? str.substr(0, nMax) : str;
+}
+
+std::string Trimmed(const std::string& str) {
+    const auto first = str.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = str.find_last_not_of(" \t\r\n");
+    return str.substr(first, last - first + 1);
+}
+
+template <typename... Args> std::string Printf(const char* szFormat, Args... args) {
+    char sz[512];
+    std::snprintf(sz, sizeof(sz), szFormat, args...);
+    return sz;
+}
+
+// The optional operations whose answers make up the capability bits, in the order they are tried.
+struct CAPABILITYPROBESTRUCT {
+    EZelp2Operation eOperation;
+    std::uint32_t nArgument;
+    std::uint32_t dwBit;
+    bool bNeedsVoltage; // asked only of a probe that reports voltage settings at all
+};
+
+constexpr CAPABILITYPROBESTRUCT CAPABILITY_PROBES[] = {
+    {GetClock, 0, CAP_CLOCK, false},
+    {GetSamplingInterval, 0, CAP_INTERVAL, false},
+    {GetSampleOrigin, 0, CAP_SAMPLE_ORIGIN, false},
+    {GetNetworkUsername, 0, CAP_NETWORK_USERNAME, false},
+    {GetVoltageSettings, 0, CAP_VOLTAGE, false},
+    {GetVoltageSettings, 1, CAP_VOLTAGE_1, true},
+    {GetVoltageSettings, 3, CAP_VOLTAGE_3, true},
+    {GetDialInUptime, 0, CAP_DIALIN_UPTIME, false},
+};
+
+} // namespace
+
+CProbeSession::CProbeSession(CControllerFlags& flags, CMessagePoster& poster, CZelp2Log* pLog)
+    : m_flags(flags), m_poster(poster), m_pLog(pLog), m_engine(m_link, flags, poster),
+      m_runner(m_engine, flags, poster) {
+    m_link.SetLog(pLog);
+    m_sdi12.SetLog(pLog);
+}
+
+CProbeSession::~CProbeSession() {
+    Close();
+}
+
+std::vector<std::uint32_t> CProbeSession::BaudSequence(std::uint32_t dwChosenBaud) {
+    if (dwChosenBaud != 0) {
+        return {dwChosenBaud};
+    }
+    return {9600, 38400, 19200, 2400, 1200};
+}
+
+std::uint32_t CProbeSession::BaudRateCode(std::uint32_t dwBaud) {
+    switch (dwBaud) {
+    case 1200:
+        return 1;
+    case 2400:
+        return 2;
+    case 9600:
+        return 3;
+    case 19200:
+        return 4;
+    case 38400:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+// --- connect ---
+
+bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
+    m_flags.m_bBusy.store(true);
+    // A worker only starts while nothing is connected, but a link left open would hold the port.
+    Close();
+    m_identity = PROBEIDENTITYSTRUCT{};
+    m_bAnswerSeen = false;
+    m_engine.Settings() = request.settings;
+
+    bool bOpenFailed = false;
+    bool bIdentified = false;
+    if (request.bUdp) {
+        bIdentified = ConnectUdp(request);
+    } else if (request.UsesInheritedPort()) {
+        bIdentified = ConnectInherited(request, bOpenFailed);
+    } else {
+        bIdentified = ConnectSerial(request, bOpenFailed);
+    }
+
+    bool bSuccess = false;
+    if (bIdentified && m_eLinkKind == ELinkKind::Sdi12) {
+        bSuccess = FinishSdi12(request);
+    } else if (bIdentified) {
+        PostProgressText(IDS_READING_CAPABILITIES);
+        FindCapabilities();
+        if (request.bProductionMode && m_pProductionHooks != nullptr) {
+            m_pProductionHooks->Zelp2Identified(*this, request);
+        }
+        bSuccess = true;
+    }
+    m_identity.bXkrd = PROBEIDENTITYSTRUCT::IsXkrdIdentification(m_identity.strIdentification);
+
+    // Silence at every rate means nothing is attached; a port that would not open was reported already.
+    if (!bIdentified && !m_bAnswerSeen && !bOpenFailed) {
+        m_poster.PostMessage(WM_TIMEOUT_CONNECTING);
+    }
+
+    if (!bSuccess) {
+        Log("Failed to connect");
+    } else if (m_eLinkKind == ELinkKind::Serial || m_eLinkKind == ELinkKind::Sdi12) {
+        Log(Printf("Connected at %d%s", static_cast<int>(m_identity.dwBaud),
+                   m_identity.bSdi12 ? " (SDI-12)" : ""));
+    } else {
+        Log("Connected");
+    }
+    PostProgressText(IDS_NONE);
+    m_flags.m_bBusy.store(false);
+    m_poster.PostMessage(WM_CONNECT_FINISHED, bSuccess ? 1 : 0,
+                         static_cast<std::intptr_t>(bSuccess ? m_identity.dwCapabilities : 0u),
+                         std::make_unique<CValuePayload<PROBEIDENTITYSTRUCT>>(m_identity));
+    return bSuccess;
+}
+
+bool CProbeSession::ConnectUdp(const CONNECTREQUESTSTRUCT& request) {
+    Log(Printf("Connecting to UDP server %s port %d, client port %d", request.strUdpServer.c_str(),
+               static_cast<int>(request.wUdpServerPort), static_cast<int>(request.wUdpClientPort)));
+    PostProgressText(IDS_CONNECTING_TO_PROBE);
+    m_identity.bUdp = true;
+    // The relay addresses every probe; there is no logger ID to be refused.
+    m_engine.SetEnteredLoggerId(std::string());
+    if (m_link.OpenUdp(request.strUdpServer, request.wUdpServerPort, request.wUdpClientPort) != 0) {
+        return false;
+    }
+    m_eLinkKind = ELinkKind::Udp;
+    m_nPort = CZelp2::INVALID_PORT;
+    m_engine.SetPort(m_nPort);
+    if (Identify(IDENTIFY_CONNECT)) {
+        return true;
+    }
+    CloseZelp2();
+    return false;
+}
+
+bool CProbeSession::ConnectInherited(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed) {
+    Log(Printf("Connecting using port handle %8x", static_cast<unsigned>(request.hInheritedPort)));
+    PostProgressText(IDS_CONNECTING_TO_PROBE);
+    m_identity.bInheritedPort = true;
+    m_engine.SetEnteredLoggerId(std::string());
+    int nPort = request.hInheritedPort;
+    const int nResult = m_link.OpenSerial(nullptr, &nPort, std::string());
+    if (nResult != 0) {
+        PostPortOpenFailed(request.strPortName, m_link.LastError(), nResult);
+        bOpenFailed = true;
+        return false;
+    }
+    m_eLinkKind = ELinkKind::Inherited;
+    m_nPort = request.hInheritedPort;
+    m_engine.SetPort(m_nPort);
+    // The calling program set the speed; show it like any other connection's.
+    if (const auto format = CZelp2SerialPort::ReadFormat(m_nPort)) {
+        m_identity.dwBaud = format->dwBaudRate;
+    }
+    Pause(SETTLE_TIME);
+    m_link.SetPreamble(m_nPort, request.settings.nIdentPreambleMs);
+    const bool bIdentified = MayGoOn() && Identify(IDENTIFY_CONNECT);
+    m_link.SetPreamble(m_nPort, request.settings.nPreambleMs);
+    if (!bIdentified) {
+        CloseZelp2();
+    }
+    return bIdentified;
+}
+
+bool CProbeSession::ConnectSerial(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed) {
+    const bool bAuto = request.dwBaud == 0;
+    Log("Connecting on " + request.strPortName + ", " +
+        (bAuto ? std::string("auto baud") : Printf("%d baud", static_cast<int>(request.dwBaud))));
+    m_identity.bAutoBaud = bAuto;
+    m_engine.SetEnteredLoggerId(request.strIdText);
+
+    const std::vector<std::uint32_t> sequence = BaudSequence(request.dwBaud);
+    for (std::size_t i = 0; i < sequence.size() && MayGoOn(); ++i) {
+        const std::uint32_t dwBaud = sequence[i];
+        PostProgressText(IDS_CONNECTING_TO_PROBE);
+        m_identity.dwBaud = dwBaud;
+
+        // SDI-12 interfaces only run at 1200, so they are looked for first when 1200 is possible.
+        if (request.dwBaud == CSdi12Link::BAUD_RATE || (bAuto && i == 0)) {
+            if (TrySdi12(request, bOpenFailed)) {
+                return true;
+            }
+            if (bOpenFailed) {
+                return false;
+            }
+            if (!MayGoOn()) {
+                break;
+            }
+        }
+
+        m_poster.PostMessage(WM_PROGRESS_BAUD, static_cast<std::intptr_t>(dwBaud));
+        SERIALPARAMSSTRUCT params;
+        params.strPortName = request.strPortName;
+        params.dwBaudRate = dwBaud;
+        int nPort = CZelp2::INVALID_PORT;
+        const int nResult = m_link.OpenSerial(&params, &nPort, request.strIdText);
+        if (nResult != 0) {
+            PostPortOpenFailed(request.strPortName, m_link.LastError(), nResult);
+            bOpenFailed = true;
+            return false;
+        }
+        m_eLinkKind = ELinkKind::Serial;
+        m_nPort = nPort;
+        m_engine.SetPort(nPort);
+        Pause(SETTLE_TIME);
+        m_link.SetPreamble(nPort, request.settings.nIdentPreambleMs);
+        const bool bIdentified = MayGoOn() && Identify(IDENTIFY_CONNECT);
+        m_link.SetPreamble(nPort, request.settings.nPreambleMs);
+        if (bIdentified) {
+            return true;
+        }
+        CloseZelp2();
+    }
+    return false;
+}
+
+bool CProbeSession::TrySdi12(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed) {
+    m_poster.PostMessage(WM_PROGRESS_BAUD, static_cast<std::intptr_t>(CSdi12Link::BAUD_RATE));
+    if (m_sdi12.Open(request.strPortName) != 0) {
+        PostPortOpenFailed(request.strPortName, m_sdi12.LastError(), 1);
+        bOpenFailed = true;
+        return false;
+    }
+    Pause(SETTLE_TIME);
+    ESdi12Result eResult = MayGoOn() ? m_sdi12.QueryAddress() : SDI12_NO_ANSWER;
+    // A probe on the production line may still be powering up.
+    if (request.bProductionMode) {
+        for (int i = 0; i < PRODUCTION_ADDRESS_REPEATS && eResult != SDI12_OK && MayGoOn(); ++i) {
+            if (!Pause(PRODUCTION_ADDRESS_GAP)) {
+                break;
+            }
+            eResult = m_sdi12.QueryAddress();
+        }
+    }
+    if (eResult == SDI12_OK) {
+        m_bAnswerSeen = true;
+        if (MayGoOn() && IdentifySdi12()) {
+            m_eLinkKind = ELinkKind::Sdi12;
+            return true;
+        }
+    }
+    m_sdi12.Close();
+    Pause(SETTLE_TIME);
+    return false;
+}
+
+bool CProbeSession::IdentifySdi12() {
+    SDI12IDENTIFICATIONSTRUCT identification;
+    if (m_sdi12.Identify(identification) != SDI12_OK) {
+        return false;
+    }
+    m_identity.strIdentification = Truncated(identification.strType, PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX);
+    m_identity.strLastTypeText = m_identity.strIdentification;
+    m_identity.strSerialNumber = Truncated(identification.strSerialNumber, PROBEIDENTITYSTRUCT::SERIAL_MAX);
+    m_identity.strNewSerialNumber = m_identity.strSerialNumber;
+    m_identity.wAddress = static_cast<std::uint8_t>(m_sdi12.Address());
+    // The three version characters read as major, minor and build.
+    m_identity.abyVersion = {};
+    m_identity.abVersionPresent = {};
+    m_identity.abyVersion[0] = {identification.abyVersion[0], identification.abyVersion[1], 0,
+                                identification.abyVersion[2]};
+    m_identity.abVersionPresent[0] = true;
+    return true;
+}
+
+bool CProbeSession::FinishSdi12(const CONNECTREQUESTSTRUCT& request) {
+    m_identity.dwBaud = CSdi12Link::BAUD_RATE;
+    m_identity.bSdi12 = true;
+    m_identity.bTamlet = PROBEIDENTITYSTRUCT::IsTamletIdentification(m_identity.strIdentification);
+    m_identity.bXkreXkru = PROBEIDENTITYSTRUCT::IsXkreXkruIdentification(m_identity.strIdentification);
+    if (request.bProductionMode && m_pProductionHooks != nullptr &&
+        !m_pProductionHooks->Sdi12Identified(*this, request)) {
+        m_sdi12.Close();
+        m_eLinkKind = ELinkKind::None;
+        return false;
+    }
+    // The bare family name means the probe never got its model written.
+    if (Trimmed(m_identity.strIdentification) == "TORVAK  TL") {
+        m_poster.PostMessage(WM_MESSAGE_BOX, IDS_TAMLET_MISCONFIGURED, 0);
+    }
+    return true;
+}
+
+void CProbeSession::FindCapabilities() {
+    std::uint32_t dwCapabilities = 0;
+    for (const CAPABILITYPROBESTRUCT& probe : CAPABILITY_PROBES) {
+        if (!MayGoOn()) {
+            break;
+        }
+        if (probe.bNeedsVoltage && (dwCapabilities & CAP_VOLTAGE) == 0) {
+            continue;
+        }
+        if (m_runner.TryOperation(Op(probe.eOperation), probe.nArgument)) {
+            dwCapabilities |= probe.dwBit;
+        }
+    }
+    m_identity.dwCapabilities = dwCapabilities;
+}
+
+// --- identification ---
+
+bool CProbeSession::Identify(int nMode) {
+    std::size_t nLength = 0;
+    bool bAnswered = false;
+    if (nMode == IDENTIFY_CONNECT) {
+        std::uint32_t dwStatus = STATUS_UNTOUCHED;
+        bAnswered = m_engine.PerformTransaction(Op(GetProbeType), nLength, 0, true, &dwStatus);
+        if (dwStatus != STATUS_UNTOUCHED && dwStatus != zelp2::STATUS_NONE) {
+            m_bAnswerSeen = true;
+        }
+    } else {
+        const unsigned nStatusId = (nMode == IDENTIFY_BEFORE_READ || nMode == IDENTIFY_BEFORE_WRITE)
+                                       ? IDS_CHECKING_SERIAL
+                                       : IDS_NONE;
+        nLength = m_runner.RunForData(Op(GetProbeType), 0, nStatusId);
+        bAnswered = nLength > 0;
+    }
+
+    bool bResult = false;
+    const auto decoded = bAnswered ? CZelp2Decode::Identity(m_engine.ResponseBuffer()) : std::nullopt;
+    if (decoded) {
+        const std::string strType = Truncated(decoded->strType, PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX);
+        const std::string strSerial = Truncated(decoded->strSerial, PROBEIDENTITYSTRUCT::SERIAL_MAX);
+        m_identity.strNewSerialNumber = strSerial;
+        if (nMode == IDENTIFY_CONNECT) {
+            m_identity.strIdentification = strType;
+            m_identity.strLastTypeText = strType;
+            m_identity.strSerialNumber = strSerial;
+        }
+        m_identity.wAddress = decoded->wAddress;
+        m_identity.abyVersion = {};
+        m_identity.abVersionPresent = {};
+        for (std::size_t i = 0; i < decoded->nVersionGroups && i < PROBEIDENTITYSTRUCT::VERSION_GROUPS; ++i) {
+            m_identity.abyVersion[i] = decoded->abyVersion[i];
+            m_identity.abVersionPresent[i] = true;
+        }
+        if (strType != m_identity.strLastTypeText) {
+            m_identity.strLastTypeText = strType;
+            m_poster.PostMessage(WM_TYPE_CHANGED, 0, 0,
+                                 std::make_unique<CValuePayload<PROBEIDENTITYSTRUCT>>(m_identity));
+        }
+        if (strSerial != m_identity.strSerialNumber) {
+            // Another probe is on the line: nothing may be read from or written to it unasked.
+            m_poster.PostMessage(WM_SERIAL_CHANGED, nMode, 0,
+                                 std::make_unique<CValuePayload<PROBEIDENTITYSTRUCT>>(m_identity));
+        } else {
+            m_poster.PostMessage(WM_ADDRESS_RESULT, 2, m_identity.wAddress);
+            bResult = true;
+        }
+    }
+    PostProgressText(IDS_NONE);
+    if (!bResult && nMode != IDENTIFY_CONNECT) {
+        m_flags.m_bRun.store(false);
+    }
+    return bResult;
+}
+
+// --- while connected ---
+
+void CProbeSession::PeriodicCheckWorker(const std::function<void()>& refreshLiveValues) {
+    if (m_identity.bSdi12 || !m_link.IsOpen()) {
+        return;
+    }
+    if (Identify(IDENTIFY_PERIODIC) && MayGoOn() && refreshLiveValues) {
+        refreshLiveValues();
+    }
+}
+
+void CProbeSession::DisconnectCommandWorker() {
+    if (m_identity.bSdi12 || !m_link.IsOpen()) {
+        return;
+    }
+    TRANSACTIONSETTINGSSTRUCT& settings = m_engine.Settings();
+    const TRANSACTIONSETTINGSSTRUCT saved = settings;
+    settings.nRetries = DISCONNECT_RETRIES;
+    settings.nTimeoutMs = DISCONNECT_TIMEOUT_MS;
+
+    const std::uint16_t wTidBefore = m_link.TidCounter().Current();
+    std::size_t nLength = 0;
+    const bool bAnswered = m_engine.PerformTransaction(Op(Disconnect), nLength, 0, false);
+    const std::uint16_t wTid = m_link.TidCounter().Current();
+    if (!bAnswered && m_flags.m_bAbort.load() && wTid != wTidBefore) {
+        // Disconnect and exit raise the abort flag first, so the engine did not wait. The probe
+        // should still hear the command before the port closes, within the same bound.
+        m_link.WaitForFrame(wTid, CZelp2::Clock::now() + std::chrono::milliseconds(DISCONNECT_TIMEOUT_MS));
+        m_link.FinishTransaction(m_nPort, wTid);
+    }
+
+    settings.nRetries = saved.nRetries;
+    settings.nTimeoutMs = saved.nTimeoutMs;
+}
+
+void CProbeSession::BaudChangeWorker(std::uint32_t dwBaud) {
+    std::uint32_t dwInUse = m_identity.dwBaud;
+    if (!m_identity.bSdi12 && m_link.IsOpen() &&
+        m_runner.RunWithStatus(Op(SetBaudRate), BaudRateCode(dwBaud), IDS_CHANGING_BAUD)) {
+        if (m_link.IsUdp()) {
+            dwInUse = dwBaud;
+        } else if (m_link.SetPortBaudRate(m_nPort, dwBaud) == 0) {
+            // The probe answered at the old rate and listens at the new one from now on.
+            dwInUse = dwBaud;
+            m_link.SetPreamble(m_nPort, m_engine.Settings().nPreambleMs);
+        }
+    }
+    m_identity.dwBaud = dwInUse;
+    m_poster.PostMessage(WM_BAUD_CHANGED, static_cast<std::intptr_t>(dwInUse));
+}
+
+// --- window's thread ---
+
+void CProbeSession::Close() {
+    if (m_sdi12.IsOpen()) {
+        m_sdi12.Close();
+    }
+    if (m_link.IsOpen() || m_nPort != CZelp2::INVALID_PORT) {
+        CloseZelp2();
+    }
+    m_eLinkKind = ELinkKind::None;
+    m_identity.bSdi12 = false;
+}
+
+void CProbeSession::CloseZelp2() {
+    // A descriptor handed over by the calling program stays its own.
+    m_link.Close(m_eLinkKind == ELinkKind::Inherited ? CZelp2::INVALID_PORT : m_nPort);
+    m_nPort = CZelp2::INVALID_PORT;
+    m_engine.SetPort(m_nPort);
+    m_eLinkKind = ELinkKind::None;
+}
+
+void CProbeSession::Abort() {
+    m_engine.Abort();
+    Wake();
+}
+
+void CProbeSession::Wake() {
+    {
+        // Taking the lock orders the flag change before a pausing worker's next look at it.
+        std::lock_guard lock(m_mutexPause);
+    }
+    m_cvPause.notify_all();
+    m_engine.Wake();
+}
+
+// --- helpers ---
+
+bool CProbeSession::Pause(std::chrono::milliseconds pause) {
+    const auto end = std::chrono::steady_clock::now() + pause;
+    std::unique_lock lock(m_mutexPause);
+    while (!m_flags.m_bAbort.load()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) {
+            return true;
+        }
+        m_cvPause.wait_until(lock, std::min(end, now + CTransactionEngine::POLL_CEILING));
+    }
+    return false;
+}
+
+void CProbeSession::PostPortOpenFailed(const std::string& strPortName, const LINKERRORSTRUCT& reason,
+                                       int nResult) {
+    if (nResult == 1) {
+        m_poster.PostMessage(WM_PORT_OPEN_FAILED, 0, 0,
+                             std::make_unique<CValuePayload<PORTOPENFAILURESTRUCT>>(
+                                 PORTOPENFAILURESTRUCT{strPortName, reason}));
+    } else {
+        m_poster.PostMessage(WM_DRIVER_ERROR, nResult, Op(GetProbeType));
+    }
+}
+
+void CProbeSession::PostProgressText(unsigned nStringId) {
+    m_poster.PostMessage(WM_PROGRESS_TEXT, static_cast<std::intptr_t>(nStringId));
+}
+
+void CProbeSession::Log(const std::string& strLine) {
+    if (m_pLog != nullptr) {
+        m_pLog->PostLine(strLine);
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// One probe connection: the ZELP2 and SDI-12 links, the transaction engine, the port descriptor and
+// what is known about the connected probe. Its workflows run on the worker thread and report only
+// through the message poster; the window's thread calls Abort()/Wake() at any time and everything
+// else only while no worker runs.
+
+#include "controller/CControllerFlags.h"
+#include "controller/CMessagePoster.h"
+#include "controller/CONNECTREQUESTSTRUCT.h"
+#include "controller/COperationRunner.h"
+#include "controller/PROBEIDENTITYSTRUCT.h"
+#include "link/CTransactionEngine.h"
+#include "link/CZelp2.h"
+#include "sdi12/CSdi12Link.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CProductionHooks;
+class CZelp2Log;
+
+enum EIdentifyMode : int {
+    IDENTIFY_PERIODIC = 0, // timer 1's check
+    IDENTIFY_BEFORE_READ = 1,
+    IDENTIFY_BEFORE_WRITE = 2,
+    IDENTIFY_CONNECT = 3, // identification mode: one attempt, identification time-out, no question
+};
+
+class CProbeSession {
+public:
+    static constexpr std::chrono::milliseconds SETTLE_TIME{100}; // after opening a port
+    static constexpr int PRODUCTION_ADDRESS_REPEATS = 24;
+    static constexpr std::chrono::milliseconds PRODUCTION_ADDRESS_GAP{500};
+    static constexpr int DISCONNECT_RETRIES = 0;
+    static constexpr int DISCONNECT_TIMEOUT_MS = 1000;
+
+    // pLog: the protocol log the window set up (may be null); both links write to it.
+    CProbeSession(CControllerFlags& flags, CMessagePoster& poster, CZelp2Log* pLog);
+    CProbeSession(const CProbeSession&) = delete;
+    CProbeSession& operator=(const CProbeSession&) = delete;
+    ~CProbeSession(); // closes whatever link is open
+
+    // --- worker thread ---
+
+    // Connects and identifies; posts the progress, failure notices and finally WM_CONNECT_FINISHED
+    // (w: success, l: capability bits, payload PROBEIDENTITYSTRUCT). True on success.
+    bool ConnectWorker(const CONNECTREQUESTSTRUCT& request);
+
+    // Operation 1 with the mode's rules; may post WM_TYPE_CHANGED, WM_SERIAL_CHANGED (w: mode) or
+    // WM_ADDRESS_RESULT (kind 2). A changed serial number counts as a failure.
+    bool Identify(int nMode);
+
+    // Timer 1's check: identify in mode 0, then (still allowed to go on) the caller's refresh of
+    // live values, if any.
+    void PeriodicCheckWorker(const std::function<void()>& refreshLiveValues = {});
+
+    // The disconnect command (operation 69): no retries, DISCONNECT_TIMEOUT_MS, settings restored
+    // afterwards. It also runs while the abort flag is set, waiting no longer than that time-out.
+    void DisconnectCommandWorker();
+
+    // Operation 13 with the probe's code for dwBaud; on success the port follows and gets the
+    // preamble for the new speed. Posts WM_BAUD_CHANGED with the baud rate now in use.
+    void BaudChangeWorker(std::uint32_t dwBaud);
+
+    // --- window's thread, while no worker runs (except Abort/Wake) ---
+
+    // Closes the SDI-12 link or the ZELP2 link; an inherited descriptor stays open.
+    void Close();
+    // Sets the abort flag and wakes every wait of the worker.
+    void Abort();
+    // Wakes every wait of the worker so that it looks at the flags now.
+    void Wake();
+
+    void SetProductionHooks(CProductionHooks* pHooks) { m_pProductionHooks = pHooks; }
+
+    const PROBEIDENTITYSTRUCT& Identity() const { return m_identity; }
+    PROBEIDENTITYSTRUCT& Identity() { return m_identity; }
+    bool IsSdi12() const { return m_identity.bSdi12; }
+    bool IsOpen() const { return m_sdi12.IsOpen() || m_link.IsOpen(); }
+    int Port() const { return m_nPort; }
+    std::uint32_t BaudInUse() const { return m_identity.dwBaud; }
+
+    CZelp2& Link() { return m_link; }
+    CSdi12Link& Sdi12() { return m_sdi12; }
+    CTransactionEngine& Engine() { return m_engine; }
+    COperationRunner& Runner() { return m_runner; }
+    CMessagePoster& Poster() { return m_poster; }
+    CControllerFlags& Flags() { return m_flags; }
+
+    // The baud rates a connection tries, in order: the chosen one once, or for auto baud 9600 then
+    // the others.
+    static std::vector<std::uint32_t> BaudSequence(std::uint32_t dwChosenBaud);
+    // The code operation 13 sends for a baud rate (0 for a rate the probe does not know).
+    static std::uint32_t BaudRateCode(std::uint32_t dwBaud);
+
+private:
+    enum class ELinkKind { None, Serial, Inherited, Udp, Sdi12 };
+
+    bool ConnectUdp(const CONNECTREQUESTSTRUCT& request);
+    bool ConnectInherited(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed);
+    bool ConnectSerial(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed);
+    bool TrySdi12(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed);
+    bool IdentifySdi12();
+    bool FinishSdi12(const CONNECTREQUESTSTRUCT& request);
+    void FindCapabilities();
+    void CloseZelp2();
+    void PostPortOpenFailed(const std::string& strPortName, const LINKERRORSTRUCT& reason, int nResult);
+    void PostProgressText(unsigned nStringId);
+    void Log(const std::string& strLine);
+    // Sleeps unless the abort flag is or becomes set; false when aborted.
+    bool Pause(std::chrono::milliseconds pause);
+    bool MayGoOn() const { return m_flags.m_bRun.load() && !m_flags.m_bAbort.load(); }
+
+    CControllerFlags& m_flags;
+    CMessagePoster& m_poster;
+    CZelp2Log* m_pLog;
+    CZelp2 m_link;
+    CSdi12Link m_sdi12;
+    CTransactionEngine m_engine;
+    COperationRunner m_runner;
+    CProductionHooks* m_pProductionHooks = nullptr;
+
+    int m_nPort = CZelp2::INVALID_PORT;
+    ELinkKind m_eLinkKind = ELinkKind::None;
+    PROBEIDENTITYSTRUCT m_identity;
+    bool m_bAnswerSeen = false; // some identification attempt of this connect got an answer
+
+    std::mutex m_mutexPause;
+    std::condition_variable m_cvPause;
+};

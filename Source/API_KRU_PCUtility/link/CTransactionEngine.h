@@ -1,0 +1,116 @@
+#pragma once
+
+// One numbered operation against the connected probe: send its request through the link, wait for
+// the final answer (hold answers restart the wait, busy answers are repeated, silence is retried),
+// accept or refuse it by the operation's rule and hand the payload over in the response buffer.
+// Failures the user must hear about become posted notices; the engine never waits for the window.
+//
+// Runs on the worker thread. The window's thread only touches it through Abort() and Wake(), and
+// through the shared controller flags.
+
+#include "controller/CControllerFlags.h"
+#include "controller/CMessagePoster.h"
+#include "link/CZelp2.h"
+#include "link/EZelp2Operation.h"
+#include "link/TRANSACTIONARGSSTRUCT.h"
+#include "link/TRANSACTIONSETTINGSSTRUCT.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CTransactionEngine {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Hold answers that restart the time-out; a probe that keeps holding beyond them is given up.
+    static constexpr int HOLD_RESTARTS = 19;
+    static constexpr int BUSY_REPEATS = 200;
+    static constexpr std::chrono::milliseconds BUSY_PAUSE{500};
+    static constexpr std::chrono::milliseconds LATCH_PAUSE{50};
+    // Longest time between two looks at the receive list and the abort flag; answers themselves
+    // wake the wait at once.
+    static constexpr std::chrono::milliseconds POLL_CEILING{10};
+
+    // Status word bits: the frame flags sit in the second byte.
+    static constexpr std::uint32_t STATUS_RSP = std::uint32_t{zelp2::FLAG_RSP} << 8;
+    static constexpr std::uint32_t STATUS_HLD = std::uint32_t{zelp2::FLAG_HLD} << 8;
+    static constexpr std::uint32_t STATUS_REJ = std::uint32_t{zelp2::FLAG_REJ} << 8;
+    static constexpr std::uint32_t STATUS_BSY = std::uint32_t{zelp2::FLAG_BSY} << 8;
+    static constexpr std::uint32_t STATUS_UNS = std::uint32_t{zelp2::FLAG_UNS} << 8;
+    static constexpr std::uint32_t STATUS_SET = std::uint32_t{zelp2::FLAG_SET} << 8;
+
+    CTransactionEngine(CZelp2& link, CControllerFlags& flags, CMessagePoster& poster);
+    CTransactionEngine(const CTransactionEngine&) = delete;
+    CTransactionEngine& operator=(const CTransactionEngine&) = delete;
+
+    // The port handle the link was opened with (ignored by the link over UDP).
+    void SetPort(int nPort) { m_nPort = nPort; }
+    int Port() const { return m_nPort; }
+
+    TRANSACTIONSETTINGSSTRUCT& Settings() { return m_settings; }
+    const TRANSACTIONSETTINGSSTRUCT& Settings() const { return m_settings; }
+    TRANSACTIONARGSSTRUCT& Args() { return m_args; }
+    const TRANSACTIONARGSSTRUCT& Args() const { return m_args; }
+
+    // Payload of the last successful transaction. Operations 8 and 68 send what was prepared here.
+    std::vector<std::uint8_t>& ResponseBuffer() { return m_abyResponse; }
+    const std::vector<std::uint8_t>& ResponseBuffer() const { return m_abyResponse; }
+
+    // The logger ID the user connected with (empty: none).
+    void SetEnteredLoggerId(std::string strLoggerId) { m_strEnteredLoggerId = std::move(strLoggerId); }
+    const std::string& EnteredLoggerId() const { return m_strEnteredLoggerId; }
+
+    // The status word of the latest look at the receive list (the test page shows it).
+    std::uint32_t LastStatus() const { return m_dwLastStatus.load(); }
+
+    // True on success: the payload is in the response buffer and its length in nLength. nArgument
+    // is the operation's index or value. Identification mode uses the identification time-out and
+    // asks no time-out question.
+    bool PerformTransaction(int nOperation, std::size_t& nLength, std::uint32_t nArgument,
+                            bool bIdentificationMode, std::uint32_t* pdwStatus = nullptr);
+
+    // Window's thread: sets the abort flag and wakes a waiting transaction, which then ends
+    // without a notice.
+    void Abort();
+    // Wakes a waiting transaction so that it looks at the flags now.
+    void Wake();
+
+    // The request of one operation with the current arguments: the link's result, or -1 when the
+    // operation has no request.
+    int SendOperation(int nOperation, std::uint32_t nArgument, std::uint16_t* pwNewTid);
+
+private:
+    enum class EWaitEnd { Final, TimedOut, Aborted };
+
+    EWaitEnd WaitForAnswer(int nOperation, std::uint16_t wTid, std::chrono::milliseconds timeout,
+                           std::uint32_t& dwStatus, std::size_t& nLength);
+    // Fills the response buffer for an accepted answer; false when the answer went away meanwhile.
+    bool HandOver(int nOperation, std::uint16_t wTid, std::uint32_t nArgument, EZelp2Handover eHandover,
+                  std::uint32_t dwStatus);
+    // Sleeps unless the abort flag is or becomes set; false when aborted.
+    bool PauseUnlessAborted(std::chrono::milliseconds pause);
+    void ReportFailure(int nOperation, bool bIdentificationMode, bool bTimedOut, std::uint32_t dwStatus,
+                       int nResult);
+    void Post(unsigned nId, std::intptr_t w = 0, std::intptr_t l = 0);
+    bool Aborted() const { return m_flags.m_bAbort.load(); }
+
+    CZelp2& m_link;
+    CControllerFlags& m_flags;
+    CMessagePoster& m_poster;
+    int m_nPort = CZelp2::INVALID_PORT;
+
+    TRANSACTIONSETTINGSSTRUCT m_settings;
+    TRANSACTIONARGSSTRUCT m_args;
+    std::vector<std::uint8_t> m_abyResponse;
+    std::string m_strEnteredLoggerId;
+    std::atomic<std::uint32_t> m_dwLastStatus{0};
+
+    std::mutex m_mutexPause; // only for waking the busy pause
+    std::condition_variable m_cvPause;
+};

@@ -323,6 +323,38 @@ TEST_F(Zelp2CommandsSimTest, EveryReadingOperationSendsItsRequestAndDecodesThePr
              EXPECT_EQ(total->abySensors, (std::vector<std::uint8_t>{0x21}));
              EXPECT_EQ(total->fTotal, 25.0f);
          }},
+        // A selection taken with "m"; then readings of a selection of their own.
+        {TakeReadings,
+         0,
+         [](CTransactionEngine& engine) {
+             engine.Args().byMeasurement = 10;
+             engine.Args().abyTakeSelection = {0x23, 0x21};
+         },
+         "6D0A022321",
+         {}},
+        {GetCalibratedReadings, 0,
+         [](CTransactionEngine& engine) {
+             engine.Args().abyTakeSelection.clear();
+             engine.Args().abyReadingSelection = {0x22};
+         },
+         "6463730122",
+         [](Payload payload) {
+             const auto readings = CZelp2Decode::CalibratedReadings(payload);
+             ASSERT_TRUE(readings.has_value());
+             EXPECT_EQ(readings->byMeasurement, 10);
+             EXPECT_EQ(readings->abySensors, (std::vector<std::uint8_t>{0x22}));
+             EXPECT_EQ(readings->afValues, (std::vector<float>{0.5f}));
+         }},
+        {GetRawReadings,
+         0,
+         {},
+         "6472730122",
+         [](Payload payload) {
+             const auto readings = CZelp2Decode::RawReadings(payload);
+             ASSERT_TRUE(readings.has_value());
+             EXPECT_EQ(readings->abySensors, (std::vector<std::uint8_t>{0x22}));
+             EXPECT_EQ(readings->awCounts, (std::vector<std::uint16_t>{10000}));
+         }},
         {GetRawReading,
          0x22,
          {},
@@ -441,6 +473,7 @@ TEST_F(Zelp2CommandsSimTest, EveryReadingOperationSendsItsRequestAndDecodesThePr
          "70",
          [](Payload payload) { EXPECT_EQ(CZelp2Decode::TelemetryPower(payload), std::optional(false)); }},
         {Cancel, 0, {}, "63616E", {}},
+        {FlushStoredData, 0, {}, "7570660000", nothing},
         {GetSampleOrigin,
          0,
          {},
@@ -1018,6 +1051,16 @@ TEST_F(Zelp2CommandsSimTest, ServerTestAndModemSessionRunOverSeveralPolls) {
     EXPECT_EQ(nPolls, 2);
     EXPECT_EQ(response->nStatus, 42);
     EXPECT_EQ(response->strText, "42 Done");
+    // An upload of the stored data reports the same way under its own token.
+    ASSERT_TRUE(Run(FlushStoredData, 0x0BAD));
+    EXPECT_EQ(LastRequest(), "7570660BAD");
+    for (const char* szText : {"10 Dialling", "20 Connected", "42 Done"}) {
+        ASSERT_TRUE(Run(GetServerResponse));
+        response = CZelp2Decode::ServerResponse(Answer());
+        ASSERT_TRUE(response.has_value());
+        EXPECT_EQ(response->wToken, 0x0BAD);
+        EXPECT_EQ(response->strText, szText);
+    }
 
     // An AT line through the external port, its answer collected over the following polls.
     ASSERT_TRUE(Run(SetTelemetryPower, 1));

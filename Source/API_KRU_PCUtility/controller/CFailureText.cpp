@@ -1,6 +1,8 @@
 #include "controller/CFailureText.h"
 
 #include <cstdio>
+#include <grp.h>
+#include <sys/stat.h>
 
 #include "link/EZelp2Operation.h"
 #include "resources/CStringTable.h"
@@ -86,4 +88,16 @@ std::string CFailureText::RejectedItems(const std::vector<std::uint8_t>& items, 
                                    : (bAfterWrite ? "Outputs %s were rejected, the configuration may not be compatible."
                                                   : "Output indicies %s were rejected, the configuration may not be compatible.");
     return Format(pattern, {list});
+}
+
+std::string CFailureText::PermissionHint(const std::string& strDevicePath) {
+    std::string group = "dialout";
+    struct stat st {};
+    const std::string path = strDevicePath.find('/') == std::string::npos ? "/dev/" + strDevicePath : strDevicePath;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (const struct group* pGroup = ::getgrgid(st.st_gid))
+            group = pGroup->gr_name;
+    }
+    return "Add your user to the group \"" + group + "\" that owns the port (sudo usermod -aG " + group +
+           " $USER), then log out and in again.";
 }

@@ -16,6 +16,8 @@ public:
     static std::string CorruptData(int nOperation);
     static std::string DriverError(std::uint32_t dwResult);
     static std::string CouldNotOpenPort(const std::string& strPort);
+    // What a Linux user does about a device they may not open: join the group that owns it.
+    static std::string PermissionHint(const std::string& strDevicePath);
 
     // The progress line after one more probe-busy notice: "(Probe Busy)" once, then one dot per
     // notice, restarting after twenty.

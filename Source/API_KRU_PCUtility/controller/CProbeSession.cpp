@@ -84,23 +84,6 @@ std::vector<std::uint32_t> CProbeSession::BaudSequence(std::uint32_t dwChosenBau
     return {9600, 38400, 19200, 2400, 1200};
 }
 
-std::uint32_t CProbeSession::BaudRateCode(std::uint32_t dwBaud) {
-    switch (dwBaud) {
-    case 1200:
-        return 1;
-    case 2400:
-        return 2;
-    case 9600:
-        return 3;
-    case 19200:
-        return 4;
-    case 38400:
-        return 5;
-    default:
-        return 0;
-    }
-}
-
 // --- connect ---
 
 bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
@@ -134,8 +117,9 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
     }
     m_identity.bXkrd = PROBEIDENTITYSTRUCT::IsXkrdIdentification(m_identity.strIdentification);
 
-    // Silence at every rate means nothing is attached; a port that would not open was reported already.
-    if (!bIdentified && !m_bAnswerSeen && !bOpenFailed) {
+    // Silence at every rate means nothing is attached; a port that would not open was reported
+    // already, and a connect given up for disconnect or exit needs no message.
+    if (!bIdentified && !m_bAnswerSeen && !bOpenFailed && !m_flags.m_bAbort.load()) {
         m_poster.PostMessage(WM_TIMEOUT_CONNECTING);
     }
 
@@ -435,7 +419,7 @@ void CProbeSession::DisconnectCommandWorker() {
 void CProbeSession::BaudChangeWorker(std::uint32_t dwBaud) {
     std::uint32_t dwInUse = m_identity.dwBaud;
     if (!m_identity.bSdi12 && m_link.IsOpen() &&
-        m_runner.RunWithStatus(Op(SetBaudRate), BaudRateCode(dwBaud), IDS_CHANGING_BAUD)) {
+        m_runner.RunWithStatus(Op(SetBaudRate), dwBaud, IDS_CHANGING_BAUD)) {
         if (m_link.IsUdp()) {
             dwInUse = dwBaud;
         } else if (m_link.SetPortBaudRate(m_nPort, dwBaud) == 0) {

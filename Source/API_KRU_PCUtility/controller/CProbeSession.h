@@ -64,8 +64,8 @@ public:
     // afterwards. It also runs while the abort flag is set, waiting no longer than that time-out.
     void DisconnectCommandWorker();
 
-    // Operation 13 with the probe's code for dwBaud; on success the port follows and gets the
-    // preamble for the new speed. Posts WM_BAUD_CHANGED with the baud rate now in use.
+    // Operation 13 (the request carries the probe's code for dwBaud); on success the port follows
+    // and gets the preamble for the new speed. Posts WM_BAUD_CHANGED with the baud rate now in use.
     void BaudChangeWorker(std::uint32_t dwBaud);
 
     // --- window's thread, while no worker runs (except Abort/Wake) ---
@@ -96,8 +96,6 @@ public:
     // The baud rates a connection tries, in order: the chosen one once, or for auto baud 9600 then
     // the others.
     static std::vector<std::uint32_t> BaudSequence(std::uint32_t dwChosenBaud);
-    // The code operation 13 sends for a baud rate (0 for a rate the probe does not know).
-    static std::uint32_t BaudRateCode(std::uint32_t dwBaud);
 
 private:
     enum class ELinkKind { None, Serial, Inherited, Udp, Sdi12 };

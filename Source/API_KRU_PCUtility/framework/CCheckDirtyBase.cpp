@@ -13,7 +13,8 @@
 
 #include "framework/CPropertyPageBase.h"
 
-CCheckDirtyBase::CCheckDirtyBase(QWidget* pControl, QWidget* pLabel) : m_pControl(pControl), m_pLabel(pLabel) {}
+CCheckDirtyBase::CCheckDirtyBase(QWidget* pControl, QWidget* pLabel)
+    : m_pControl(pControl), m_pLabel(pLabel) {}
 
 CCheckDirtyBase::~CCheckDirtyBase() {
     if (m_pPage)
@@ -35,10 +36,10 @@ QString CCheckDirtyBase::WindowText(const QWidget* pWindow) {
         return pButton->text();
     if (auto* pGroup = qobject_cast<const QGroupBox*>(pWindow))
         return pGroup->title();
-    if (auto* pText = qobject_cast<const QPlainTextEdit*>(pWindow))
-        return pText->toPlainText();
-    if (auto* pText = qobject_cast<const QTextEdit*>(pWindow))
-        return pText->toPlainText();
+    if (auto* pPlain = qobject_cast<const QPlainTextEdit*>(pWindow))
+        return pPlain->toPlainText();
+    if (auto* pRich = qobject_cast<const QTextEdit*>(pWindow))
+        return pRich->toPlainText();
     return pWindow->windowTitle();
 }
 
@@ -64,10 +65,10 @@ void CCheckDirtyBase::SetWindowText(QWidget* pWindow, const QString& text) {
         pButton->setText(text);
     else if (auto* pGroup = qobject_cast<QGroupBox*>(pWindow))
         pGroup->setTitle(text);
-    else if (auto* pText = qobject_cast<QPlainTextEdit*>(pWindow))
-        pText->setPlainText(text);
-    else if (auto* pText = qobject_cast<QTextEdit*>(pWindow))
-        pText->setPlainText(text);
+    else if (auto* pPlain = qobject_cast<QPlainTextEdit*>(pWindow))
+        pPlain->setPlainText(text);
+    else if (auto* pRich = qobject_cast<QTextEdit*>(pWindow))
+        pRich->setPlainText(text);
     else
         pWindow->setWindowTitle(text);
 }
@@ -80,13 +81,17 @@ bool CCheckDirtyBase::CheckDirty(bool bValidate, int& nErrorCode) {
     return m_bDirty;
 }
 
-bool CCheckDirtyBase::IsDirty() { return m_bDirty; }
+bool CCheckDirtyBase::IsDirty() {
+    return m_bDirty;
+}
 
 void CCheckDirtyBase::SaveBaseline() {
     m_bDirty = false;
     m_strSavedText = WindowText(m_pControl);
-    // A retaken baseline makes the control clean, so its label must not go on claiming a change.
+    // A retaken baseline makes the control clean, so its label must not go on claiming a change,
+    // and its page looks again at its tab even when no text changed on the way.
     UpdateLabel();
+    NotifyChanged();
 }
 
 void CCheckDirtyBase::UpdateLabel() {

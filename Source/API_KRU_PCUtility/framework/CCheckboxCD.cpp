@@ -2,7 +2,8 @@
 
 CCheckboxCD::CCheckboxCD(QWidget* parent) : CCheckboxCD(QString(), parent) {}
 
-CCheckboxCD::CCheckboxCD(const QString& text, QWidget* parent) : QCheckBox(text, parent), CCheckDirtyBase(this) {
+CCheckboxCD::CCheckboxCD(const QString& text, QWidget* parent)
+    : QCheckBox(text, parent), CCheckDirtyBase(this) {
     connect(this, &QCheckBox::stateChanged, this, [this] { NotifyChanged(); });
 }
 

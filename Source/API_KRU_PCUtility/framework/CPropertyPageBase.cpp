@@ -34,7 +34,9 @@ bool CPropertyPageBase::OnSetActive() {
     return true;
 }
 
-bool CPropertyPageBase::OnKillActive() { return true; }
+bool CPropertyPageBase::OnKillActive() {
+    return true;
+}
 
 bool CPropertyPageBase::IsClean() {
     int nErrorCode = 0;
@@ -61,11 +63,17 @@ bool CPropertyPageBase::CheckDirty(bool bValidate, int& nErrorCode) {
     return m_bDirty;
 }
 
-bool CPropertyPageBase::EndEditing() { return true; }
+bool CPropertyPageBase::EndEditing() {
+    return true;
+}
 
-bool CPropertyPageBase::Validate() { return true; }
+bool CPropertyPageBase::Validate() {
+    return true;
+}
 
-void CPropertyPageBase::UpdateControls(bool bTakeBaseline) { static_cast<void>(bTakeBaseline); }
+void CPropertyPageBase::UpdateControls(bool bTakeBaseline) {
+    static_cast<void>(bTakeBaseline);
+}
 
 void CPropertyPageBase::EnablePage(CPageOwner* pContext, bool bEnabled) {
     static_cast<void>(pContext);
@@ -73,7 +81,9 @@ void CPropertyPageBase::EnablePage(CPageOwner* pContext, bool bEnabled) {
     SetDirty(false);
 }
 
-int CPropertyPageBase::GetTemplateId() { return m_nTemplateId; }
+int CPropertyPageBase::GetTemplateId() {
+    return m_nTemplateId;
+}
 
 void CPropertyPageBase::SetDirty(bool bDirty) {
     m_bDirty = bDirty;
@@ -145,7 +155,9 @@ void CPropertyPageBase::mousePressEvent(QMouseEvent* pEvent) {
     QWidget::mousePressEvent(pEvent);
 }
 
-void CPropertyPageBase::ScheduleDirtyCheck() { m_dirtyCheck.start(); }
+void CPropertyPageBase::ScheduleDirtyCheck() {
+    m_dirtyCheck.start();
+}
 
 void CPropertyPageBase::ForgetControl(CCheckDirtyBase* pTracked) {
     m_controls.erase(std::remove(m_controls.begin(), m_controls.end(), pTracked), m_controls.end());

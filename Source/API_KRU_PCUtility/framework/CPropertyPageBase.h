@@ -11,6 +11,8 @@
 #include <vector>
 
 class CCheckDirtyBase;
+class CComboBoxCD;
+class CEditCD;
 class CPageOwner;
 class CPropertySheetBase;
 
@@ -73,8 +75,8 @@ public:
     CPropertySheetBase* Sheet() const;
 
     // Selects a combo box item, or shows an integer ("%d") in an edit; optionally takes the baseline.
-    static void SetComboSel(class CComboBoxCD& combo, int nIndex, bool bTakeBaseline);
-    static void SetEditInt(class CEditCD& edit, int nValue, bool bTakeBaseline);
+    static void SetComboSel(CComboBoxCD& combo, int nIndex, bool bTakeBaseline);
+    static void SetEditInt(CEditCD& edit, int nValue, bool bTakeBaseline);
 
 protected:
     bool event(QEvent* pEvent) override;

@@ -43,10 +43,13 @@ void CPropertySheetBase::RemovePage(CPropertyPageBase* pPage) {
     removeTab(nIndex);
 }
 
-void CPropertySheetBase::RemovePage(int nIndex) { RemovePage(GetPage(nIndex)); }
+void CPropertySheetBase::RemovePage(int nIndex) {
+    RemovePage(GetPage(nIndex));
+}
 
 int CPropertySheetBase::GetPageCount() const {
-    return static_cast<int>(std::count_if(m_pages.begin(), m_pages.end(), [](const auto& p) { return !p.isNull(); }));
+    return static_cast<int>(
+        std::count_if(m_pages.begin(), m_pages.end(), [](const auto& p) { return !p.isNull(); }));
 }
 
 CPropertyPageBase* CPropertySheetBase::GetPage(int nIndex) const {
@@ -76,7 +79,9 @@ CPropertyPageBase* CPropertySheetBase::GetActivePage() const {
     return qobject_cast<CPropertyPageBase*>(currentWidget());
 }
 
-int CPropertySheetBase::GetActiveIndex() const { return GetPageIndex(GetActivePage()); }
+int CPropertySheetBase::GetActiveIndex() const {
+    return GetPageIndex(GetActivePage());
+}
 
 bool CPropertySheetBase::SetActivePage(CPropertyPageBase* pPage) {
     const int nTab = indexOf(pPage);
@@ -86,7 +91,9 @@ bool CPropertySheetBase::SetActivePage(CPropertyPageBase* pPage) {
     return currentWidget() == pPage;
 }
 
-bool CPropertySheetBase::SetActivePage(int nIndex) { return SetActivePage(GetPage(nIndex)); }
+bool CPropertySheetBase::SetActivePage(int nIndex) {
+    return SetActivePage(GetPage(nIndex));
+}
 
 bool CPropertySheetBase::EndEditingAll() {
     bool bEnded = true;

@@ -6,6 +6,6 @@
 class CAnalogOPPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 133;
+    static constexpr int kTemplateId = 145;
     explicit CAnalogOPPage(QWidget* parent = nullptr);
 };

@@ -6,6 +6,6 @@
 class CClockPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 132;
+    static constexpr int kTemplateId = 141;
     explicit CClockPage(QWidget* parent = nullptr);
 };

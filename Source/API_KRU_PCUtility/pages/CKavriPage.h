@@ -6,6 +6,6 @@
 class CKavriPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 136;
+    static constexpr int kTemplateId = 209;
     explicit CKavriPage(QWidget* parent = nullptr);
 };

@@ -6,6 +6,6 @@
 class CModbusPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 134;
+    static constexpr int kTemplateId = 150;
     explicit CModbusPage(QWidget* parent = nullptr);
 };

@@ -6,6 +6,6 @@
 class CPowerPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 139;
+    static constexpr int kTemplateId = 205;
     explicit CPowerPage(QWidget* parent = nullptr);
 };

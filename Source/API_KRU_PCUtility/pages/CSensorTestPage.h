@@ -6,6 +6,6 @@
 class CSensorTestPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 131;
+    static constexpr int kTemplateId = 132;
     explicit CSensorTestPage(QWidget* parent = nullptr);
 };

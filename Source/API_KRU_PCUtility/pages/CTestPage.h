@@ -6,6 +6,6 @@
 class CTestPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 140;
+    static constexpr int kTemplateId = 152;
     explicit CTestPage(QWidget* parent = nullptr);
 };

@@ -14,21 +14,43 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
+#include <chrono>
+#include <thread>
 
 #include "VendrixVersion.h"
 #include "app/ui/CMessageBox.h"
 #include "app/ui/CSettingsStore.h"
+#include "controller/CProbeSession.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CAboutDlg.h"
 #include "controller/ui/CHelpViewer.h"
-#include "controller/ui/CPortList.h"
+#include "controller/ui/CNoticePresenter.h"
+#include "controller/ui/CPortComboBox.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWindowLogTarget.h"
+#include "controller/ui/CWindowPoster.h"
+#include "model/CDataFilePath.h"
+#include "model/CMapParser.h"
+#include "model/CProbeClassifier.h"
+#include "pages/CAnalogOPPage.h"
+#include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
+#include "pages/CKavriPage.h"
+#include "pages/CModbusPage.h"
+#include "pages/CPowerPage.h"
+#include "pages/CSensorTestPage.h"
+#include "pages/CTestPage.h"
+#include "resources/CStringTable.h"
+#include "telemetry/ui/CLoggerPage.h"
+#include "telemetry/ui/CModemPage.h"
+#include "telemetry/ui/CNetworkPage.h"
 
 namespace {
 const QStringList kBaudItems = {"1200", "2400", "9600", "19200", "38400", "Auto"};
+const QString kAuto = QStringLiteral("Auto");
+const QString kInherited = QStringLiteral("Inherited");
 
 template <typename T> T* Named(T* pWidget, int nId) {
     pWidget->setObjectName(QStringLiteral("idc%1").arg(nId));
@@ -41,9 +63,19 @@ QLineEdit* InfoField(int nId) {
     pField->setFocusPolicy(Qt::ClickFocus);
     return pField;
 }
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::uint16_t PortNumber(const std::string& text, std::uint16_t wDefault) {
+    bool bOk = false;
+    const uint nValue = QString::fromStdString(text).trimmed().toUInt(&bOk);
+    return bOk && nValue > 0 && nValue <= 65535 ? static_cast<std::uint16_t>(nValue) : wDefault;
+}
 } // namespace
 
-CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent), m_pLogTarget(std::make_shared<CWindowLogTarget>(this)) {
+CMainDlg::CMainDlg(QWidget* parent)
+    : QDialog(parent), m_pLogTarget(std::make_shared<CWindowLogTarget>(this)),
+      m_pPoster(std::make_shared<CWindowPoster>(this)), m_worker(m_flags) {
     setWindowTitle(QStringLiteral("Vendrix"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -52,9 +84,24 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent), m_pLogTarget(std::make_sh
     // Log lines of message boxes go to this window's log file.
     CMessageBox::SetLogFunction([this](const QString& text) { Log(text); });
 
-    FillPortList();
-    const int nBaud = CSettingsStore::BaudRateIndex();
-    m_pBaud->setCurrentIndex(nBaud);
+    m_pNotices = std::make_unique<CNoticePresenter>(
+        this, m_pProgress, m_flags,
+        CNoticePresenter::SHooks{
+            [this] { return m_bConnected || m_bConnecting; },
+            [this] { return QString::fromStdString(m_identity.strIdentification).toUpper().contains("KAVRI"); },
+            [this] { return IsForeground(); },
+            [](int) {},  // pages that run queries learn it from their own workers
+            [this] {
+                m_flags.m_bPeriodicCheck = false;
+                StopWorker(false);
+            }});
+    m_pSession = std::make_unique<CProbeSession>(m_flags, *m_pPoster, &m_protocolLog);
+    m_worker.SetWakeFunction([this] { m_pSession->Wake(); });
+    m_timer1.setInterval(kTimer1Ms);
+    connect(&m_timer1, &QTimer::timeout, this, &CMainDlg::OnTimer1);
+
+    m_pPort->Refresh();
+    m_pBaud->setCurrentIndex(CSettingsStore::BaudRateIndex());
     const int nPort = CSettingsStore::ComPortIndex();
     if (nPort >= 0 && nPort < m_pPort->count())
         m_pPort->setCurrentIndex(nPort);
@@ -75,7 +122,12 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent), m_pLogTarget(std::make_sh
 }
 
 CMainDlg::~CMainDlg() {
+    // No worker may outlive the window it reports to.
+    m_pSession->Abort();
+    m_worker.Stop(false);
+    m_pPoster->Detach();
     m_pLogTarget->Detach();
+    m_protocolLog.SetTarget(nullptr, false, false);
     CMessageBox::SetLogFunction({});
 }
 
@@ -92,10 +144,7 @@ void CMainDlg::BuildControls() {
 
     auto* pComm = new QGroupBox(QStringLiteral("Communication"));
     auto* pCommLayout = new QGridLayout(pComm);
-    m_pPort = Named(new QComboBox, IDC_PORT);
-    m_pPort->setEditable(true);  // a typed device path is accepted too
-    m_pPort->setInsertPolicy(QComboBox::NoInsert);
-    m_pPort->setMinimumContentsLength(14);
+    m_pPort = Named(new CPortComboBox, IDC_PORT);
     m_pBaud = Named(new QComboBox, IDC_BAUD);
     m_pBaud->addItems(kBaudItems);
     m_pId = Named(new QComboBox, IDC_ID);
@@ -123,8 +172,12 @@ void CMainDlg::BuildControls() {
     auto* pProbeLayout = new QGridLayout(pProbe);
     m_pType = InfoField(IDC_TYPE);
     m_pSerial = InfoField(IDC_SERIAL);
-    m_pAddress = InfoField(IDC_ADDRESS);
-    m_pVersion = InfoField(IDC_VERSION);
+    m_pAddress = Named(new QLineEdit, IDC_ADDRESS);
+    m_pAddress->setEnabled(false);
+    m_pVersion = Named(new QLabel, IDC_VERSION);
+    m_pVersion->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_pVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pVersion->setMinimumHeight(m_pType->sizeHint().height());
     m_pAddressLabel = Named(new QLabel(QStringLiteral("Address:")), IDC_ADDRESS_LABEL);
     pProbeLayout->addWidget(new QLabel(QStringLiteral("Type:")), 0, 0);
     pProbeLayout->addWidget(m_pType, 0, 1, 1, 3);
@@ -132,7 +185,7 @@ void CMainDlg::BuildControls() {
     pProbeLayout->addWidget(m_pSerial, 1, 1);
     pProbeLayout->addWidget(m_pAddressLabel, 1, 2);
     pProbeLayout->addWidget(m_pAddress, 1, 3);
-    pProbeLayout->addWidget(new QLabel(QStringLiteral("Version:")), 2, 0);
+    pProbeLayout->addWidget(new QLabel(QStringLiteral("Version:")), 2, 0, Qt::AlignTop);
     pProbeLayout->addWidget(m_pVersion, 2, 1);
     pProbeLayout->setColumnStretch(1, 2);
     pProbeLayout->setColumnStretch(3, 1);
@@ -140,7 +193,7 @@ void CMainDlg::BuildControls() {
     m_pSheet = Named(new QTabWidget, IDC_SHEET);
     m_pSheet->setMinimumSize(620, 260);
     m_pConfigurationPage = new CConfigurationPage;
-    m_pSheet->addTab(m_pConfigurationPage, m_pConfigurationPage->Caption());
+    AddPage(m_pConfigurationPage);
 
     auto* pButtons = new QHBoxLayout;
     m_pAutoDetect = Named(new QPushButton(QStringLiteral("Auto-detect Sensors")), IDC_AUTODETECT);
@@ -180,34 +233,71 @@ void CMainDlg::BuildControls() {
     pMain->addLayout(pButtons);
     pMain->addLayout(pStatusRow);
 
-    connect(m_pConnect, &QPushButton::clicked, this, &CMainDlg::OnConnect);
+    connect(m_pConnect, &QPushButton::clicked, this, &CMainDlg::OnConnectButton);
     connect(m_pExit, &QPushButton::clicked, this, &CMainDlg::OnExit);
     connect(m_pHelp, &QPushButton::clicked, this, &CMainDlg::ShowHelp);
-    connect(m_pBaud, &QComboBox::activated, this, [this](int nIndex) { CSettingsStore::SetBaudRateIndex(nIndex); });
+    connect(m_pBaud, &QComboBox::activated, this, &CMainDlg::OnBaudSelected);
     connect(m_pPort, &QComboBox::activated, this, [](int nIndex) { CSettingsStore::SetComPortIndex(nIndex); });
+    connect(m_pId->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (!m_bConnected && !m_bConnecting)
+            OnConnectButton();
+    });
     auto* pHelpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(pHelpKey, &QShortcut::activated, this, &CMainDlg::ShowHelp);
 }
 
-void CMainDlg::FillPortList() {
-    m_pPort->clear();
-    for (const CPortList::SPort& port : CPortList::AvailablePorts()) {
-        m_pPort->addItem(port.strName);
-        if (!port.strDescription.isEmpty())
-            m_pPort->setItemData(m_pPort->count() - 1, port.strDescription, Qt::ToolTipRole);
-    }
+QList<CPropertyPageBase*> CMainDlg::Pages() const {
+    QList<CPropertyPageBase*> pages;
+    for (int i = 0; i < m_pSheet->count(); ++i)
+        pages << static_cast<CPropertyPageBase*>(m_pSheet->widget(i));
+    return pages;
 }
 
 bool CMainDlg::event(QEvent* pEvent) {
-    switch (static_cast<unsigned>(pEvent->type())) {
-    case WM_POST_INIT:
+    const auto nType = static_cast<unsigned>(pEvent->type());
+    if (nType == WM_POST_INIT) {
         OnPostInit();
         return true;
-    case WM_LOG_LINE:
+    }
+    if (nType == WM_LOG_LINE) {
         OnLogLine(*static_cast<CLogLineEvent*>(pEvent));
         return true;
+    }
+    if (nType >= 0x8001 && nType <= 0x807B) {
+        const auto& event = *static_cast<CWindowEvent*>(pEvent);
+        if (!HandleWorkerMessage(event))
+            m_pNotices->Handle(event);
+        // While busy every message keeps the wait cursor; the first one after it restores it.
+        if (!m_flags.m_bBusy && m_bWaitCursor && !m_worker.Running()) {
+            QApplication::restoreOverrideCursor();
+            m_bWaitCursor = false;
+        }
+        return true;
+    }
+    return QDialog::event(pEvent);
+}
+
+bool CMainDlg::HandleWorkerMessage(const CWindowEvent& event) {
+    switch (event.Id()) {
+    case WM_CONNECT_FINISHED:
+        OnConnectFinished(event);
+        return true;
+    case WM_SERIAL_CHANGED:
+        if (const auto* pIdentity = event.PayloadAs<PROBEIDENTITYSTRUCT>())
+            OnSerialChanged(static_cast<int>(event.W()), pIdentity->strNewSerialNumber);
+        return true;
+    case WM_TYPE_CHANGED:
+        if (const auto* pIdentity = event.PayloadAs<PROBEIDENTITYSTRUCT>())
+            OnTypeChanged(*pIdentity);
+        return true;
+    case WM_ADDRESS_RESULT:
+        OnAddressResult(static_cast<int>(event.W()), static_cast<int>(event.L()));
+        return true;
+    case WM_BAUD_CHANGED:
+        OnBaudChanged(static_cast<std::uint32_t>(event.W()));
+        return true;
     default:
-        return QDialog::event(pEvent);
+        return false;
     }
 }
 
@@ -222,17 +312,26 @@ void CMainDlg::showEvent(QShowEvent* pEvent) {
 }
 
 void CMainDlg::closeEvent(QCloseEvent* pEvent) {
-    // Closing the window is the Exit command; FinishExit() accepts the close itself.
+    // Closing the window is the Exit command; FinishExit() ends the dialog itself.
     pEvent->ignore();
     if (!m_bExiting)
         OnExit();
 }
 
+void CMainDlg::changeEvent(QEvent* pEvent) {
+    // A serial-number question waits until the user looks at this window.
+    if (pEvent->type() == QEvent::ActivationChange && isActiveWindow() && m_nPendingSerialMode >= 0)
+        OnSerialChanged(m_nPendingSerialMode, m_strPendingSerial);
+    QDialog::changeEvent(pEvent);
+}
+
 void CMainDlg::reject() {
-    // Escape goes the same way as Exit, so the log is closed and the placement stored.
+    // Escape goes the same way as Exit, so the probe is let go and the log closed.
     if (!m_bExiting)
         OnExit();
 }
+
+bool CMainDlg::IsForeground() const { return CMessageBox::IsHeadless() || isActiveWindow(); }
 
 QString CMainDlg::CommandLineText() const {
     QStringList parts;
@@ -242,20 +341,23 @@ QString CMainDlg::CommandLineText() const {
 }
 
 void CMainDlg::OnPostInit() {
-    if (m_options.m_pLogFile && m_options.m_pLogFile->IsOpen()) {
+    const bool bLogOpen = m_options.m_pLogFile && m_options.m_pLogFile->IsOpen();
+    if (bLogOpen) {
         Log(QString());
         const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
         const QString version = QString::asprintf("%u.%u.%u.%u", vendrix::kVersionMajor, vendrix::kVersionMinor,
                                                   vendrix::kVersionBuild, vendrix::kVersionRevision);
         Log(program + QStringLiteral(" (") + version + QStringLiteral(") ") + CommandLineText());
     }
+    // Both links log through the protocol log, which posts to this window while a log file is open.
+    m_protocolLog.SetTarget(bLogOpen ? m_pLogTarget.get() : nullptr, m_options.m_bLogZelp2, m_options.m_bLogSdi12);
 
     if (!m_options.m_strPortName.empty()) {
-        m_pPort->setEditText(QString::fromStdString(m_options.m_strPortName));
+        m_pPort->setEditText(Q(m_options.m_strPortName));
         m_options.m_bPortLocked = true;
     }
     if (!m_options.m_strBaud.empty()) {
-        const QString baud = QString::fromStdString(m_options.m_strBaud);
+        const QString baud = Q(m_options.m_strBaud);
         if (baud == QLatin1String("115200") && m_pBaud->findText(baud) < 0)
             m_pBaud->addItem(baud);
         const int nIndex = m_pBaud->findText(baud);
@@ -264,22 +366,22 @@ void CMainDlg::OnPostInit() {
         m_options.m_bBaudLocked = true;
     }
     if (!m_options.m_strProbeId.empty()) {
-        m_pId->setEditText(QString::fromStdString(m_options.m_strProbeId));
+        m_pId->setEditText(Q(m_options.m_strProbeId));
         m_options.m_bIdLocked = true;
     }
     if (m_options.m_hInheritedPort != 0) {
-        m_pPort->setEditText(QStringLiteral("Inherited"));
-        if (m_pBaud->findText(QStringLiteral("Inherited")) < 0)
-            m_pBaud->addItem(QStringLiteral("Inherited"));
-        m_pBaud->setCurrentIndex(m_pBaud->findText(QStringLiteral("Inherited")));
+        m_pPort->setEditText(kInherited);
+        if (m_pBaud->findText(kInherited) < 0)
+            m_pBaud->addItem(kInherited);
+        m_pBaud->setCurrentIndex(m_pBaud->findText(kInherited));
         m_options.m_bPortLocked = true;
         m_options.m_bBaudLocked = true;
     }
     ApplyLocks();
 
     if (!m_options.m_strCommandLineErrors.empty()) {
-        CMessageBox::Show(this, QString::fromStdString(m_options.m_strCommandLineErrors), windowTitle(),
-                          QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+        CMessageBox::Show(this, Q(m_options.m_strCommandLineErrors), windowTitle(), QMessageBox::Ok, QMessageBox::Ok,
+                          QMessageBox::Warning);
     } else if (m_options.m_bConnectAtStart) {
         OnConnect();
     }
@@ -307,12 +409,384 @@ void CMainDlg::OnLogLine(const CLogLineEvent& event) {
 
 void CMainDlg::CloseLog() {
     QCoreApplication::sendPostedEvents(this, WM_LOG_LINE);
+    m_protocolLog.SetTarget(nullptr, false, false);
     if (m_options.m_pLogFile)
         m_options.m_pLogFile->Close();
 }
 
+// ---- worker ----
+
+void CMainDlg::StartWorker(std::function<void()> routine, bool bWaitCursor) {
+    m_timer1.stop();
+    if (bWaitCursor && !m_bWaitCursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_bWaitCursor = true;
+    }
+    m_worker.Start(std::move(routine));
+}
+
+void CMainDlg::StopWorker(bool bGently) {
+    m_timer1.stop();
+    m_worker.Stop(bGently);
+    if (m_bWaitCursor) {
+        QApplication::restoreOverrideCursor();
+        m_bWaitCursor = false;
+    }
+    m_pNotices->SetProgress(QString());
+    if (m_bConnected && !m_flags.m_bAbort)
+        m_timer1.start();
+}
+
+void CMainDlg::SetCommandButtons(bool bEnabled) {
+    // Reading and writing come with the page workflows; until then only the connection commands act.
+    for (QPushButton* pButton : {m_pAutoDetect, m_pBackup, m_pRestore, m_pRead, m_pWrite})
+        pButton->setEnabled(false);
+    m_pConnect->setEnabled(bEnabled || m_bConnected);
+}
+
+// ---- connection ----
+
+void CMainDlg::OnConnectButton() {
+    if (m_bConnected)
+        OnDisconnectCommand();
+    else
+        OnConnect();
+}
+
 void CMainDlg::OnConnect() {
     Log(QStringLiteral("[Connect]"));
+    if (m_flags.m_bAbort || m_bConnecting)
+        return;
+    m_bConnecting = true;
+
+    CONNECTREQUESTSTRUCT request;
+    request.strPortName = m_pPort->currentText().trimmed().toStdString();
+    switch (m_pBaud->currentIndex()) {
+    case 0: request.dwBaud = 1200; break;
+    case 1: request.dwBaud = 2400; break;
+    case 3: request.dwBaud = 19200; break;
+    case 4: request.dwBaud = 38400; break;
+    case 5: request.dwBaud = m_pBaud->currentText() == kAuto ? 0 : 115200; break;
+    case 6: request.dwBaud = 115200; break;
+    default: request.dwBaud = 9600; break;
+    }
+    if (m_pBaud->currentText() == QLatin1String("115200"))
+        request.dwBaud = 115200;
+    if (!m_options.m_strUdpServer.empty()) {
+        request.bUdp = true;
+        request.strUdpServer = m_options.m_strUdpServer;
+        request.wUdpServerPort = PortNumber(m_options.m_strUdpServerPort, CONNECTREQUESTSTRUCT::DEFAULT_UDP_SERVER_PORT);
+        request.wUdpClientPort = PortNumber(m_options.m_strUdpClientPort, 0);
+    }
+    for (QWidget* pWidget : std::initializer_list<QWidget*>{m_pBaud, m_pPort, m_pId, m_pConnect, m_pAddress, m_pWrite})
+        pWidget->setEnabled(false);
+    request.strIdText = m_pId->currentText().trimmed().toStdString();
+    request.bIdEmpty = request.strIdText.empty();
+    request.hInheritedPort = m_options.m_hInheritedPort;
+    request.settings.nRetries = m_options.m_nRetries;
+    request.settings.nIdentTimeoutMs = m_options.m_nIdentTimeout;
+    request.settings.nTimeoutMs = m_options.m_nTimeout;
+    request.settings.nIdentPreambleMs = m_options.m_nIdentPreamble;
+    request.settings.nPreambleMs = m_options.m_nPreamble;
+    request.bProductionMode = m_options.m_bProductionMode;
+    m_request = request;
+
+    StartWorker([this, request] { m_pSession->ConnectWorker(request); });
+    m_flags.m_bSuppressTimeoutPrompt = false;
+}
+
+void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
+    m_bConnecting = false;
+    StopWorker(false);
+    if (m_flags.m_bAbort)
+        return;
+    m_pBaud->setEnabled(!m_options.m_bBaudLocked);
+    m_pConnect->setEnabled(true);
+    m_pConnect->setFocus();
+    if (const auto* pIdentity = event.PayloadAs<PROBEIDENTITYSTRUCT>())
+        m_identity = *pIdentity;
+    if (event.W() == 0) {
+        PresentationUpdate(false);
+        return;
+    }
+
+    m_pSheet->setCurrentIndex(0);
+    m_bConnected = true;
+    m_flags.m_bSuppressTimeoutPrompt = false;
+    m_flags.m_bPeriodicCheck = true;
+    m_timer1.start();
+    m_identity.dwCapabilities = static_cast<std::uint32_t>(event.L());
+    CreatePages();
+    PresentationUpdate(true);
+}
+
+void CMainDlg::CreatePages() {
+    // Classification may replace the identification by the probe's display name.
+    PAGESETINPUTSTRUCT input;
+    input.strIdentification = m_identity.strIdentification;
+    input.dwCapabilities = m_identity.dwCapabilities;
+    input.bSdi12 = m_identity.bSdi12;
+    input.bTestPageOption = m_options.m_bTestPage;
+    m_probeClass = PROBECLASSSTRUCT{};
+    const std::string strMap = CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder());
+    int nLoadResult = 0;
+    input.bAnalogOutputProbe = CProbeClassifier::Classify(strMap, input.strIdentification, m_probeClass, nLoadResult);
+    if (nLoadResult != 0)
+        CMessageBox::Show(this, Q(CMapParser::LoadErrorText(nLoadResult)), windowTitle(), QMessageBox::Ok,
+                          QMessageBox::Ok, QMessageBox::Warning);
+    if (input.strIdentification.size() > PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX)
+        input.strIdentification.resize(PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX);
+    m_identity.strIdentification = input.strIdentification;
+    input.probeClass = m_probeClass;
+    m_plan = CPageSetPlan::Decide(input);
+
+    AddPage(m_pSensorTestPage = new CSensorTestPage);
+    if (m_plan.bClock)
+        AddPage(m_pClockPage = new CClockPage);
+    if (m_plan.bAnalogOutputs)
+        AddPage(m_pAnalogOPPage = new CAnalogOPPage);
+    if (m_plan.bModbus)
+        AddPage(m_pModbusPage = new CModbusPage);
+    if (m_plan.bLogger)
+        AddPage(m_pLoggerPage = new CLoggerPage);
+    if (m_plan.bInputs)
+        AddPage(m_pKavriPage = new CKavriPage);
+    if (m_plan.bNetwork)
+        AddPage(m_pNetworkPage = new CNetworkPage);
+    if (m_plan.bModem) {
+        AddPage(m_pModemPage = new CModemPage);
+        const QString ini = Q(CDataFilePath::ExecutableFolder()) + QLatin1Char('/') + Q(m_options.m_strMireldaIni);
+        if (!QFileInfo::exists(ini))
+            CMessageBox::Show(this, QStringLiteral("Modem Configuration File %1 doesn't exist.").arg(ini), windowTitle(),
+                              QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+    }
+    if (m_plan.bPower)
+        AddPage(m_pPowerPage = new CPowerPage);
+    if (m_plan.bTest)
+        AddPage(m_pTestPage = new CTestPage);
+    m_pAddress->setMaxLength(m_plan.nAddressChars);
+    m_pSheet->setCurrentIndex(0);
+}
+
+void CMainDlg::AddPage(CPropertyPageBase* pPage) { m_pSheet->addTab(pPage, pPage->Caption()); }
+
+void CMainDlg::RemoveOptionalPages() {
+    m_pSheet->setCurrentIndex(0);
+    for (int i = m_pSheet->count() - 1; i >= 1; --i) {
+        QWidget* pPage = m_pSheet->widget(i);
+        m_pSheet->removeTab(i);
+        delete pPage;
+    }
+    m_pSensorTestPage = nullptr;
+    m_pClockPage = nullptr;
+    m_pAnalogOPPage = nullptr;
+    m_pModbusPage = nullptr;
+    m_pLoggerPage = nullptr;
+    m_pKavriPage = nullptr;
+    m_pNetworkPage = nullptr;
+    m_pModemPage = nullptr;
+    m_pPowerPage = nullptr;
+    m_pTestPage = nullptr;
+    m_probeClass = PROBECLASSSTRUCT{};
+    m_plan = PAGESETPLANSTRUCT{};
+}
+
+void CMainDlg::RefreshVersionField(const QString& text) {
+    if (m_pVersion->text() != text)
+        m_pVersion->setText(text);
+}
+
+void CMainDlg::PresentationUpdate(bool bConnected) {
+    m_bSerialMismatchPending = false;
+    if (bConnected) {
+        m_pConnect->setText(QStringLiteral("&Disconnect"));
+        if (!m_options.m_bBaudLocked) {
+            const int nAuto = m_pBaud->findText(kAuto);
+            if (nAuto >= 0)
+                m_pBaud->removeItem(nAuto);
+            const QString baud = QString::number(m_identity.dwBaud);
+            if (baud == QLatin1String("115200") && m_pBaud->findText(baud) < 0)
+                m_pBaud->addItem(baud);
+            if (m_pBaud->findText(baud) >= 0)
+                m_pBaud->setCurrentIndex(m_pBaud->findText(baud));
+        }
+        m_pType->setText(Q(m_identity.strIdentification));
+        m_pSerial->setText(Q(m_identity.strSerialNumber));
+        m_pAddress->setText(Q(m_identity.AddressText(m_probeClass.nInterfaceClass)));
+        RefreshVersionField(Q(m_identity.VersionText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        m_pStatus->setText(m_identity.bSdi12 ? QStringLiteral("Connected (SDI-12)") : QStringLiteral("Connected"));
+        m_pPort->setEnabled(false);
+        m_pId->setEnabled(false);
+        SetCommandButtons(true);
+        return;
+    }
+    m_pConnect->setText(QStringLiteral("&Connect"));
+    m_bConnected = false;
+    m_pPort->setEnabled(!m_options.m_bPortLocked);
+    m_pAddress->setEnabled(false);
+    m_pConnect->setEnabled(true);
+    m_pBaud->setEnabled(!m_options.m_bBaudLocked);
+    if (m_request.bIdEmpty && !m_options.m_bIdLocked)
+        m_pId->setEditText(QString());
+    m_pId->setEnabled(!m_options.m_bIdLocked);
+    if (!m_options.m_bBaudLocked) {
+        if (m_pBaud->findText(kAuto) < 0)
+            m_pBaud->insertItem(5, kAuto);
+        if (m_identity.bAutoBaud)
+            m_pBaud->setCurrentIndex(m_pBaud->findText(kAuto));
+    }
+    m_pType->clear();
+    m_pSerial->clear();
+    m_pAddress->clear();
+    RefreshVersionField(QString());
+    m_pStatus->setText(QStringLiteral("Not Connected") +
+                       (m_options.m_bProductionMode ? QStringLiteral(" TMLPROD") : QString()));
+    SetCommandButtons(false);
+    m_pConnect->setFocus();
+}
+
+// ---- watching ----
+
+void CMainDlg::OnTimer1() {
+    LogFlush();
+    if (m_worker.HasThread() && !m_worker.Running())
+        m_worker.Stop(false);  // reap the ended check
+    if (!m_bConnected || m_identity.bSdi12 || m_flags.m_bAbort || !m_flags.m_bPeriodicCheck ||
+        m_bSerialMismatchPending || m_worker.Running())
+        return;
+    m_worker.Start([this] { m_pSession->PeriodicCheckWorker(); });
+}
+
+void CMainDlg::OnSerialChanged(int nMode, const std::string& strNewSerial) {
+    if (m_bSerialQuestionOpen)
+        return;
+    m_bSerialMismatchPending = true;
+    if (!IsForeground()) {
+        m_nPendingSerialMode = nMode;
+        m_strPendingSerial = strNewSerial;
+        return;
+    }
+    m_nPendingSerialMode = -1;
+    m_bSerialQuestionOpen = true;
+    QString text = QStringLiteral("A probe with a different serial number has been detected.\n(SN: %1)\n"
+                                  "Do you wish to reconnect to the previously connected probe?")
+                       .arg(Q(strNewSerial));
+    const auto answer = CMessageBox::Show(this, text, windowTitle(), QMessageBox::Yes | QMessageBox::No,
+                                          QMessageBox::Yes, QMessageBox::Question);
+    m_bSerialQuestionOpen = false;
+    m_bSerialMismatchPending = false;
+    if (answer == QMessageBox::Yes) {
+        CMessageBox::Show(this, QStringLiteral("Please re-connect to original probe now, and click OK."), windowTitle());
+        // Repeating a read or a write comes with the page workflows; the check resumes either way.
+        m_flags.m_bPeriodicCheck = true;
+        return;
+    }
+    m_flags.m_bSuppressTimeoutPrompt = true;
+    Disconnect(false);
+    OnConnect();
+}
+
+void CMainDlg::OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) {
+    std::string strIdentification = identity.strLastTypeText;
+    CMapParser parser;
+    if (parser.Load(CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder())) != 0)
+        return;  // an unreadable mapping file is ignored here
+    PROBECLASSSTRUCT probeClass;
+    CProbeClassifier::Classify(parser, strIdentification, probeClass);
+    if (!probeClass.bMatched)
+        return;
+    if (strIdentification.size() > PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX)
+        strIdentification.resize(PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX);
+    m_identity.strIdentification = strIdentification;
+    m_identity.bXkrd = strIdentification.find("XKRD") != std::string::npos;
+    m_pType->setText(Q(strIdentification));
+}
+
+void CMainDlg::OnAddressResult(int nKind, int nAddress) {
+    if (!m_bConnected)
+        return;
+    m_identity.wAddress = static_cast<std::uint16_t>(nAddress);
+    const QString text = Q(PROBEIDENTITYSTRUCT::AddressText(m_identity.wAddress, m_identity.bSdi12,
+                                                            m_probeClass.nInterfaceClass));
+    if (nKind == 1 || (nKind == 2 && !m_pAddress->hasFocus() && !m_pAddress->isModified()))
+        m_pAddress->setText(text);
+    else if (nKind != 1 && nKind != 2)
+        CMessageBox::Show(this, Q(std::string(LoadString(IDS_UNABLE_TO_SET_ADDRESS))), windowTitle());
+}
+
+void CMainDlg::OnBaudSelected(int nIndex) {
+    const QString text = m_pBaud->itemText(nIndex);
+    if (!m_bConnected) {
+        if (text != QLatin1String("115200") && text != kInherited)
+            CSettingsStore::SetBaudRateIndex(nIndex);
+        return;
+    }
+    if (text == kAuto || text == kInherited || m_identity.bSdi12 || m_identity.bUdp || m_identity.bInheritedPort)
+        return;
+    const std::uint32_t dwBaud = text.toUInt();
+    if (dwBaud == 0 || dwBaud == m_identity.dwBaud)
+        return;
+    Log(QStringLiteral("[Baud Rate %1]").arg(dwBaud));
+    const auto answer = CMessageBox::Show(
+        this, QStringLiteral("This will change the baud rate in the probe to %1\nOK to continue?").arg(dwBaud),
+        windowTitle(), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Question);
+    if (answer != QMessageBox::Yes) {
+        m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(m_identity.dwBaud)));
+        return;
+    }
+    m_pBaud->setEnabled(false);
+    SetCommandButtons(false);
+    m_pConnect->setEnabled(false);
+    m_bBaudChangeInProgress = true;
+    StartWorker([this, dwBaud] { m_pSession->BaudChangeWorker(dwBaud); });
+}
+
+void CMainDlg::OnBaudChanged(std::uint32_t dwBaud) {
+    StopWorker(false);
+    m_bBaudChangeInProgress = false;
+    m_pBaud->setEnabled(!m_options.m_bBaudLocked);
+    SetCommandButtons(true);
+    m_identity.dwBaud = dwBaud;
+    if (!m_identity.bAutoBaud && m_options.m_strBaud.empty()) {
+        const int nIndex = static_cast<int>(kBaudItems.indexOf(QString::number(dwBaud)));
+        if (nIndex >= 0)
+            CSettingsStore::SetBaudRateIndex(nIndex);
+    }
+    if (m_bConnected)
+        PresentationUpdate(true);
+}
+
+// ---- disconnect and exit ----
+
+void CMainDlg::OnDisconnectCommand() {
+    Log(QStringLiteral("[Disconnect]"));
+    Disconnect(false);
+}
+
+void CMainDlg::Disconnect(bool /*bKeepGoing*/) {
+    m_flags.m_bSuppressTimeoutPrompt = true;
+    m_timer1.stop();
+    const bool bWasAborting = m_flags.m_bAbort;
+    m_pSession->Abort();
+    StopWorker(false);
+    m_timer1.stop();
+    if (m_bConnected && !m_identity.bSdi12 && m_pSession->IsOpen()) {
+        // The probe hears that we leave; the worker waits at most its own short time-out.
+        m_worker.Start([this] { m_pSession->DisconnectCommandWorker(); });
+        while (m_worker.Running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_worker.Stop(false);
+    }
+    RemoveOptionalPages();
+    m_pSession->Close();
+    const bool bWasConnected = m_bConnected;
+    m_bConnected = false;
+    if (bWasConnected)
+        Log(QStringLiteral("Disconnected"));
+    LogFlush();
+    m_flags.m_bAbort = bWasAborting;
+    m_flags.m_bSuppressTimeoutPrompt = false;
+    PresentationUpdate(false);
 }
 
 void CMainDlg::OnExit() {
@@ -322,6 +796,8 @@ void CMainDlg::OnExit() {
 
 void CMainDlg::FinishExit() {
     m_bExiting = true;
+    m_flags.m_bAbort = true;
+    Disconnect(false);
     CloseLog();
     CSettingsStore::SetPlacement(saveGeometry());
     done(QDialog::Accepted);
@@ -343,14 +819,17 @@ void CMainDlg::BringToFront() {
 }
 
 void CMainDlg::ShowAbout() {
-    CAboutDlg about(this);
     if (CMessageBox::IsHeadless()) {
         Log(QStringLiteral("[About]"));
         return;
     }
+    CAboutDlg about(this);
     about.exec();
 }
 
 void CMainDlg::ShowHelp() {
-    CHelpViewer::ShowTopic(this, kMainHelpTopic);
+    const int nTopic = m_bConnected && m_pSheet->currentWidget()
+                           ? static_cast<CPropertyPageBase*>(m_pSheet->currentWidget())->TemplateId()
+                           : kMainHelpTopic;
+    CHelpViewer::ShowTopic(this, nTopic);
 }

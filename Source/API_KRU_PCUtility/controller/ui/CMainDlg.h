@@ -1,15 +1,24 @@
 #pragma once
 
 // The main window: communication settings, probe information, command buttons, status line and
-// the settings sheet. It delegates: start-up options, logging, ports and (later) the connection
-// and workflows live in their own classes.
+// the settings sheet. It delegates: start-up options, logging, the probe session (links, engine,
+// workflows), notices and page decisions live in their own classes.
 
 #include <QDialog>
 #include <QSize>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/CStartupOptions.h"
+#include "controller/CControllerFlags.h"
+#include "controller/CONNECTREQUESTSTRUCT.h"
+#include "controller/CPageSetPlan.h"
+#include "controller/CWorkerThread.h"
+#include "controller/PROBEIDENTITYSTRUCT.h"
+#include "link/CZelp2Log.h"
+#include "model/PROBECLASSSTRUCT.h"
 
 class QComboBox;
 class QLabel;
@@ -17,8 +26,24 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QMenuBar;
+class CPortComboBox;
 class CWindowLogTarget;
+class CWindowPoster;
+class CWindowEvent;
+class CNoticePresenter;
+class CProbeSession;
+class CPropertyPageBase;
 class CConfigurationPage;
+class CSensorTestPage;
+class CClockPage;
+class CAnalogOPPage;
+class CModbusPage;
+class CLoggerPage;
+class CKavriPage;
+class CNetworkPage;
+class CModemPage;
+class CPowerPage;
+class CTestPage;
 
 class CMainDlg : public QDialog {
     Q_OBJECT
@@ -47,14 +72,15 @@ public:
         IDC_ID = 1239,
     };
     static constexpr int kMainHelpTopic = 129;
+    static constexpr int kTimer1Ms = 3000;
 
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     CStartupOptions& Options() { return m_options; }
+    const CStartupOptions& Options() const { return m_options; }
     // The program arguments after the program name, for the log header.
     void SetCommandLine(const QStringList& args) { m_args = args; }
-    const CStartupOptions& Options() const { return m_options; }
 
     // Writes a line to the log file (through the window's queue, so lines keep their order).
     void Log(const QString& text);
@@ -74,33 +100,93 @@ public:
     void ShowAbout();
     void ShowHelp();
 
+    // Connection state, for the pages and tests.
+    bool IsConnected() const { return m_bConnected; }
+    bool IsConnecting() const { return m_bConnecting; }
+    const PROBEIDENTITYSTRUCT& Identity() const { return m_identity; }
+    const PROBECLASSSTRUCT& ProbeClass() const { return m_probeClass; }
+    QList<CPropertyPageBase*> Pages() const;
+    CControllerFlags& Flags() { return m_flags; }
+    bool WorkerRunning() const { return m_worker.Running(); }
+
+    // Commands (buttons), public so that tests and the unattended run can drive them.
+    void OnConnectButton();
+    void OnExit();
+
 protected:
     bool event(QEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
     void reject() override;
 
 private:
     void BuildControls();
-    void FillPortList();
     void OnPostInit();
     void OnLogLine(const class CLogLineEvent& event);
+    bool HandleWorkerMessage(const CWindowEvent& event);
+
+    // Connection
     void OnConnect();
-    void OnExit();
+    void OnConnectFinished(const CWindowEvent& event);
+    void CreatePages();
+    void AddPage(CPropertyPageBase* pPage);
+    void RemoveOptionalPages();
+    void PresentationUpdate(bool bConnected);
+    bool IsForeground() const;
+
+    // Watching and changes
+    void OnTimer1();
+    void OnSerialChanged(int nMode, const std::string& strNewSerial);
+    void OnTypeChanged(const PROBEIDENTITYSTRUCT& identity);
+    void OnAddressResult(int nKind, int nAddress);
+    void OnBaudSelected(int nIndex);
+    void OnBaudChanged(std::uint32_t dwBaud);
+
+    // Disconnect and exit
+    void OnDisconnectCommand();
+    void Disconnect(bool bKeepGoing);
     void FinishExit();
+
+    // Worker
+    void StartWorker(std::function<void()> routine, bool bWaitCursor = true);
+    void StopWorker(bool bGently);
+    void SetCommandButtons(bool bEnabled);
     void ApplyLocks();
     QString CommandLineText() const;
+    void RefreshVersionField(const QString& text);
 
     CStartupOptions m_options;
     QStringList m_args;
     std::shared_ptr<CWindowLogTarget> m_pLogTarget;
+    std::shared_ptr<CWindowPoster> m_pPoster;
+    CControllerFlags m_flags;
+    CZelp2Log m_protocolLog;
+    std::unique_ptr<CProbeSession> m_pSession;
+    CWorkerThread m_worker;
+    std::unique_ptr<CNoticePresenter> m_pNotices;
+    QTimer m_timer1;
     int m_nExitCode = 0;
     bool m_bFirstShow = true;
     bool m_bExiting = false;
+    bool m_bWaitCursor = false;
     QSize m_initialSize;
 
+    // Connection state
+    bool m_bConnected = false;
+    bool m_bConnecting = false;
+    bool m_bSerialMismatchPending = false;
+    bool m_bSerialQuestionOpen = false;
+    int m_nPendingSerialMode = -1;
+    std::string m_strPendingSerial;
+    bool m_bBaudChangeInProgress = false;
+    CONNECTREQUESTSTRUCT m_request;
+    PROBEIDENTITYSTRUCT m_identity;
+    PROBECLASSSTRUCT m_probeClass;
+    PAGESETPLANSTRUCT m_plan;
+
     QMenuBar* m_pMenuBar = nullptr;
-    QComboBox* m_pPort = nullptr;
+    CPortComboBox* m_pPort = nullptr;
     QComboBox* m_pBaud = nullptr;
     QComboBox* m_pId = nullptr;
     QPushButton* m_pConnect = nullptr;
@@ -108,7 +194,7 @@ private:
     QLineEdit* m_pSerial = nullptr;
     QLineEdit* m_pAddress = nullptr;
     QLabel* m_pAddressLabel = nullptr;
-    QLineEdit* m_pVersion = nullptr;
+    QLabel* m_pVersion = nullptr;
     QPushButton* m_pAutoDetect = nullptr;
     QPushButton* m_pBackup = nullptr;
     QPushButton* m_pRestore = nullptr;
@@ -120,5 +206,16 @@ private:
     QLabel* m_pProgress = nullptr;
     QLabel* m_pStatus2 = nullptr;
     QTabWidget* m_pSheet = nullptr;
+
     CConfigurationPage* m_pConfigurationPage = nullptr;
+    CSensorTestPage* m_pSensorTestPage = nullptr;
+    CClockPage* m_pClockPage = nullptr;
+    CAnalogOPPage* m_pAnalogOPPage = nullptr;
+    CModbusPage* m_pModbusPage = nullptr;
+    CLoggerPage* m_pLoggerPage = nullptr;
+    CKavriPage* m_pKavriPage = nullptr;
+    CNetworkPage* m_pNetworkPage = nullptr;
+    CModemPage* m_pModemPage = nullptr;
+    CPowerPage* m_pPowerPage = nullptr;
+    CTestPage* m_pTestPage = nullptr;
 };

@@ -6,6 +6,6 @@
 class CLoggerPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 135;
+    static constexpr int kTemplateId = 154;
     explicit CLoggerPage(QWidget* parent = nullptr);
 };

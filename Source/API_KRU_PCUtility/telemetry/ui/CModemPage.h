@@ -6,6 +6,6 @@
 class CModemPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 138;
+    static constexpr int kTemplateId = 157;
     explicit CModemPage(QWidget* parent = nullptr);
 };

@@ -6,6 +6,6 @@
 class CNetworkPage : public CPropertyPageBase {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 137;
+    static constexpr int kTemplateId = 204;
     explicit CNetworkPage(QWidget* parent = nullptr);
 };

@@ -1,0 +1,238 @@
+// The main window connects to the real simulator over a pseudo-terminal, as a technician would.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "CChildProcess.h"
+#include "app/CCommandLineParser.h"
+#include "controller/EWindowMessage.h"
+#include "controller/ui/CMainDlg.h"
+#include "controller/ui/CWindowEvent.h"
+#include "framework/CPropertyPageBase.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records the window's private messages before the window handles them.
+class CMessageSpy : public QObject {
+public:
+    std::vector<std::pair<unsigned, std::intptr_t>> messages;
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        const auto nType = static_cast<unsigned>(pEvent->type());
+        if (nType >= 0x8001 && nType <= 0x807B && nType != WM_LOG_LINE && nType != WM_POST_INIT)
+            messages.emplace_back(nType, static_cast<CWindowEvent*>(pEvent)->W());
+        return false;
+    }
+    std::vector<std::intptr_t> Params(unsigned nId) const {
+        std::vector<std::intptr_t> out;
+        for (const auto& [id, w] : messages)
+            if (id == nId)
+                out.push_back(w);
+        return out;
+    }
+};
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
+        logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
+    }
+    void TearDown() override {
+        if (dlg)
+            dlg->OnExit();
+        dlg.reset();
+    }
+
+    // Starts the simulator with a profile (optionally at another baud rate); returns its port.
+    std::string StartSim(const std::string& profile, int nBaud = 0, std::vector<std::string> extra = {}) {
+        std::string path = std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + profile + ".json";
+        if (nBaud) {
+            std::ifstream in(path);
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            const auto pos = text.find("\"baudRate\": ");
+            const auto end = text.find_first_of(",\n}", pos);
+            text.replace(pos, end - pos, "\"baudRate\": " + std::to_string(nBaud));
+            path = dir.filePath(QString::fromStdString(profile + ".json")).toStdString();
+            std::ofstream(path) << text;
+        }
+        std::vector<std::string> args = {"--profile", path};
+        args.insert(args.end(), extra.begin(), extra.end());
+        sim = std::make_unique<CChildProcess>();  // a previous simulator ends here
+        EXPECT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", args));
+        EXPECT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
+        return sim->Out().substr(0, sim->Out().find('\n'));
+    }
+
+    void Open(std::vector<std::string> args) {
+        args.push_back("/log:" + logPath);
+        dlg = std::make_unique<CMainDlg>();
+        CCommandLineParser::Parse(args, dlg->Options());
+        dlg->installEventFilter(&spy);
+        QCoreApplication::processEvents();
+    }
+
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeout.count())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    bool Connect(std::chrono::milliseconds timeout = 20s) {
+        dlg->OnConnectButton();
+        return WaitFor([&] { return !dlg->IsConnecting(); }, timeout) && dlg->IsConnected();
+    }
+
+    QStringList Captions() const {
+        QStringList captions;
+        for (CPropertyPageBase* pPage : dlg->Pages())
+            captions << pPage->Caption();
+        return captions;
+    }
+
+    std::string LogText() {
+        dlg->LogFlush();
+        QCoreApplication::sendPostedEvents(dlg.get());
+        QFile file(QString::fromStdString(logPath));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll().toStdString();
+    }
+
+    template <typename T> T* Control(int nId) { return dlg->findChild<T*>(QStringLiteral("idc%1").arg(nId)); }
+
+    QTemporaryDir dir;
+    std::string logPath;
+    std::unique_ptr<CChildProcess> sim;
+    CMessageSpy spy;
+    std::unique_ptr<CMainDlg> dlg;
+};
+
+TEST_F(ConnectionTest, AutoBaudTriesEveryRateInOrderAndFindsTheProbe) {
+    const std::string port = StartSim("logger", 19200);
+    Open({"/port:" + port, "/timeout:1000"});
+    ASSERT_TRUE(Connect()) << LogText();
+    EXPECT_EQ(spy.Params(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200, 9600, 38400, 19200}));
+    EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_TYPE)->text(), QStringLiteral("Mirelda LGR-12 Logger"));
+    EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_SERIAL)->text(), QStringLiteral("LGR12A20417"));
+    EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->text(), QStringLiteral("417"));
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_VERSION)->text(), QStringLiteral("2.7.264"));
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS)->text(), QStringLiteral("Connected"));
+    auto* pBaud = Control<QComboBox>(CMainDlg::IDC_BAUD);
+    EXPECT_EQ(pBaud->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(pBaud->findText(QStringLiteral("Auto")), -1);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Connecting on " + port + ", auto baud"), std::string::npos) << log;
+    EXPECT_NE(log.find("Connected at 19200"), std::string::npos) << log;
+
+    // Disconnecting tells the probe and brings "Auto" back, selected again.
+    Control<QPushButton>(CMainDlg::IDC_CONNECT)->click();
+    EXPECT_FALSE(dlg->IsConnected());
+    EXPECT_EQ(pBaud->currentText(), QStringLiteral("Auto"));
+    EXPECT_EQ(Captions(), QStringList{QStringLiteral("Configuration")});
+    EXPECT_NE(LogText().find("Disconnected"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, EachProfileGetsItsPageSet) {
+    struct Case {
+        const char* profile;
+        QStringList pages;
+    } const cases[] = {
+        {"logger", {"Configuration", "Sensor Test", "Clock", "Logger", "Network", "Modem", "Power"}},
+        {"analog", {"Configuration", "Sensor Test", "Clock", "Analog Outputs"}},
+        {"modbus", {"Configuration", "Sensor Test", "Clock", "Modbus"}},
+        // No answer but "unsupported" to the voltage settings: no power page.
+        {"basic", {"Configuration", "Sensor Test"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        const std::string port = StartSim(c.profile);
+        Open({"/port:" + port, "/baud:9600"});
+        ASSERT_TRUE(Connect()) << LogText();
+        EXPECT_EQ(Captions(), c.pages);
+        dlg->OnExit();
+        dlg.reset();
+    }
+}
+
+TEST_F(ConnectionTest, RejectedLoggerIdAsksForABlankId) {
+    const std::string port = StartSim("logger");
+    Open({"/port:" + port, "/baud:9600", "/id:WRONG-ID"});
+    EXPECT_FALSE(Connect());
+    EXPECT_NE(LogText().find("The probe requires that you connect using a blank ID."), std::string::npos);
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS)->text(), QStringLiteral("Not Connected"));
+}
+
+TEST_F(ConnectionTest, UnpluggedProbeLeadsToTheTimeoutQuestion) {
+    const std::string port = StartSim("basic");
+    Open({"/port:" + port, "/baud:9600", "/timeout:1000"});
+    ASSERT_TRUE(Connect());
+    sim->Signal(SIGTERM);
+    sim->Wait(5s);
+    // One timer period plus the identification's own time-out and retry.
+    EXPECT_TRUE(WaitFor(
+        [&] { return LogText().find("Timeout occurred while getting the probe type") != std::string::npos; }, 8s))
+        << LogText();
+}
+
+TEST_F(ConnectionTest, SwappedProbeRaisesTheSerialNumberQuestion) {
+    const std::string port = StartSim("basic", 0, {"--swap-serial-after", "12"});
+    Open({"/port:" + port, "/baud:9600"});
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(WaitFor(
+        [&] { return LogText().find("A probe with a different serial number has been detected.") != std::string::npos; },
+        12s))
+        << LogText();
+}
+
+TEST_F(ConnectionTest, BaudChangeKeepsTalking) {
+    const std::string port = StartSim("logger");
+    Open({"/port:" + port, "/timeout:1000"});
+    Control<QComboBox>(CMainDlg::IDC_BAUD)->setCurrentIndex(2);  // 9600
+    ASSERT_TRUE(Connect());
+    auto* pBaud = Control<QComboBox>(CMainDlg::IDC_BAUD);
+    const int n38400 = pBaud->findText(QStringLiteral("38400"));
+    pBaud->setCurrentIndex(n38400);
+    emit pBaud->activated(n38400);
+    ASSERT_TRUE(WaitFor([&] { return !spy.Params(WM_BAUD_CHANGED).empty(); }, 10s)) << LogText();
+    EXPECT_EQ(spy.Params(WM_BAUD_CHANGED).back(), 38400);
+    EXPECT_EQ(pBaud->currentText(), QStringLiteral("38400"));
+    // The periodic checks at the new rate find the probe: no time-out question.
+    WaitFor([] { return false; }, 4s);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[Baud Rate 38400]"), std::string::npos);
+    EXPECT_EQ(log.find("Timeout occurred"), std::string::npos) << log;
+    EXPECT_TRUE(dlg->IsConnected());
+}
+
+TEST_F(ConnectionTest, ClosingTheWindowWhileConnectingNeverHangs) {
+    const std::string port = StartSim("logger", 1200);
+    Open({"/port:" + port});
+    dlg->OnConnectButton();
+    WaitFor([] { return false; }, 300ms);
+    ASSERT_TRUE(dlg->IsConnecting());
+    const auto t0 = std::chrono::steady_clock::now();
+    dlg->OnExit();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    EXPECT_FALSE(dlg->WorkerRunning());
+    dlg.reset();
+}
+
+} // namespace

@@ -45,15 +45,15 @@ inline Bytes SerialRequest(std::uint16_t wAddress, std::uint16_t wTid, const Byt
 
 // Bytes written the way a protocol sheet lists them: hex digits (a field may be several bytes
 // long, "41200000"), blanks between fields, and text in single quotes ('FIELD-1').
-inline Bytes P(const std::string& strSpec) {
+inline Bytes P(const std::string& strLayout) {
     Bytes bytes;
     int nHigh = -1;
-    for (std::size_t i = 0; i < strSpec.size(); ++i) {
-        const char ch = strSpec[i];
+    for (std::size_t i = 0; i < strLayout.size(); ++i) {
+        const char ch = strLayout[i];
         if (ch == '\'') {
-            const std::size_t nEnd = strSpec.find('\'', i + 1);
-            bytes.insert(bytes.end(), strSpec.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                         strSpec.begin() + static_cast<std::ptrdiff_t>(nEnd));
+            const std::size_t nEnd = strLayout.find('\'', i + 1);
+            bytes.insert(bytes.end(), strLayout.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                         strLayout.begin() + static_cast<std::ptrdiff_t>(nEnd));
             i = nEnd;
         } else if (std::isxdigit(static_cast<unsigned char>(ch))) {
             const int nDigit =

@@ -124,7 +124,7 @@ protected:
         return std::string(szFlags) + " " + Hex(answer->payload);
     }
 
-    static std::string Rsp(const std::string& strSpec) { return "RSP " + Hex(P(strSpec)); }
+    static std::string Rsp(const std::string& strLayout) { return "RSP " + Hex(P(strLayout)); }
 
     std::filesystem::path m_dir;
     CSimProcess m_sim;

@@ -13,7 +13,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
 #include <chrono>
@@ -27,6 +26,7 @@
 #include "controller/ui/CAboutDlg.h"
 #include "controller/ui/CHelpViewer.h"
 #include "controller/ui/CNoticePresenter.h"
+#include "controller/ui/CPageSet.h"
 #include "controller/ui/CPortComboBox.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWindowLogTarget.h"
@@ -34,18 +34,9 @@
 #include "model/CDataFilePath.h"
 #include "model/CMapParser.h"
 #include "model/CProbeClassifier.h"
-#include "pages/CAnalogOPPage.h"
-#include "pages/CClockPage.h"
-#include "pages/CConfigurationPage.h"
-#include "pages/CKavriPage.h"
-#include "pages/CModbusPage.h"
-#include "pages/CPowerPage.h"
-#include "pages/CSensorTestPage.h"
-#include "pages/CTestPage.h"
+#include "framework/CPropertyPageBase.h"
+#include "framework/CPropertySheetBase.h"
 #include "resources/CStringTable.h"
-#include "telemetry/ui/CLoggerPage.h"
-#include "telemetry/ui/CModemPage.h"
-#include "telemetry/ui/CNetworkPage.h"
 
 namespace {
 const QStringList kBaudItems = {"1200", "2400", "9600", "19200", "38400", "Auto"};
@@ -190,10 +181,10 @@ void CMainDlg::BuildControls() {
     pProbeLayout->setColumnStretch(1, 2);
     pProbeLayout->setColumnStretch(3, 1);
 
-    m_pSheet = Named(new QTabWidget, IDC_SHEET);
+    m_pSheet = Named(new CPropertySheetBase, IDC_SHEET);
+    m_pSheet->SetOwner(this);
     m_pSheet->setMinimumSize(620, 260);
-    m_pConfigurationPage = new CConfigurationPage;
-    AddPage(m_pConfigurationPage);
+    m_pPages = std::make_unique<CPageSet>(m_pSheet, this);
 
     auto* pButtons = new QHBoxLayout;
     m_pAutoDetect = Named(new QPushButton(QStringLiteral("Auto-detect Sensors")), IDC_AUTODETECT);
@@ -246,12 +237,7 @@ void CMainDlg::BuildControls() {
     connect(pHelpKey, &QShortcut::activated, this, &CMainDlg::ShowHelp);
 }
 
-QList<CPropertyPageBase*> CMainDlg::Pages() const {
-    QList<CPropertyPageBase*> pages;
-    for (int i = 0; i < m_pSheet->count(); ++i)
-        pages << static_cast<CPropertyPageBase*>(m_pSheet->widget(i));
-    return pages;
-}
+QList<CPropertyPageBase*> CMainDlg::Pages() const { return m_pPages->Pages(); }
 
 bool CMainDlg::event(QEvent* pEvent) {
     const auto nType = static_cast<unsigned>(pEvent->type());
@@ -510,7 +496,7 @@ void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
         return;
     }
 
-    m_pSheet->setCurrentIndex(0);
+    m_pSheet->SetActivePage(0);
     m_bConnected = true;
     m_flags.m_bSuppressTimeoutPrompt = false;
     m_flags.m_bPeriodicCheck = true;
@@ -540,55 +526,14 @@ void CMainDlg::CreatePages() {
     input.probeClass = m_probeClass;
     m_plan = CPageSetPlan::Decide(input);
 
-    AddPage(m_pSensorTestPage = new CSensorTestPage);
-    if (m_plan.bClock)
-        AddPage(m_pClockPage = new CClockPage);
-    if (m_plan.bAnalogOutputs)
-        AddPage(m_pAnalogOPPage = new CAnalogOPPage);
-    if (m_plan.bModbus)
-        AddPage(m_pModbusPage = new CModbusPage);
-    if (m_plan.bLogger)
-        AddPage(m_pLoggerPage = new CLoggerPage);
-    if (m_plan.bInputs)
-        AddPage(m_pKavriPage = new CKavriPage);
-    if (m_plan.bNetwork)
-        AddPage(m_pNetworkPage = new CNetworkPage);
+    m_pPages->Create(m_plan);
     if (m_plan.bModem) {
-        AddPage(m_pModemPage = new CModemPage);
         const QString ini = Q(CDataFilePath::ExecutableFolder()) + QLatin1Char('/') + Q(m_options.m_strMireldaIni);
         if (!QFileInfo::exists(ini))
             CMessageBox::Show(this, QStringLiteral("Modem Configuration File %1 doesn't exist.").arg(ini), windowTitle(),
                               QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
     }
-    if (m_plan.bPower)
-        AddPage(m_pPowerPage = new CPowerPage);
-    if (m_plan.bTest)
-        AddPage(m_pTestPage = new CTestPage);
     m_pAddress->setMaxLength(m_plan.nAddressChars);
-    m_pSheet->setCurrentIndex(0);
-}
-
-void CMainDlg::AddPage(CPropertyPageBase* pPage) { m_pSheet->addTab(pPage, pPage->Caption()); }
-
-void CMainDlg::RemoveOptionalPages() {
-    m_pSheet->setCurrentIndex(0);
-    for (int i = m_pSheet->count() - 1; i >= 1; --i) {
-        QWidget* pPage = m_pSheet->widget(i);
-        m_pSheet->removeTab(i);
-        delete pPage;
-    }
-    m_pSensorTestPage = nullptr;
-    m_pClockPage = nullptr;
-    m_pAnalogOPPage = nullptr;
-    m_pModbusPage = nullptr;
-    m_pLoggerPage = nullptr;
-    m_pKavriPage = nullptr;
-    m_pNetworkPage = nullptr;
-    m_pModemPage = nullptr;
-    m_pPowerPage = nullptr;
-    m_pTestPage = nullptr;
-    m_probeClass = PROBECLASSSTRUCT{};
-    m_plan = PAGESETPLANSTRUCT{};
 }
 
 void CMainDlg::RefreshVersionField(const QString& text) {
@@ -777,7 +722,9 @@ void CMainDlg::Disconnect(bool /*bKeepGoing*/) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_worker.Stop(false);
     }
-    RemoveOptionalPages();
+    m_pPages->RemoveOptional();
+    m_probeClass = PROBECLASSSTRUCT{};
+    m_plan = PAGESETPLANSTRUCT{};
     m_pSession->Close();
     const bool bWasConnected = m_bConnected;
     m_bConnected = false;
@@ -828,8 +775,7 @@ void CMainDlg::ShowAbout() {
 }
 
 void CMainDlg::ShowHelp() {
-    const int nTopic = m_bConnected && m_pSheet->currentWidget()
-                           ? static_cast<CPropertyPageBase*>(m_pSheet->currentWidget())->TemplateId()
-                           : kMainHelpTopic;
+    const int nTopic = m_bConnected && m_pSheet->GetActivePage() ? m_pSheet->GetActivePage()->TemplateId()
+                                                                 : kMainHelpTopic;
     CHelpViewer::ShowTopic(this, nTopic);
 }

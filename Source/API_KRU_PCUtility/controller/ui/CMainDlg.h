@@ -17,6 +17,7 @@
 #include "controller/CPageSetPlan.h"
 #include "controller/CWorkerThread.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
+#include "framework/CPageOwner.h"
 #include "link/CZelp2Log.h"
 #include "model/PROBECLASSSTRUCT.h"
 
@@ -24,7 +25,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
 class QMenuBar;
 class CPortComboBox;
 class CWindowLogTarget;
@@ -33,19 +33,10 @@ class CWindowEvent;
 class CNoticePresenter;
 class CProbeSession;
 class CPropertyPageBase;
-class CConfigurationPage;
-class CSensorTestPage;
-class CClockPage;
-class CAnalogOPPage;
-class CModbusPage;
-class CLoggerPage;
-class CKavriPage;
-class CNetworkPage;
-class CModemPage;
-class CPowerPage;
-class CTestPage;
+class CPropertySheetBase;
+class CPageSet;
 
-class CMainDlg : public QDialog {
+class CMainDlg : public QDialog, public CPageOwner {
     Q_OBJECT
 public:
     // Dialog item numbers kept as object names, so tests and help can find the controls.
@@ -109,6 +100,10 @@ public:
     CControllerFlags& Flags() { return m_flags; }
     bool WorkerRunning() const { return m_worker.Running(); }
 
+    // CPageOwner
+    bool IsProbeConnected() const override { return m_bConnected; }
+    void LogDiagnostic(const QString& text) override { Log(text); }
+
     // Commands (buttons), public so that tests and the unattended run can drive them.
     void OnConnectButton();
     void OnExit();
@@ -130,8 +125,6 @@ private:
     void OnConnect();
     void OnConnectFinished(const CWindowEvent& event);
     void CreatePages();
-    void AddPage(CPropertyPageBase* pPage);
-    void RemoveOptionalPages();
     void PresentationUpdate(bool bConnected);
     bool IsForeground() const;
 
@@ -205,17 +198,6 @@ private:
     QLabel* m_pStatus = nullptr;
     QLabel* m_pProgress = nullptr;
     QLabel* m_pStatus2 = nullptr;
-    QTabWidget* m_pSheet = nullptr;
-
-    CConfigurationPage* m_pConfigurationPage = nullptr;
-    CSensorTestPage* m_pSensorTestPage = nullptr;
-    CClockPage* m_pClockPage = nullptr;
-    CAnalogOPPage* m_pAnalogOPPage = nullptr;
-    CModbusPage* m_pModbusPage = nullptr;
-    CLoggerPage* m_pLoggerPage = nullptr;
-    CKavriPage* m_pKavriPage = nullptr;
-    CNetworkPage* m_pNetworkPage = nullptr;
-    CModemPage* m_pModemPage = nullptr;
-    CPowerPage* m_pPowerPage = nullptr;
-    CTestPage* m_pTestPage = nullptr;
+    CPropertySheetBase* m_pSheet = nullptr;
+    std::unique_ptr<CPageSet> m_pPages;
 };

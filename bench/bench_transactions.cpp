@@ -1,0 +1,171 @@
+// How close a run of transactions comes to the time its bytes need on the wire.
+//
+// Runs 40 transactions of a typical read against the simulator (logger profile) at 9600 and 38400
+// baud and prints total time divided by wire time (preamble, request and answer at 10 bits per
+// byte). Every frame is taken from the protocol log, so the figure counts exactly what was sent.
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CChildProcess.h"
+#include "controller/CControllerFlags.h"
+#include "controller/CMessagePoster.h"
+#include "link/CLogTarget.h"
+#include "link/CTransactionEngine.h"
+#include "link/CZelp2.h"
+#include "link/CZelp2Log.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CNullPoster : public CMessagePoster {
+public:
+    void PostMessage(unsigned, std::intptr_t, std::intptr_t, std::unique_ptr<CMessagePayload>) override {}
+};
+
+// Counts the serial bytes of every logged frame: "  ZELP2 FLAGS TID:t,ADR:a,OEM:o  n: XX XX".
+class CWireCounter : public CLogTarget {
+public:
+    void PostLogLine(std::string text) override {
+        const auto tid = text.find("TID:");
+        if (text.rfind("  ZELP2 ", 0) != 0 || tid == std::string::npos)
+            return;
+        Zelp2Frame frame;
+        unsigned nTid = 0, nAdr = 0, nOem = 0, nLen = 0;
+        if (std::sscanf(text.c_str() + tid, "TID:%u,ADR:%x,OEM:%x %u:", &nTid, &nAdr, &nOem, &nLen) != 4)
+            return;
+        frame.tid = static_cast<std::uint16_t>(nTid);
+        frame.address = static_cast<std::uint16_t>(nAdr);
+        frame.oem = static_cast<std::uint8_t>(nOem);
+        frame.flags = 0;
+        for (const char* name : {"REQ ", "RSP ", "HLD ", "REJ ", "BSY ", "SET ", "UNS "})
+            if (text.find(name) < tid)
+                frame.flags = static_cast<std::uint8_t>(frame.flags | FlagOf(name));
+        std::istringstream bytes(text.substr(text.find(':', text.find("OEM:") + 4) + 1));
+        unsigned nByte = 0;
+        while (bytes >> std::hex >> nByte)
+            frame.payload.push_back(static_cast<std::uint8_t>(nByte));
+        frame.length = static_cast<std::uint16_t>(frame.payload.size());
+        Zelp2FillCrcs(frame);
+        std::lock_guard lock(m_mutex);
+        m_nBytes += Zelp2SerialSize(frame);
+        if (frame.flags & zelp2::FLAG_REQ)
+            ++m_nRequests;
+    }
+    void PostLogFlush() override {}
+    std::size_t Bytes() {
+        std::lock_guard lock(m_mutex);
+        return m_nBytes;
+    }
+    std::size_t Requests() {
+        std::lock_guard lock(m_mutex);
+        return m_nRequests;
+    }
+
+private:
+    static std::uint8_t FlagOf(const std::string& name) {
+        if (name == "REQ ") return zelp2::FLAG_REQ;
+        if (name == "RSP ") return zelp2::FLAG_RSP;
+        if (name == "HLD ") return zelp2::FLAG_HLD;
+        if (name == "REJ ") return zelp2::FLAG_REJ;
+        if (name == "BSY ") return zelp2::FLAG_BSY;
+        if (name == "SET ") return zelp2::FLAG_SET;
+        return zelp2::FLAG_UNS;
+    }
+    std::mutex m_mutex;
+    std::size_t m_nBytes = 0;
+    std::size_t m_nRequests = 0;
+};
+
+// The operations of a read of a logger probe: identification, sensors, clock, logger, network, power.
+std::vector<std::pair<int, std::uint32_t>> Sequence() {
+    std::vector<std::pair<int, std::uint32_t>> ops = {{1, 0}, {9, 0}, {3, 0}};
+    for (std::uint32_t i = 1; i <= 12; ++i)
+        ops.emplace_back(3, i);
+    for (int op : {15, 17, 32, 28, 33, 35, 31, 24, 38, 63, 43, 54, 55, 58, 59, 60, 56, 57})
+        ops.emplace_back(op, 0);
+    for (std::uint32_t i : {0u, 1u, 2u, 3u})
+        ops.emplace_back(61, i);
+    ops.emplace_back(70, 0);
+    ops.emplace_back(72, 0);
+    ops.emplace_back(1, 0);
+    return ops;  // 40 transactions
+}
+
+double Run(std::uint32_t dwBaud) {
+    std::ifstream in(VENDRIX_SOURCE_DIR "/data/sim/logger.json");
+    std::string profile((std::istreambuf_iterator<char>(in)), {});
+    const auto pos = profile.find("\"baudRate\": ");
+    profile.replace(pos, profile.find_first_of(",\n}", pos) - pos, "\"baudRate\": " + std::to_string(dwBaud));
+    const std::string path = "/tmp/vendrix-bench-" + std::to_string(::getpid()) + ".json";
+    std::ofstream(path) << profile;
+
+    CChildProcess sim;
+    if (!sim.Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", {"--profile", path}) ||
+        !sim.WaitForOutput("\n", std::chrono::seconds(5), false)) {
+        std::fprintf(stderr, "simulator did not start: %s\n", sim.Err().c_str());
+        return -1;
+    }
+    const std::string port = sim.Out().substr(0, sim.Out().find('\n'));
+
+    CWireCounter counter;
+    CZelp2Log log;
+    log.SetTarget(&counter, true);
+    CZelp2 link;
+    link.SetLog(&log);
+    SERIALPARAMSSTRUCT params;
+    params.strPortName = port;
+    params.dwBaudRate = dwBaud;
+    int nPort = CZelp2::INVALID_PORT;
+    if (link.OpenSerial(&params, &nPort, "") != 0) {
+        std::fprintf(stderr, "cannot open %s: %s\n", port.c_str(), link.LastError().strText.c_str());
+        return -1;
+    }
+    link.SetPreamble(nPort, 18);
+    const std::size_t nPreamble = static_cast<std::size_t>((link.PreambleBytes() + 1) / 2 * 2);
+
+    CControllerFlags flags;
+    flags.m_bRun = true;
+    CNullPoster poster;
+    CTransactionEngine engine(link, flags, poster);
+    engine.SetPort(nPort);
+    engine.Settings().nRetries = 0;
+
+    const auto ops = Sequence();
+    std::size_t nFailed = 0;
+    const auto t0 = Clock::now();
+    for (const auto& [nOperation, nArgument] : ops) {
+        std::size_t nLength = 0;
+        if (!engine.PerformTransaction(nOperation, nLength, nArgument, true))
+            ++nFailed;
+    }
+    const double dElapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    link.Close(nPort);
+    std::remove(path.c_str());
+
+    const std::size_t nBytes = counter.Bytes() + counter.Requests() * nPreamble;
+    const double dWire = static_cast<double>(nBytes) * 10.0 / dwBaud;
+    std::printf("%6u baud: %zu transactions (%zu not accepted), %zu bytes on the wire, wire time %.3f s, "
+                "elapsed %.3f s, ratio %.3f\n",
+                dwBaud, ops.size(), nFailed, nBytes, dWire, dElapsed, dElapsed / dWire);
+    return dElapsed / dWire;
+}
+
+} // namespace
+
+int main() {
+    int nResult = 0;
+    for (std::uint32_t dwBaud : {9600u, 38400u}) {
+        const double dRatio = Run(dwBaud);
+        if (dRatio < 0 || dRatio > 1.10)
+            nResult = 1;
+    }
+    std::printf("target: ratio at most 1.10\n");
+    return nResult;
+}

@@ -296,8 +296,8 @@ TEST_F(ConnectWorkflow, AutoBaudTriesEveryRateInOrderAndFindsTheProbeAt19200) {
     EXPECT_EQ(pIdentity->dwBaud, 19200u);
     EXPECT_TRUE(pIdentity->bAutoBaud);
     EXPECT_FALSE(pIdentity->bSdi12);
-    // The profile's four firmware groups go out as 32-bit big-endian numbers: 2, 7, 1 and 408.
-    EXPECT_EQ(pIdentity->VersionText(), "0.0.2\r\n0.0.7\r\n0.0.1\r\n0.0.408");
+    // The profile's two firmware groups, "2.7.408" and "1.3.0": major, minor and a 16-bit build.
+    EXPECT_EQ(pIdentity->VersionText(), "2.7.408\r\n1.3.0");
     EXPECT_EQ(static_cast<std::uint32_t>(finished->l), pIdentity->dwCapabilities);
 
     EXPECT_TRUE(m_lines.Has("Connecting on " + strPty + ", auto baud"));

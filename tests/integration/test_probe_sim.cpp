@@ -170,7 +170,12 @@ TEST_F(ProbeSimTest, IdentificationCarriesTheProfileIdentityInAValidFrame) {
 }
 
 TEST_F(ProbeSimTest, ShippedProfilesLoadByName) {
-    for (const char* szName : {"logger", "analog"}) {
+    // Firmware groups as the profiles write them: "major.minor.build" packed into 32 bits.
+    const std::pair<const char*, std::vector<std::uint32_t>> cases[] = {
+        {"logger", {0x02070198, 0x01030000}},
+        {"analog", {0x010C0060}},
+    };
+    for (const auto& [szName, firmware] : cases) {
         SCOPED_TRACE(szName);
         CSimProcess sim;
         ASSERT_TRUE(sim.Start({"--profile", szName}));
@@ -186,7 +191,7 @@ TEST_F(ProbeSimTest, ShippedProfilesLoadByName) {
         ASSERT_TRUE(ident.has_value());
         EXPECT_FALSE(ident->strType.empty());
         EXPECT_EQ(ident->wAddress, frames[0].address);
-        EXPECT_EQ(ident->firmware.size(), 4u);
+        EXPECT_EQ(ident->firmware, firmware);
     }
 }
 

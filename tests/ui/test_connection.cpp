@@ -133,7 +133,7 @@ TEST_F(ConnectionTest, AutoBaudTriesEveryRateInOrderAndFindsTheProbe) {
     EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_TYPE)->text(), QStringLiteral("Mirelda LGR-12 Logger"));
     EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_SERIAL)->text(), QStringLiteral("LGR12A20417"));
     EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->text(), QStringLiteral("417"));
-    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_VERSION)->text(), QStringLiteral("2.7.264"));
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_VERSION)->text(), QStringLiteral("2.7.408\n1.3.0"));
     EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS)->text(), QStringLiteral("Connected"));
     auto* pBaud = Control<QComboBox>(CMainDlg::IDC_BAUD);
     EXPECT_EQ(pBaud->currentText(), QStringLiteral("19200"));
@@ -153,18 +153,19 @@ TEST_F(ConnectionTest, AutoBaudTriesEveryRateInOrderAndFindsTheProbe) {
 TEST_F(ConnectionTest, EachProfileGetsItsPageSet) {
     struct Case {
         const char* profile;
+        const char* baud;
         QStringList pages;
     } const cases[] = {
-        {"logger", {"Configuration", "Sensor Test", "Clock", "Logger", "Network", "Modem", "Power"}},
-        {"analog", {"Configuration", "Sensor Test", "Clock", "Analog Outputs"}},
-        {"modbus", {"Configuration", "Sensor Test", "Clock", "Modbus"}},
+        {"logger", "9600", {"Configuration", "Sensor Test", "Clock", "Logger", "Network", "Modem", "Power"}},
+        {"analog", "9600", {"Configuration", "Sensor Test", "Clock", "Analog Outputs"}},
+        {"modbus", "19200", {"Configuration", "Sensor Test", "Clock", "Modbus"}},
         // No answer but "unsupported" to the voltage settings: no power page.
-        {"basic", {"Configuration", "Sensor Test"}},
+        {"basic", "9600", {"Configuration", "Sensor Test"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         const std::string port = StartSim(c.profile);
-        Open({"/port:" + port, "/baud:9600"});
+        Open({"/port:" + port, std::string("/baud:") + c.baud});
         ASSERT_TRUE(Connect()) << LogText();
         EXPECT_EQ(Captions(), c.pages);
         dlg->OnExit();
@@ -193,7 +194,7 @@ TEST_F(ConnectionTest, UnpluggedProbeLeadsToTheTimeoutQuestion) {
 }
 
 TEST_F(ConnectionTest, SwappedProbeRaisesTheSerialNumberQuestion) {
-    const std::string port = StartSim("basic", 0, {"--swap-serial-after", "12"});
+    const std::string port = StartSim("basic", 0, {"--swap-serial-after", "7"});
     Open({"/port:" + port, "/baud:9600"});
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(WaitFor(

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "CSimProfile.h"
 
 #include "CProbeStateJson.h"
@@ -182,6 +184,19 @@ bool CSimProfile::ReadIdentity(std::string& strError) {
             return false;
         }
         for (const auto& group : *it) {
+            // "major.minor.build" as the utility shows it, or the raw 32-bit group.
+            if (group.is_string()) {
+                unsigned nMajor = 0, nMinor = 0, nBuild = 0;
+                char chExtra = 0;
+                const std::string text = group.get<std::string>();
+                if (std::sscanf(text.c_str(), "%u.%u.%u%c", &nMajor, &nMinor, &nBuild, &chExtra) != 3 ||
+                    nMajor > 255 || nMinor > 255 || nBuild > 65535) {
+                    strError = "identity.firmware \"" + text + "\" must read major.minor.build (255.255.65535 at most)";
+                    return false;
+                }
+                m_firmware.push_back(nMajor << 24 | nMinor << 16 | nBuild);
+                continue;
+            }
             if (!ReadUnsigned(group, 0xFFFFFFFFu, n)) {
                 strError = "identity.firmware groups must be 0 to 4294967295";
                 return false;

@@ -168,7 +168,9 @@ void CMainDlg::BuildControls() {
     m_pVersion = Named(new QLabel, IDC_VERSION);
     m_pVersion->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     m_pVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_pVersion->setMinimumHeight(m_pType->sizeHint().height());
+    // Room for two firmware groups, the usual most.
+    m_pVersion->setMinimumHeight(2 * m_pVersion->fontMetrics().lineSpacing() + 2 * m_pVersion->frameWidth() + 4);
+    m_pVersion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pAddressLabel = Named(new QLabel(QStringLiteral("Address:")), IDC_ADDRESS_LABEL);
     pProbeLayout->addWidget(new QLabel(QStringLiteral("Type:")), 0, 0);
     pProbeLayout->addWidget(m_pType, 0, 1, 1, 3);

@@ -73,16 +73,7 @@ std::uint32_t CZelp2SerialPort::BaudFromSpeedCode(unsigned nSpeed) {
     return 0;
 }
 
-int CZelp2SerialPort::Open(const SERIALPARAMSSTRUCT& params, LINKERRORSTRUCT& error) {
-    error.Clear();
-    const std::string strPath = DevicePath(params.strPortName);
-    const auto speed = SpeedCode(params.dwBaudRate);
-    if (!speed) {
-        error.strText = "Cannot open " + strPath + ": baud rate " + std::to_string(params.dwBaudRate) +
-                        " is not supported";
-        return -1;
-    }
-
+int CZelp2SerialPort::OpenExclusive(const std::string& strPath, termios& tio, LINKERRORSTRUCT& error) {
     const int nFd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (nFd < 0) {
         const int nErrno = errno;
@@ -94,12 +85,9 @@ int CZelp2SerialPort::Open(const SERIALPARAMSSTRUCT& params, LINKERRORSTRUCT& er
         ::close(nFd);
         return -1;
     };
-
-    termios tio{};
     if (::tcgetattr(nFd, &tio) != 0) {
         return fail(strPath + " is not a serial port");
     }
-
     // Another program that follows the advisory lock convention (or a second copy of ours) is told
     // the port is busy instead of both reading half of the probe's answers.
     if (::flock(nFd, LOCK_EX | LOCK_NB) != 0) {
@@ -111,6 +99,29 @@ int CZelp2SerialPort::Open(const SERIALPARAMSSTRUCT& params, LINKERRORSTRUCT& er
     if (::ioctl(nFd, TIOCEXCL) != 0) {
         return fail("Cannot lock " + strPath);
     }
+    return nFd;
+}
+
+int CZelp2SerialPort::Open(const SERIALPARAMSSTRUCT& params, LINKERRORSTRUCT& error) {
+    error.Clear();
+    const std::string strPath = DevicePath(params.strPortName);
+    const auto speed = SpeedCode(params.dwBaudRate);
+    if (!speed) {
+        error.strText = "Cannot open " + strPath + ": baud rate " + std::to_string(params.dwBaudRate) +
+                        " is not supported";
+        return -1;
+    }
+
+    termios tio{};
+    const int nFd = OpenExclusive(strPath, tio, error);
+    if (nFd < 0) {
+        return -1;
+    }
+    auto fail = [&](const std::string& strWhat) {
+        SetSystemError(error, errno, strWhat);
+        ::close(nFd);
+        return -1;
+    };
 
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;

@@ -29,6 +29,9 @@ public:
     // Opens exclusively, raw, with the record's settings, DTR on and RTS per the record.
     // Returns the descriptor, or -1 with the reason in error.
     static int Open(const SERIALPARAMSSTRUCT& params, LINKERRORSTRUCT& error);
+    // Opens a serial device for this program alone (advisory lock and TIOCEXCL) and reads its
+    // settings into tio. The descriptor, or -1 with the reason in error. Both links open this way.
+    static int OpenExclusive(const std::string& strPath, struct termios& tio, LINKERRORSTRUCT& error);
 
     // Only the local port's speed; false when the rate is unknown or the port refused it.
     static bool SetBaudRate(int nFd, std::uint32_t dwBaudRate, LINKERRORSTRUCT& error);

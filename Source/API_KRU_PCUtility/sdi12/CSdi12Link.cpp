@@ -61,13 +61,9 @@ int CSdi12Link::Open(const std::string& strPortName) {
     m_lastError.Clear();
     const std::string strPath = CZelp2SerialPort::DevicePath(strPortName);
 
-    const int nFd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios tio{};
+    const int nFd = CZelp2SerialPort::OpenExclusive(strPath, tio, m_lastError);
     if (nFd < 0) {
-        const int nErrno = errno;
-        m_lastError.nErrno = nErrno;
-        m_lastError.bPermission = nErrno == EACCES || nErrno == EPERM;
-        m_lastError.strText = (nErrno == EBUSY ? strPath + " is in use" : "Cannot open " + strPath) + ": " +
-                              std::strerror(nErrno);
         return 1;
     }
     auto fail = [&](const std::string& strWhat) {
@@ -78,21 +74,6 @@ int CSdi12Link::Open(const std::string& strPortName) {
         ::close(nFd);
         return 1;
     };
-
-    termios tio{};
-    if (::tcgetattr(nFd, &tio) != 0) {
-        return fail(strPath + " is not a serial port");
-    }
-    // Nobody else may talk on the bus while we wait for an answer.
-    if (::flock(nFd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            errno = EBUSY;
-        }
-        return fail(strPath + " is in use");
-    }
-    if (::ioctl(nFd, TIOCEXCL) != 0) {
-        return fail("Cannot lock " + strPath);
-    }
 
     // 1200 baud 7E1 with parity checking, no flow control. Received bytes are masked to seven bits
     // as well, because a pseudo-terminal (and some adapters) keep eight bits without parity.

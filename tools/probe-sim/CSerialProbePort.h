@@ -7,6 +7,7 @@
 
 #include "CLineArrivalClock.h"
 #include "CLinePacer.h"
+#include "CProbeLine.h"
 #include "CPtyClientWatch.h"
 #include "CPtyEndpoint.h"
 #include "CRequestReceiver.h"
@@ -22,25 +23,21 @@ class CVirtualProbe;
 class CProbeResponder;
 class CTrafficLog;
 
-class CSerialProbePort {
+class CSerialProbePort : public CProbeLine {
 public:
-    using Clock = std::chrono::steady_clock;
-
     CSerialProbePort(CVirtualProbe& probe, CProbeResponder& responder, CTrafficLog& log,
                      const SIMOPTIONSSTRUCT& options);
 
-    bool Open(std::string& strError);
-    const std::string& SlavePath() const { return m_pty.SlavePath(); }
+    bool Open(std::string& strError) override;
+    const std::string& SlavePath() const override { return m_pty.SlavePath(); }
 
-    // Descriptors to wait on (fd -1 when not wanted right now).
-    pollfd MasterPollFd(Clock::time_point tNow) const;
-    pollfd WatchPollFd() const;
+    pollfd MasterPollFd(Clock::time_point tNow) const override;
+    pollfd WatchPollFd() const override;
 
-    void OnMasterEvents(short nRevents, Clock::time_point tNow);
-    void OnWatchEvents();
-    // Hands arrived requests to the probe and writes what is due.
-    void Service(Clock::time_point tNow);
-    std::optional<Clock::time_point> NextDeadline() const;
+    void OnMasterEvents(short nRevents, Clock::time_point tNow) override;
+    void OnWatchEvents() override;
+    void Service(Clock::time_point tNow) override;
+    std::optional<Clock::time_point> NextDeadline() const override;
 
 private:
     struct PENDINGREQUESTSTRUCT {

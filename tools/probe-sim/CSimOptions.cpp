@@ -156,6 +156,8 @@ bool CSimOptions::Parse(int argc, const char* const* argv) {
                 return bad("expects a count");
             }
             m_options.nSwapSerialAfter = n;
+        } else if (strArg == "--sdi12-bad-equation") {
+            m_options.bSdi12BadEquation = true;
         } else {
             return Fail("unknown option " + strArg);
         }
@@ -189,5 +191,6 @@ std::string CSimOptions::Usage() {
            "  --log-requests FILE   append one line per decoded request to FILE\n"
            "  --transcript FILE     write one line per received request frame to FILE (created afresh)\n"
            "  --state-out FILE      write the probe's state as a profile to FILE at exit and on SIGUSR1\n"
-           "  --swap-serial-after N after N requests the probe reports another serial number\n";
+           "  --swap-serial-after N after N requests the probe reports another serial number\n"
+           "  --sdi12-bad-equation  an SDI-12 probe answers equation reads with four values\n";
 }

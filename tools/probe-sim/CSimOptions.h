@@ -23,10 +23,11 @@ struct SIMOPTIONSSTRUCT {
     long nMuteAfter = -1;  // -1: never; otherwise answer only the first N requests
     int nReplyDelayMs = 0; // turnaround between a request's arrival and the first answer
     bool bVerbose = false;
-    std::string strLogRequests; // append one line per decoded request
-    std::string strTranscript;  // one line per received request frame, file created afresh
-    std::string strStateOut;    // the probe's state as a profile, written at exit and on SIGUSR1
-    long nSwapSerialAfter = -1; // -1: never; otherwise the serial number changes after N requests
+    std::string strLogRequests;     // append one line per decoded request
+    std::string strTranscript;      // one line per received request frame, file created afresh
+    std::string strStateOut;        // the probe's state as a profile, written at exit and on SIGUSR1
+    long nSwapSerialAfter = -1;     // -1: never; otherwise the serial number changes after N requests
+    bool bSdi12BadEquation = false; // SDI-12 equation reads answer four values
     bool bHelp = false;
 };
 

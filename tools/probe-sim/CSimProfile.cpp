@@ -3,6 +3,7 @@
 #include "CSimProfile.h"
 
 #include "CProbeStateJson.h"
+#include "CSdi12StateJson.h"
 
 #include <array>
 #include <climits>
@@ -127,7 +128,21 @@ bool CSimProfile::LoadFromText(const std::string& strText, std::string& strError
         strError = "not a JSON object";
         return false;
     }
-    return ReadIdentity(strError);
+    return ReadInterface(strError) && ReadIdentity(strError);
+}
+
+bool CSimProfile::ReadInterface(std::string& strError) {
+    m_bSdi12 = false;
+    const nlohmann::json& value = Section("interface");
+    if (value.is_null() || value == "zelp2") {
+        return true;
+    }
+    if (value != "sdi12") {
+        strError = "interface must be \"zelp2\" or \"sdi12\"";
+        return false;
+    }
+    m_bSdi12 = true;
+    return true;
 }
 
 bool CSimProfile::ReadIdentity(std::string& strError) {
@@ -162,6 +177,12 @@ bool CSimProfile::ReadIdentity(std::string& strError) {
             return false;
         }
         m_dwBaudRate = static_cast<std::uint32_t>(n);
+    } else if (m_bSdi12) {
+        m_dwBaudRate = 1200;
+    }
+    if (m_bSdi12 && m_dwBaudRate != 1200) {
+        strError = "identity.baudRate of an SDI-12 probe must be 1200";
+        return false;
     }
     if (const auto it = identity.find("oem"); it != identity.end()) {
         if (!ReadUnsigned(*it, 0xFF, n)) {
@@ -191,7 +212,8 @@ bool CSimProfile::ReadIdentity(std::string& strError) {
                 const std::string text = group.get<std::string>();
                 if (std::sscanf(text.c_str(), "%u.%u.%u%c", &nMajor, &nMinor, &nBuild, &chExtra) != 3 ||
                     nMajor > 255 || nMinor > 255 || nBuild > 65535) {
-                    strError = "identity.firmware \"" + text + "\" must read major.minor.build (255.255.65535 at most)";
+                    strError = "identity.firmware \"" + text +
+                               "\" must read major.minor.build (255.255.65535 at most)";
                     return false;
                 }
                 m_firmware.push_back(nMajor << 24 | nMinor << 16 | nBuild);
@@ -229,7 +251,12 @@ bool CSimProfile::ReadIdentity(std::string& strError) {
     state.strLoggerId = m_strLoggerId;
     state.strSerial = m_strSerialNumber;
     state.strHardSerial = m_strHardSerial;
-    return CProbeStateJson::Load(m_document, m_initialState, strError);
+    if (!CProbeStateJson::Load(m_document, m_initialState, strError)) {
+        return false;
+    }
+    m_sdi12InitialState = SDI12SIMSTATESTRUCT{};
+    return !m_bSdi12 || CSdi12StateJson::Load(m_document, m_strTypeText, m_initialState.identity,
+                                              m_sdi12InitialState, strError);
 }
 
 const nlohmann::json& CSimProfile::Section(const std::string& strName) const {

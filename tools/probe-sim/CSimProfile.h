@@ -6,6 +6,7 @@
 // available, so a saved state keeps what the simulator does not change.
 
 #include "CProbeState.h"
+#include "SDI12SIMSTATESTRUCT.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -34,6 +35,11 @@ public:
     std::uint8_t Oem() const { return m_byOem; }
     std::uint8_t HardwareRevision() const { return m_byHardwareRevision; }
 
+    // "interface": "sdi12": the probe sits behind an SDI-12 interface and speaks SDI-12 at 1200 baud
+    // instead of ZELP2; its SDI-12 side starts as Sdi12InitialState().
+    bool IsSdi12() const { return m_bSdi12; }
+    const SDI12SIMSTATESTRUCT& Sdi12InitialState() const { return m_sdi12InitialState; }
+
     // Commands the probe answers; nothing means every command the simulator knows.
     const std::optional<std::set<std::string>>& SupportedCommands() const { return m_supported; }
 
@@ -48,6 +54,7 @@ public:
 
 private:
     bool ReadIdentity(std::string& strError);
+    bool ReadInterface(std::string& strError);
 
     std::string m_strPath;
     nlohmann::json m_document;
@@ -62,4 +69,6 @@ private:
     std::uint8_t m_byHardwareRevision = 1;
     std::optional<std::set<std::string>> m_supported;
     CProbeState m_initialState;
+    bool m_bSdi12 = false;
+    SDI12SIMSTATESTRUCT m_sdi12InitialState;
 };

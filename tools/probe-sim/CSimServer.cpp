@@ -1,6 +1,9 @@
 #include "CSimServer.h"
 
 #include "CProbeStateJson.h"
+#include "CSdi12ProbePort.h"
+#include "CSdi12StateJson.h"
+#include "CSerialProbePort.h"
 #include "CSimProfile.h"
 
 #include <algorithm>
@@ -77,6 +80,11 @@ CSimServer::CSimServer(const SIMOPTIONSSTRUCT& options, const CSimProfile& profi
       m_responder(m_probe, m_faults, std::chrono::milliseconds(options.nReplyDelayMs),
                   std::chrono::milliseconds(options.nHoldGapMs)) {
     m_probe.SetSwapSerialAfter(options.nSwapSerialAfter);
+    if (profile.IsSdi12()) {
+        m_sdi12Probe = std::make_unique<CSdi12Probe>(profile.Sdi12InitialState());
+        m_sdi12Probe->SetBadEquation(options.bSdi12BadEquation);
+        m_sdi12Probe->SetSwapSerialAfter(options.nSwapSerialAfter);
+    }
 }
 
 CSimServer::~CSimServer() = default;
@@ -91,8 +99,16 @@ bool CSimServer::Start(std::string& strError) {
     if (!InstallSignalHandling(strError)) {
         return false;
     }
+    if (m_sdi12Probe && m_options.nUdpPort >= 0) {
+        strError = "an SDI-12 probe is reached over the pseudo-terminal only (no --udp)";
+        return false;
+    }
     if (m_options.bPty) {
-        m_serial = std::make_unique<CSerialProbePort>(m_probe, m_responder, m_log, m_options);
+        if (m_sdi12Probe) {
+            m_serial = std::make_unique<CSdi12ProbePort>(*m_sdi12Probe, m_faults, m_log, m_options);
+        } else {
+            m_serial = std::make_unique<CSerialProbePort>(m_probe, m_responder, m_log, m_options);
+        }
         if (!m_serial->Open(strError)) {
             return false;
         }
@@ -103,9 +119,15 @@ bool CSimServer::Start(std::string& strError) {
             return false;
         }
     }
-    m_log.Note("profile " + m_probe.Profile().Path() + ": \"" + m_probe.Profile().TypeText() +
-               "\", address " + std::to_string(m_probe.Address()) + ", " +
-               std::to_string(m_probe.BaudRate()) + " baud");
+    if (m_sdi12Probe) {
+        m_log.Note("profile " + m_probe.Profile().Path() + ": \"" + m_probe.Profile().TypeText() +
+                   "\" behind an SDI-12 interface, address " + std::string(1, m_sdi12Probe->Address()) +
+                   ", 1200 baud");
+    } else {
+        m_log.Note("profile " + m_probe.Profile().Path() + ": \"" + m_probe.Profile().TypeText() +
+                   "\", address " + std::to_string(m_probe.Address()) + ", " +
+                   std::to_string(m_probe.BaudRate()) + " baud");
+    }
     return true;
 }
 
@@ -207,7 +229,11 @@ bool CSimServer::WriteState(std::string& strError) {
     const std::string strTemporary = m_options.strStateOut + ".tmp";
     {
         std::ofstream file(strTemporary, std::ios::binary | std::ios::trunc);
-        file << CProbeStateJson::Save(m_probe.State(), m_probe.Profile().Document()).dump(2) << "\n";
+        const nlohmann::json& original = m_probe.Profile().Document();
+        file << (m_sdi12Probe ? CSdi12StateJson::Save(m_sdi12Probe->State(), original)
+                              : CProbeStateJson::Save(m_probe.State(), original))
+                    .dump(2)
+             << "\n";
         if (!file.flush()) {
             strError = strTemporary + ": cannot write the state";
             return false;

@@ -2,11 +2,13 @@
 
 // The simulator's process: builds the virtual probe and its endpoints from the options and the
 // profile, then serves them from one poll loop until SIGTERM, SIGINT or SIGHUP. SIGUSR1 (and the
-// end) writes the probe's state when --state-out names a file.
+// end) writes the probe's state when --state-out names a file. A profile with "interface": "sdi12"
+// puts an SDI-12 interface with its probe on the pty instead of a ZELP2 probe.
 
 #include "CFaultInjector.h"
+#include "CProbeLine.h"
 #include "CProbeResponder.h"
-#include "CSerialProbePort.h"
+#include "CSdi12Probe.h"
 #include "CSimOptions.h"
 #include "CTrafficLog.h"
 #include "CUdpRelayServer.h"
@@ -43,6 +45,7 @@ private:
     CVirtualProbe m_probe;
     CFaultInjector m_faults;
     CProbeResponder m_responder;
-    std::unique_ptr<CSerialProbePort> m_serial;
+    std::unique_ptr<CSdi12Probe> m_sdi12Probe; // the probe behind an SDI-12 interface, if the profile says so
+    std::unique_ptr<CProbeLine> m_serial;
     std::unique_ptr<CUdpRelayServer> m_udp;
 };

@@ -134,6 +134,45 @@ void CTrafficLog::Answer(const char* szSource, const Zelp2Frame& frame, const ch
     }
 }
 
+std::string CTrafficLog::Printable(const std::string& str) {
+    std::string strOut;
+    for (const char c : str) {
+        const auto by = static_cast<unsigned char>(c);
+        if (by >= 0x20 && by < 0x7F && c != '\\') {
+            strOut += c;
+        } else {
+            char sz[8];
+            std::snprintf(sz, sizeof(sz), "\\x%02X", static_cast<unsigned>(by));
+            strOut += sz;
+        }
+    }
+    return strOut;
+}
+
+void CTrafficLog::Sdi12Command(const std::string& strCommand, std::uint32_t dwBaud) {
+    const std::string strText = Printable(strCommand);
+    if (m_pRequestLog != nullptr) {
+        std::fprintf(m_pRequestLog, "sdi12 baud=%u command=%s\n", static_cast<unsigned>(dwBaud),
+                     strText.c_str());
+        std::fflush(m_pRequestLog);
+    }
+    if (m_pTranscript != nullptr) {
+        std::fprintf(m_pTranscript, "command=%s\n", strText.c_str());
+        std::fflush(m_pTranscript);
+    }
+    if (m_bVerbose) {
+        std::fprintf(stderr, "[sim %s] sdi12 rx \"%s\"  (%u baud)\n", Stamp().c_str(), strText.c_str(),
+                     static_cast<unsigned>(dwBaud));
+    }
+}
+
+void CTrafficLog::Sdi12Answer(const std::string& strLine, const char* szNote) {
+    if (m_bVerbose) {
+        std::fprintf(stderr, "[sim %s] sdi12 tx \"%s\"%s%s\n", Stamp().c_str(), Printable(strLine).c_str(),
+                     szNote != nullptr ? "  " : "", szNote != nullptr ? szNote : "");
+    }
+}
+
 void CTrafficLog::Note(const std::string& strText) {
     if (m_bVerbose) {
         std::fprintf(stderr, "[sim %s] %s\n", Stamp().c_str(), strText.c_str());

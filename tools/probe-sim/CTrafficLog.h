@@ -2,7 +2,7 @@
 
 // What the simulator tells the people and tests watching it: with --verbose one readable line per
 // request and per answer frame on stderr; with --log-requests one machine-readable line per
-// decoded request appended to a file:
+// decoded request (or SDI-12 command, "sdi12 baud=N command=TEXT") appended to a file:
 //
 //   <source> tid=XXXX address=XXXX preamble=N baud=N crc=ok|bad payload=HEX
 //
@@ -30,6 +30,11 @@ public:
     void Request(const char* szSource, const Zelp2Frame& frame, std::size_t nPreamble, std::uint32_t dwBaud,
                  bool bCrcOk);
     void Answer(const char* szSource, const Zelp2Frame& frame, const char* szNote = nullptr);
+    // An SDI-12 command text as it arrived: "sdi12 baud=N command=TEXT" in the request log,
+    // "command=TEXT" in the transcript (bytes outside printable ASCII as \xNN).
+    void Sdi12Command(const std::string& strCommand, std::uint32_t dwBaud);
+    // An SDI-12 answer line (without CR LF) for the verbose stream.
+    void Sdi12Answer(const std::string& strLine, const char* szNote = nullptr);
     // A free remark for the verbose stream only.
     void Note(const std::string& strText);
 
@@ -37,6 +42,7 @@ public:
 
     static std::string Describe(const Zelp2Frame& frame);
     static std::string Hex(const std::vector<std::uint8_t>& bytes, bool bSpaced);
+    static std::string Printable(const std::string& str);
 
 private:
     std::string Stamp() const;

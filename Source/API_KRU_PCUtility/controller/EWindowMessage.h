@@ -60,4 +60,6 @@ enum EWindowMessage : unsigned {
     WM_TYPE_CHANGED = 0x8052,
     WM_APN_WRITTEN = 0x8053,
     WM_MODEM_SESSION_STATE = 0x8054,
+    // A group of page values read from the probe (payload PROBECONFIGSTRUCT, w: the group bit).
+    WM_PAGE_VALUES = 0x8060,
 };

@@ -1,12 +1,58 @@
 #include "pages/CModbusPage.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "controller/WRITEREQUESTSTRUCT.h"
 
-CModbusPage::CModbusPage(QWidget* parent) : CPropertyPageBase(QStringLiteral("Modbus"), kTemplateId, parent) {
-    auto* pLayout = new QVBoxLayout(this);
-    auto* pHint = new QLabel(QStringLiteral("The probe's Modbus port."));
-    pHint->setAlignment(Qt::AlignCenter);
-    pHint->setEnabled(false);
-    pLayout->addWidget(pHint);
+namespace {
+QString ListText(std::uint8_t byIndex, std::initializer_list<const char*> items) {
+    if (byIndex < items.size())
+        return QString::fromLatin1(*(items.begin() + byIndex));
+    return QStringLiteral("? (%1)").arg(byIndex);
+}
+} // namespace
+
+CModbusPage::CModbusPage(QWidget* parent)
+    : CRecordPageBase(QStringLiteral("Modbus"), kTemplateId, QStringLiteral("The probe's Modbus port."), parent) {
+    ShowRecord();
+}
+
+void CModbusPage::LoadRecord(const PROBECONFIGSTRUCT::MODBUSSTRUCT& record) {
+    m_record = record;
+    m_baseline = record;
+    RecordChanged();
+}
+
+void CModbusPage::SetRecord(const PROBECONFIGSTRUCT::MODBUSSTRUCT& record) {
+    m_record = record;
+    RecordChanged();
+}
+
+bool CModbusPage::RecordDiffers() const {
+    const MODBUSSETTINGSSTRUCT& a = m_record.settings;
+    const MODBUSSETTINGSSTRUCT& b = m_baseline.settings;
+    return a.byMode != b.byMode || a.byBaudRate != b.byBaudRate || a.byParity != b.byParity ||
+           a.wTurnaroundMs != b.wTurnaroundMs || a.dwSampleDelay != b.dwSampleDelay;
+}
+
+void CModbusPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
+    request.config.modbus = m_record;
+    request.config.modbus.bPresent = true;
+}
+
+void CModbusPage::ShowRecord() {
+    const MODBUSSETTINGSSTRUCT& a = m_record.settings;
+    const MODBUSSETTINGSSTRUCT& b = m_baseline.settings;
+    std::vector<FIELDSTRUCT> fields = {
+        {QStringLiteral("Mode:"), ListText(a.byMode, {"ASCII", "RTU"}), a.byMode != b.byMode},
+        {QStringLiteral("Baud Rate:"),
+         ListText(a.byBaudRate, {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400"}),
+         a.byBaudRate != b.byBaudRate},
+        {QStringLiteral("Parity:"), ListText(a.byParity, {"None", "Odd", "Even"}), a.byParity != b.byParity},
+    };
+    if (m_record.bTurnaroundPresent)
+        fields.push_back({QStringLiteral("Turn-around Time:"), QStringLiteral("%1 ms").arg(a.wTurnaroundMs),
+                          a.wTurnaroundMs != b.wTurnaroundMs});
+    if (m_record.bSampleDelayPresent)
+        fields.push_back({QStringLiteral("Sample Delay:"), QStringLiteral("%1 seconds").arg(a.dwSampleDelay),
+                          a.dwSampleDelay != b.dwSampleDelay});
+    ShowFields(fields);
 }

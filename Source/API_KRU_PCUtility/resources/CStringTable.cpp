@@ -4,7 +4,7 @@
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<unsigned, std::string_view>, 27> kStrings{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 48> kStrings{{
     {IDS_CONNECTING_TO_PROBE, "Connecting to probe"},
     {IDS_ATTEMPTING_BAUD, "Attempting baud %i..."},
     {IDS_READING_CAPABILITIES, "Reading probe capabilities"},
@@ -31,6 +31,27 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 27> kStrings{{
     {IDS_CONNECTED, "Connected"},
     {IDS_TAMLET_MISCONFIGURED, "This Tamlet probe is incorrectly configured"},
     {IDS_UNABLE_TO_SET_ADDRESS, "Unable to set the probe address"},
+    {IDS_GETTING_CONFIGURATION, "Getting configuration"},
+    {IDS_READING_CLOCK, "Reading clock settings"},
+    {IDS_GETTING_OUTPUTS, "Getting output configuration"},
+    {IDS_GETTING_MODBUS, "Getting Modbus settings."},
+    {IDS_READING_LOGGER, "Reading Logger settings"},
+    {IDS_READING_NETWORK, "Reading network settings"},
+    {IDS_READING_INPUTS, "Reading Inputs settings"},
+    {IDS_READING_POWER, "Reading power settings"},
+    {IDS_SETTING_ADDRESS, "Setting probe address"},
+    {IDS_WRITING_CONFIGURATION, "Writing configuration"},
+    {IDS_WRITING_OUTPUTS, "Writing output configuration"},
+    {IDS_WRITING_CLOCK, "Writing clock settings"},
+    {IDS_WRITING_MODBUS, "Writing Modbus settings"},
+    {IDS_WRITING_LOGGER, "Writing Logger settings"},
+    {IDS_SETTING_URL, "Setting destination URL"},
+    {IDS_WRITING_NETWORK, "Writing network settings"},
+    {IDS_WRITING_INPUTS, "Writing Inputs settings"},
+    {IDS_WRITING_POWER, "Writing power settings"},
+    {IDS_DETECTING_SENSORS, "Detecting sensors"},
+    {IDS_QUERYING_SENSORS, "Querying sensors"},
+    {IDS_GETTING_RAW_READING, "Getting raw reading"},
     {IDS_NONE, ""},
 }};
 } // namespace

@@ -41,3 +41,43 @@ QStringList CSettingsStore::LoggerIdHistory() {
 void CSettingsStore::SetLoggerIdHistory(const QStringList& history) {
     Store().setValue(QStringLiteral("History/LoggerID"), history.mid(0, kMaxLoggerIdHistory));
 }
+
+QString CSettingsStore::ProfileString(const QString& strSection, const QString& strEntry,
+                                      const QString& strDefault) {
+    const QVariant value = Store().value(strSection + QLatin1Char('/') + strEntry);
+    if (!value.isValid())
+        return strDefault;
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char('\n'));
+    return value.toString();
+}
+void CSettingsStore::WriteProfileString(const QString& strSection, const QString& strEntry,
+                                        const QString& strValue) {
+    Store().setValue(strSection + QLatin1Char('/') + strEntry, strValue);
+}
+QStringList CSettingsStore::ProfileLines(const QString& strSection, const QString& strEntry) {
+    QStringList lines;
+    for (QString line : ProfileString(strSection, strEntry).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+void CSettingsStore::WriteProfileLines(const QString& strSection, const QString& strEntry,
+                                       const QStringList& lines) {
+    QStringList flat;
+    for (QString line : lines) {
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        flat << line;
+    }
+    WriteProfileString(strSection, strEntry, flat.join(QLatin1Char('\n')));
+}
+QStringList CSettingsStore::History(const QString& strValueName) {
+    return ProfileLines(QStringLiteral("History"), strValueName);
+}
+void CSettingsStore::SetHistory(const QString& strValueName, const QStringList& entries) {
+    WriteProfileLines(QStringLiteral("History"), strValueName, entries);
+}

@@ -24,6 +24,7 @@
 #include "controller/CProbeSession.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CAboutDlg.h"
+#include "controller/ui/CAddressField.h"
 #include "controller/ui/CHelpViewer.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
@@ -31,6 +32,7 @@
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWindowLogTarget.h"
 #include "controller/ui/CWindowPoster.h"
+#include "controller/ui/CWorkflowController.h"
 #include "model/CDataFilePath.h"
 #include "model/CMapParser.h"
 #include "model/CProbeClassifier.h"
@@ -87,6 +89,9 @@ CMainDlg::CMainDlg(QWidget* parent)
                 StopWorker(false);
             }});
     m_pSession = std::make_unique<CProbeSession>(m_flags, *m_pPoster, &m_protocolLog);
+    m_pAddressField = std::make_unique<CAddressField>(m_pAddress, m_pAddressLabel, this);
+    connect(m_pAddressField.get(), &CAddressField::changedStateChanged, this, &CMainDlg::RefreshWriteButton);
+    m_pWorkflow = std::make_unique<CWorkflowController>(*this);
     m_worker.SetWakeFunction([this] { m_pSession->Wake(); });
     m_timer1.setInterval(kTimer1Ms);
     connect(&m_timer1, &QTimer::timeout, this, &CMainDlg::OnTimer1);
@@ -228,6 +233,9 @@ void CMainDlg::BuildControls() {
 
     connect(m_pConnect, &QPushButton::clicked, this, &CMainDlg::OnConnectButton);
     connect(m_pExit, &QPushButton::clicked, this, &CMainDlg::OnExit);
+    connect(m_pRead, &QPushButton::clicked, this, &CMainDlg::OnReadButton);
+    connect(m_pWrite, &QPushButton::clicked, this, &CMainDlg::OnWriteButton);
+    connect(m_pAutoDetect, &QPushButton::clicked, this, &CMainDlg::OnAutoDetectButton);
     connect(m_pHelp, &QPushButton::clicked, this, &CMainDlg::ShowHelp);
     connect(m_pBaud, &QComboBox::activated, this, &CMainDlg::OnBaudSelected);
     connect(m_pPort, &QComboBox::activated, this, [](int nIndex) { CSettingsStore::SetComPortIndex(nIndex); });
@@ -253,7 +261,7 @@ bool CMainDlg::event(QEvent* pEvent) {
     }
     if (nType >= 0x8001 && nType <= 0x807B) {
         const auto& event = *static_cast<CWindowEvent*>(pEvent);
-        if (!HandleWorkerMessage(event))
+        if (!m_pWorkflow->HandleMessage(event) && !HandleWorkerMessage(event))
             m_pNotices->Handle(event);
         // While busy every message keeps the wait cursor; the first one after it restores it.
         if (!m_flags.m_bBusy && m_bWaitCursor && !m_worker.Running()) {
@@ -426,11 +434,28 @@ void CMainDlg::StopWorker(bool bGently) {
 }
 
 void CMainDlg::SetCommandButtons(bool bEnabled) {
-    // Reading and writing come with the page workflows; until then only the connection commands act.
-    for (QPushButton* pButton : {m_pAutoDetect, m_pBackup, m_pRestore, m_pRead, m_pWrite})
-        pButton->setEnabled(false);
+    m_bCommandsEnabled = bEnabled;
+    const bool bIdle = bEnabled && m_bConnected && !m_bBaudChangeInProgress;
+    m_pRead->setEnabled(bIdle);
+    m_pAutoDetect->setEnabled(bIdle && !m_identity.bSdi12);
+    // Backup and restore come with their own workflow.
+    m_pBackup->setEnabled(false);
+    m_pRestore->setEnabled(false);
+    m_pAddress->setEnabled(bIdle);
+    // A baud change would end the worker of a running workflow.
+    m_pBaud->setEnabled(!m_options.m_bBaudLocked && (bIdle || !m_bConnected));
     m_pConnect->setEnabled(bEnabled || m_bConnected);
+    RefreshWriteButton();
 }
+
+void CMainDlg::RefreshWriteButton() {
+    m_pWrite->setEnabled(m_bCommandsEnabled && m_bConnected && !m_bBaudChangeInProgress &&
+                         m_pWorkflow->Running() == CWorkflowController::WORKFLOW_NONE && m_pWorkflow->AnyUnsaved());
+}
+
+void CMainDlg::OnReadButton() { m_pWorkflow->OnReadButton(); }
+void CMainDlg::OnWriteButton() { m_pWorkflow->OnWriteButton(); }
+void CMainDlg::OnAutoDetectButton() { m_pWorkflow->OnAutoDetectButton(); }
 
 // ---- connection ----
 
@@ -495,6 +520,7 @@ void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
         m_identity = *pIdentity;
     if (event.W() == 0) {
         PresentationUpdate(false);
+        m_pWorkflow->OnConnectFailed();
         return;
     }
 
@@ -505,8 +531,11 @@ void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
     m_timer1.start();
     m_identity.dwCapabilities = static_cast<std::uint32_t>(event.L());
     CreatePages();
+    m_pAddressField->SetProbe(m_identity.wAddress, m_identity.bSdi12, m_probeClass.nInterfaceClass);
     PresentationUpdate(true);
+    m_pWorkflow->OnConnected();
 }
+
 
 void CMainDlg::CreatePages() {
     // Classification may replace the identification by the probe's display name.
@@ -559,7 +588,7 @@ void CMainDlg::PresentationUpdate(bool bConnected) {
         }
         m_pType->setText(Q(m_identity.strIdentification));
         m_pSerial->setText(Q(m_identity.strSerialNumber));
-        m_pAddress->setText(Q(m_identity.AddressText(m_probeClass.nInterfaceClass)));
+        m_pAddressField->ShowProbeAddress();
         RefreshVersionField(Q(m_identity.VersionText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         m_pStatus->setText(m_identity.bSdi12 ? QStringLiteral("Connected (SDI-12)") : QStringLiteral("Connected"));
         m_pPort->setEnabled(false);
@@ -584,7 +613,7 @@ void CMainDlg::PresentationUpdate(bool bConnected) {
     }
     m_pType->clear();
     m_pSerial->clear();
-    m_pAddress->clear();
+    m_pAddressField->Clear();
     RefreshVersionField(QString());
     m_pStatus->setText(QStringLiteral("Not Connected") +
                        (m_options.m_bProductionMode ? QStringLiteral(" TMLPROD") : QString()));
@@ -608,6 +637,8 @@ void CMainDlg::OnSerialChanged(int nMode, const std::string& strNewSerial) {
     if (m_bSerialQuestionOpen)
         return;
     m_bSerialMismatchPending = true;
+    if (m_pWorkflow->DeferSerialQuestion(nMode, strNewSerial))
+        return;  // asked when the read or the write has ended
     if (!IsForeground()) {
         m_nPendingSerialMode = nMode;
         m_strPendingSerial = strNewSerial;
@@ -618,14 +649,16 @@ void CMainDlg::OnSerialChanged(int nMode, const std::string& strNewSerial) {
     QString text = QStringLiteral("A probe with a different serial number has been detected.\n(SN: %1)\n"
                                   "Do you wish to reconnect to the previously connected probe?")
                        .arg(Q(strNewSerial));
+    if (m_pWorkflow->AnyUnsaved())
+        text += QStringLiteral("\n(Otherwise pending changes will be lost).");
     const auto answer = CMessageBox::Show(this, text, windowTitle(), QMessageBox::Yes | QMessageBox::No,
                                           QMessageBox::Yes, QMessageBox::Question);
     m_bSerialQuestionOpen = false;
     m_bSerialMismatchPending = false;
     if (answer == QMessageBox::Yes) {
         CMessageBox::Show(this, QStringLiteral("Please re-connect to original probe now, and click OK."), windowTitle());
-        // Repeating a read or a write comes with the page workflows; the check resumes either way.
         m_flags.m_bPeriodicCheck = true;
+        m_pWorkflow->RepeatAfterSerialQuestion(nMode);
         return;
     }
     m_flags.m_bSuppressTimeoutPrompt = true;
@@ -652,13 +685,17 @@ void CMainDlg::OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) {
 void CMainDlg::OnAddressResult(int nKind, int nAddress) {
     if (!m_bConnected)
         return;
-    m_identity.wAddress = static_cast<std::uint16_t>(nAddress);
-    const QString text = Q(PROBEIDENTITYSTRUCT::AddressText(m_identity.wAddress, m_identity.bSdi12,
-                                                            m_probeClass.nInterfaceClass));
-    if (nKind == 1 || (nKind == 2 && !m_pAddress->hasFocus() && !m_pAddress->isModified()))
-        m_pAddress->setText(text);
-    else if (nKind != 1 && nKind != 2)
+    if (nKind != 1 && nKind != 2) {
+        // The probe kept its address.
         CMessageBox::Show(this, Q(std::string(LoadString(IDS_UNABLE_TO_SET_ADDRESS))), windowTitle());
+        return;
+    }
+    m_identity.wAddress = static_cast<std::uint16_t>(nAddress);
+    m_pAddressField->SetProbe(m_identity.wAddress, m_identity.bSdi12, m_probeClass.nInterfaceClass);
+    if (nKind == 1)
+        m_pAddress->setText(m_pAddressField->Text(m_identity.wAddress));
+    else if (!m_pAddress->hasFocus() && !m_pAddressField->Changed())
+        m_pAddressField->ShowProbeAddress();
 }
 
 void CMainDlg::OnBaudSelected(int nIndex) {
@@ -670,6 +707,10 @@ void CMainDlg::OnBaudSelected(int nIndex) {
     }
     if (text == kAuto || text == kInherited || m_identity.bSdi12 || m_identity.bUdp || m_identity.bInheritedPort)
         return;
+    if (m_pWorkflow->Running() != CWorkflowController::WORKFLOW_NONE) {
+        m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(m_identity.dwBaud)));
+        return;  // the baud rate changes between workflows, not inside one
+    }
     const std::uint32_t dwBaud = text.toUInt();
     if (dwBaud == 0 || dwBaud == m_identity.dwBaud)
         return;
@@ -707,7 +748,8 @@ void CMainDlg::OnBaudChanged(std::uint32_t dwBaud) {
 
 void CMainDlg::OnDisconnectCommand() {
     Log(QStringLiteral("[Disconnect]"));
-    Disconnect(false);
+    if (m_pWorkflow->AskUnsavedChanges(CWorkflowController::REASON_DISCONNECT))
+        Disconnect(false);
 }
 
 void CMainDlg::Disconnect(bool /*bKeepGoing*/) {
@@ -725,6 +767,7 @@ void CMainDlg::Disconnect(bool /*bKeepGoing*/) {
         m_worker.Stop(false);
     }
     m_pPages->RemoveOptional();
+    m_pWorkflow->OnDisconnected();
     m_probeClass = PROBECLASSSTRUCT{};
     m_plan = PAGESETPLANSTRUCT{};
     m_pSession->Close();
@@ -740,6 +783,8 @@ void CMainDlg::Disconnect(bool /*bKeepGoing*/) {
 
 void CMainDlg::OnExit() {
     Log(QStringLiteral("[Exit]"));
+    if (m_bExiting || !m_pWorkflow->AskUnsavedChanges(CWorkflowController::REASON_EXIT))
+        return;
     FinishExit();
 }
 
@@ -753,7 +798,7 @@ void CMainDlg::FinishExit() {
 }
 
 void CMainDlg::OnEndSession() {
-    if (m_bExiting)
+    if (m_bExiting || !m_pWorkflow->AskUnsavedChanges(CWorkflowController::REASON_END_SESSION))
         return;
     // An ended session is not a finished run: scripts must not read it as success.
     m_nExitCode = -1;

@@ -35,6 +35,8 @@ class CProbeSession;
 class CPropertyPageBase;
 class CPropertySheetBase;
 class CPageSet;
+class CAddressField;
+class CWorkflowController;
 
 class CMainDlg : public QDialog, public CPageOwner {
     Q_OBJECT
@@ -84,7 +86,8 @@ public:
     // Brings the window to the front (a second copy asked for it).
     void BringToFront();
 
-    // Exit code chosen by the window's run: 0, or -1 after command-line errors or an ended session.
+    // Exit code chosen by the window's run: 0; -1 after command-line errors or an ended session; 1
+    // when an unattended run ("/exit") failed.
     int ExitCode() const { return m_nExitCode; }
     void SetExitCode(int nCode) { m_nExitCode = nCode; }
 
@@ -107,6 +110,15 @@ public:
     // Commands (buttons), public so that tests and the unattended run can drive them.
     void OnConnectButton();
     void OnExit();
+    void OnReadButton();
+    void OnWriteButton();
+    void OnAutoDetectButton();
+
+    // Read, write and auto-detect.
+    CWorkflowController& Workflow() { return *m_pWorkflow; }
+    CAddressField& AddressField() { return *m_pAddressField; }
+    // Write To Probe is enabled while the commands are and something is unsaved.
+    void RefreshWriteButton();
 
 protected:
     bool event(QEvent* pEvent) override;
@@ -116,6 +128,8 @@ protected:
     void reject() override;
 
 private:
+    friend class CWorkflowController;
+
     void BuildControls();
     void OnPostInit();
     void OnLogLine(const class CLogLineEvent& event);
@@ -163,6 +177,7 @@ private:
     bool m_bFirstShow = true;
     bool m_bExiting = false;
     bool m_bWaitCursor = false;
+    bool m_bCommandsEnabled = false;
     QSize m_initialSize;
 
     // Connection state
@@ -200,4 +215,6 @@ private:
     QLabel* m_pStatus2 = nullptr;
     CPropertySheetBase* m_pSheet = nullptr;
     std::unique_ptr<CPageSet> m_pPages;
+    std::unique_ptr<CAddressField> m_pAddressField;
+    std::unique_ptr<CWorkflowController> m_pWorkflow;
 };

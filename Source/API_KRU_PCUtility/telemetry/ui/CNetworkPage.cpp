@@ -1,12 +1,80 @@
 #include "telemetry/ui/CNetworkPage.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "controller/WRITEREQUESTSTRUCT.h"
 
-CNetworkPage::CNetworkPage(QWidget* parent) : CPropertyPageBase(QStringLiteral("Network"), kTemplateId, parent) {
-    auto* pLayout = new QVBoxLayout(this);
-    auto* pHint = new QLabel(QStringLiteral("Network credentials and modem command strings."));
-    pHint->setAlignment(Qt::AlignCenter);
-    pHint->setEnabled(false);
-    pLayout->addWidget(pHint);
+namespace {
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A command string counts as changed when its command or its response changed.
+bool PairChanged(const std::string& strCommand, const std::string& strResponse, const std::string& strBaseCommand,
+                 const std::string& strBaseResponse) {
+    return strCommand != strBaseCommand || strResponse != strBaseResponse;
+}
+} // namespace
+
+CNetworkPage::CNetworkPage(QWidget* parent)
+    : CRecordPageBase(QStringLiteral("Network"), kTemplateId,
+                      QStringLiteral("Network credentials and modem command strings."), parent) {
+    ShowRecord();
+}
+
+void CNetworkPage::LoadRecord(const PROBECONFIGSTRUCT::NETWORKSTRUCT& record) {
+    m_record = record;
+    m_baseline = record;
+    RecordChanged();
+}
+
+void CNetworkPage::SetRecord(const PROBECONFIGSTRUCT::NETWORKSTRUCT& record) {
+    m_record = record;
+    RecordChanged();
+}
+
+bool CNetworkPage::RecordDiffers() const {
+    const NETWORKSETTINGSSTRUCT& a = m_record.settings;
+    const NETWORKSETTINGSSTRUCT& b = m_baseline.settings;
+    return a.strUsername != b.strUsername || a.strPassword != b.strPassword ||
+           PairChanged(a.strTelemEnable, a.strTelemEnableResponse, b.strTelemEnable, b.strTelemEnableResponse) ||
+           PairChanged(a.strTelemDisable, a.strTelemDisableResponse, b.strTelemDisable, b.strTelemDisableResponse) ||
+           PairChanged(a.strInit, a.strInitResponse, b.strInit, b.strInitResponse) ||
+           PairChanged(a.strConnect, a.strConnectResponse, b.strConnect, b.strConnectResponse) ||
+           PairChanged(a.strDisconnect, a.strDisconnectResponse, b.strDisconnect, b.strDisconnectResponse);
+}
+
+void CNetworkPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
+    const NETWORKSETTINGSSTRUCT& a = m_record.settings;
+    const NETWORKSETTINGSSTRUCT& b = m_baseline.settings;
+    request.config.network = m_record;
+    request.config.network.bPresent = true;
+    request.bUsernameChanged = a.strUsername != b.strUsername;
+    request.bPasswordChanged = a.strPassword != b.strPassword;
+    request.bInitChanged = PairChanged(a.strInit, a.strInitResponse, b.strInit, b.strInitResponse);
+    request.bConnectChanged = PairChanged(a.strConnect, a.strConnectResponse, b.strConnect, b.strConnectResponse);
+    request.bDisconnectChanged =
+        PairChanged(a.strDisconnect, a.strDisconnectResponse, b.strDisconnect, b.strDisconnectResponse);
+    request.bDialInEnableChanged =
+        PairChanged(a.strTelemEnable, a.strTelemEnableResponse, b.strTelemEnable, b.strTelemEnableResponse);
+    request.bDialInDisableChanged =
+        PairChanged(a.strTelemDisable, a.strTelemDisableResponse, b.strTelemDisable, b.strTelemDisableResponse);
+}
+
+void CNetworkPage::ShowRecord() {
+    const NETWORKSETTINGSSTRUCT& a = m_record.settings;
+    const NETWORKSETTINGSSTRUCT& b = m_baseline.settings;
+    // The password is not shown, only whether there is one.
+    const QString password = a.strPassword.empty() ? QString() : QString(8, QLatin1Char('*'));
+    ShowFields({
+        {QStringLiteral("Username:"), Q(a.strUsername), a.strUsername != b.strUsername},
+        {QStringLiteral("Password:"), password, a.strPassword != b.strPassword},
+        {QStringLiteral("Initialization:"), Q(a.strInit), a.strInit != b.strInit},
+        {QStringLiteral("Response:"), Q(a.strInitResponse), a.strInitResponse != b.strInitResponse},
+        {QStringLiteral("Connect:"), Q(a.strConnect), a.strConnect != b.strConnect},
+        {QStringLiteral("Response:"), Q(a.strConnectResponse), a.strConnectResponse != b.strConnectResponse},
+        {QStringLiteral("Disconnect:"), Q(a.strDisconnect), a.strDisconnect != b.strDisconnect},
+        {QStringLiteral("Response:"), Q(a.strDisconnectResponse), a.strDisconnectResponse != b.strDisconnectResponse},
+        {QStringLiteral("Dial-in Enable:"), Q(a.strTelemEnable), a.strTelemEnable != b.strTelemEnable},
+        {QStringLiteral("Response:"), Q(a.strTelemEnableResponse), a.strTelemEnableResponse != b.strTelemEnableResponse},
+        {QStringLiteral("Dial-in Disable:"), Q(a.strTelemDisable), a.strTelemDisable != b.strTelemDisable},
+        {QStringLiteral("Response:"), Q(a.strTelemDisableResponse),
+         a.strTelemDisableResponse != b.strTelemDisableResponse},
+    });
 }

@@ -1,0 +1,171 @@
+#pragma once
+
+// The worker side of Read From Probe, Write To Probe, Auto-detect Sensors and the sensor queries
+// over ZELP2. Every routine runs on the worker thread, uses the session's operation wrappers (so it
+// ends at once when the run flag is cleared or the abort flag is set) and reports only through the
+// session's poster. Nothing here waits for the window's thread.
+//
+// Messages posted (all to the main window; the window hands page values on to its pages):
+//
+//   WM_PROGRESS_TEXT           w: string identifier, 0 empties the progress line
+//   WM_PROGRESS_READING_SENSOR w: item from 1, l: count
+//   WM_PROGRESS_WRITING_SENSOR w: item from 1, l: count
+//   WM_PROGRESS_READING_OUTPUT w: item from 1, l: count
+//   WM_PROGRESS_WRITING_OUTPUT w: item from 1, l: count
+//   WM_SENSOR_RECORD           payload CValuePayload<SENSORINFOSTRUCT>: one sensor for the
+//                              configuration page, in reading order; only the records the page
+//                              takes (kind 1 or 2 with length 24 or 28, kinds 3 to 6 with 20)
+//   WM_OUTPUT_RECORD           payload CValuePayload<SENSOROPINFOSTRUCT>: one accepted output, in
+//                              reading order
+//   WM_PAGE_VALUES             w: one EProbeConfigGroup bit, payload CValuePayload<PROBECONFIGSTRUCT>
+//                              with that group present. Posted once per group when the group has
+//                              been read completely (a group cut short by a failure is not
+//                              posted). The sensors group repeats the records already posted
+//                              with WM_SENSOR_RECORD and adds the sensor count and the
+//                              total-moisture list; pages take their rows from WM_SENSOR_RECORD
+//                              and WM_OUTPUT_RECORD only. The address group carries the probe
+//                              address of the identification that began the read. The logger
+//                              group carries the logger ID that becomes the controller's ID and
+//                              the last server response. The power group carries every voltage
+//                              answer; the window decides the battery warning from it
+//                              (BatteryWarning below).
+//   WM_READ_FINISHED           w: 1 when the identification succeeded and nothing cleared the
+//                              run flag; payload CValuePayload<REJECTEDITEMSSTRUCT>
+//   WM_CONFIG_SENSOR_WRITTEN   w: sensor address
+//   WM_CONFIG_TOTAL_WRITTEN / WM_CONFIG_TOTAL_NOT_WRITTEN
+//   WM_OUTPUT_WRITTEN          w: output number, l: its sensor address
+//   WM_CLOCK_SET               w: success
+//   WM_INTERVAL_SET            w: success
+//   WM_ADDRESS_RESULT          w: 1 success / 0 failure, l: the address asked for
+//   WM_OUTPUTS_WRITTEN         w: every output accepted; payload CValuePayload<REJECTEDITEMSSTRUCT>
+//                              (posted only when the outputs page took part)
+//   WM_WRITE_FINISHED          w: sensors step succeeded, l: address step succeeded; payload
+//                              CValuePayload<REJECTEDITEMSSTRUCT>. A step with nothing to do
+//                              counts as succeeded, so w is also 1 when the configuration page
+//                              did not take part: only an included page may be marked clean.
+//   WM_AUTODETECT_FINISHED     w: success
+//   WM_CONFIG_RAW_READING      w: sensor address, l: raw count (both query targets)
+//   WM_SENSORTEST_READING      w: sensor address, l: the value's IEEE 754 bit pattern; payload
+//                              CValuePayload<float> with the value
+//   WM_SENSORTEST_TOTAL        w: the total's IEEE 754 bit pattern; payload CValuePayload<float>
+//   WM_SENSORTEST_ABORTED      the sensor test page's query ended
+//   WM_CONFIG_RAW_ABORTED      w: 1; the configuration page's reading request ended
+//
+// The engine's own notices (time-out question, rejected, unsupported...) arrive as before.
+
+#include "controller/CProbeSession.h"
+#include "controller/PROBECONFIGSTRUCT.h"
+#include "controller/QUERYREQUESTSTRUCT.h"
+#include "controller/READREQUESTSTRUCT.h"
+#include "controller/REJECTEDITEMSSTRUCT.h"
+#include "controller/WRITEREQUESTSTRUCT.h"
+#include "link/ZELP2DATETIMESTRUCT.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CProbeWorkflows {
+public:
+    // The computer's local date and time; replaceable so tests can pin the clock.
+    using LocalTimeSource = std::function<ZELP2DATETIMESTRUCT()>;
+
+    explicit CProbeWorkflows(CProbeSession& session);
+    CProbeWorkflows(const CProbeWorkflows&) = delete;
+    CProbeWorkflows& operator=(const CProbeWorkflows&) = delete;
+
+    // --- worker thread ---
+
+    // Reads the included pages; ends with WM_READ_FINISHED. True when the read went through.
+    bool ReadWorker(const READREQUESTSTRUCT& request);
+
+    // Writes the included pages; ends with WM_OUTPUTS_WRITTEN (outputs included) and
+    // WM_WRITE_FINISHED. True when the sensors step and the address step succeeded.
+    bool WriteWorker(const WRITEREQUESTSTRUCT& request);
+
+    // Operation 0 with "Detecting sensors"; ends with WM_AUTODETECT_FINISHED.
+    bool AutoDetectWorker();
+
+    // Reading cycles until a stop request or a failure (one cycle for the configuration page);
+    // ends by telling the target page that the query ended and emptying the progress line.
+    void QueryWorker(const QUERYREQUESTSTRUCT& request);
+
+    // One raw count of one sensor for the configuration page (operation 11, "Getting raw
+    // reading"), then WM_CONFIG_RAW_ABORTED so the page clears its live flags.
+    void RawReadingWorker(std::uint8_t byAddress);
+
+    // --- any thread ---
+
+    void SetLocalTimeSource(LocalTimeSource source) { m_localTime = std::move(source); }
+
+    // The rejected indexes of the latest read or write.
+    const REJECTEDITEMSSTRUCT& Rejected() const { return m_rejected; }
+
+    // The battery warning the window shows after a read of the power page, or an empty text.
+    // bDuon: a Duon probe (its supply is judged against 8.0 V); bProbeSupplyOption: the power page
+    // shows the probe thresholds.
+    static std::string BatteryWarning(const PROBECONFIGSTRUCT::POWERSTRUCT& power, bool bDuon,
+                                      bool bProbeSupplyOption);
+
+    // The sample origin as the logger record keeps it ("%d-%b-%Y_%H:%M:%S"); false (and an empty
+    // text) when the date and time do not survive a calendar round trip.
+    static bool SampleOriginText(const ZELP2DATETIMESTRUCT& origin, std::string& strText);
+
+    // The reverse, for a logger page that holds the origin as text; also takes a blank instead of
+    // the underscore (as a configuration file may hold it). False when the text is no date.
+    static bool SampleOriginFromText(const std::string& strText, ZELP2DATETIMESTRUCT& origin);
+
+    // The computer's local date and time now.
+    static ZELP2DATETIMESTRUCT LocalNow();
+
+private:
+    // Read steps, one per page; each returns false when the run flag went (the group is then
+    // not posted).
+    bool ReadSensors(const READREQUESTSTRUCT& request);
+    bool ReadClock(const READREQUESTSTRUCT& request);
+    bool ReadOutputs(const READREQUESTSTRUCT& request);
+    bool ReadModbus(const READREQUESTSTRUCT& request);
+    bool ReadLogger(const READREQUESTSTRUCT& request);
+    bool ReadNetwork(const READREQUESTSTRUCT& request);
+    bool ReadInputs(const READREQUESTSTRUCT& request);
+    bool ReadPower(const READREQUESTSTRUCT& request);
+    // "k" 0, in the extended format first when asked; byCount is 0 after a rejection.
+    bool ReadSensorCount(bool bExtendedFirst, std::uint8_t& byCount);
+
+    // Write steps.
+    void WriteClock(const WRITEREQUESTSTRUCT& request);
+    bool WriteAddress(const WRITEREQUESTSTRUCT& request);
+    bool WriteSensors(const WRITEREQUESTSTRUCT& request);
+    bool WriteOutputs(const WRITEREQUESTSTRUCT& request);
+    void WriteModbus(const WRITEREQUESTSTRUCT& request);
+    void WriteLogger(const WRITEREQUESTSTRUCT& request);
+    void WriteNetwork(const WRITEREQUESTSTRUCT& request);
+    void WriteInputs(const WRITEREQUESTSTRUCT& request);
+    void WritePower(const WRITEREQUESTSTRUCT& request);
+
+    // One query cycle's reads after the readings were taken; false when they stopped early.
+    bool ReadQueryGroup(const QUERYREQUESTSTRUCT& request, std::uint8_t byMeasurement,
+                        const std::vector<std::uint8_t>& abyReadingSelection);
+
+    // The wrapper every step uses: repeats until success or until the run flag goes.
+    bool Run(int nOperation, std::uint32_t nArgument, unsigned nStatusId = 0);
+    // The operation just run was answered with a rejection (its item byte is in the response).
+    bool LastRejected() const;
+    void AddRejected(std::vector<std::uint8_t>& abyList);
+    void PostProgress(unsigned nStringId);
+    // Posts the group of m_read as WM_PAGE_VALUES.
+    void PostGroup(EProbeConfigGroup eGroup);
+    bool MayGoOn() const;
+
+    CProbeSession& m_session;
+    COperationRunner& m_runner;
+    CTransactionEngine& m_engine;
+    CMessagePoster& m_poster;
+    CControllerFlags& m_flags;
+    LocalTimeSource m_localTime;
+
+    REJECTEDITEMSSTRUCT m_rejected;
+    PROBECONFIGSTRUCT m_read; // what the current read has gathered
+};

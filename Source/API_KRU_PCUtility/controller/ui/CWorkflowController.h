@@ -1,0 +1,119 @@
+#pragma once
+
+// Read From Probe, Write To Probe and Auto-detect Sensors on the window's side: which pages take
+// part and the confirmation the user is asked for, the request each worker gets (taken from the
+// pages before the worker starts), the pages' values as the worker reports them, and what follows
+// when a workflow ends, including the unattended start-up steps. The main window delegates to it.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller/WRITEREQUESTSTRUCT.h"
+#include "model/SENSORINFOSTRUCT.h"
+
+class CMainDlg;
+class CProbeWorkflows;
+class CPropertyPageBase;
+class CWindowEvent;
+struct REJECTEDITEMSSTRUCT;
+
+class CWorkflowController {
+public:
+    enum EReadMode {
+        READ_ASK,   // the user's command: confirm first
+        READ_ALL,   // after a connection: every available page and the address
+        READ_AGAIN, // after a write or a detection: the pages still included
+    };
+    enum EQuestionReason { REASON_EXIT, REASON_DISCONNECT, REASON_END_SESSION, REASON_OTHER };
+    enum EWorkflow { WORKFLOW_NONE, WORKFLOW_READ, WORKFLOW_WRITE, WORKFLOW_AUTODETECT };
+
+    explicit CWorkflowController(CMainDlg& dlg);
+    ~CWorkflowController();
+    CWorkflowController(const CWorkflowController&) = delete;
+    CWorkflowController& operator=(const CWorkflowController&) = delete;
+
+    // Commands.
+    void OnReadButton();
+    void OnWriteButton();
+    void OnAutoDetectButton();
+    void Read(EReadMode eMode);
+
+    // Asks about unsaved changes before they would be lost; false when the user declined.
+    bool AskUnsavedChanges(EQuestionReason eReason);
+    // Lists what the operation of the confirmation mode touches and sets the include flags; true
+    // when the operation may go on.
+    bool Confirm(int nMode);
+
+    // Connection: the first read (or the detection) after connecting, and the state a new
+    // connection starts from.
+    void OnConnected();
+    void OnConnectFailed();
+    void OnDisconnected();
+
+    // Worker messages of the workflows; false for others.
+    bool HandleMessage(const CWindowEvent& event);
+
+    // A serial-number question that belongs to a running read or write waits for its end.
+    bool DeferSerialQuestion(int nMode, const std::string& strSerial);
+    // "Yes" to the serial-number question: the read or the write runs again.
+    void RepeatAfterSerialQuestion(int nMode);
+
+    EWorkflow Running() const { return m_eRunning; }
+    // Some page or the address holds changes the probe has not received.
+    bool AnyUnsaved() const;
+    bool AddressIncluded() const { return m_bAddressIncluded; }
+    int SensorCount() const { return m_nSensorCount; }
+    const QString& IdText() const { return m_strIdText; }
+    CProbeWorkflows& Workflows() { return *m_pWorkflows; }
+
+private:
+    void OnReadFinished(const CWindowEvent& event);
+    void OnWriteFinished(const CWindowEvent& event);
+    void OnOutputsWritten(const CWindowEvent& event);
+    void OnAutoDetectFinished(const CWindowEvent& event);
+    void OnPageValues(const CWindowEvent& event);
+    void ShowProgressCount(unsigned nStringId, std::intptr_t nItem, std::intptr_t nCount);
+
+    void StartReadWorker();
+    void StartAutoDetect();
+    // Validates every page, takes the write request from the included pages and starts the
+    // worker; false when a page refused or nothing takes part.
+    bool StartWrite();
+    void StartWriteWorker(WRITEREQUESTSTRUCT request);
+    bool PowerRecommendation();
+    bool ApplyEquationD();
+    void RunStartupSteps();
+    void FinishRun(bool bSucceeded);
+    bool TakeDeferredSerialQuestion();
+
+    void ReportRejected(const REJECTEDITEMSSTRUCT* pRejected, bool bSensors, bool bOutputs, bool bAfterWrite);
+    void RememberId();
+    void ShowMessage(const QString& text, int nIcon);
+    bool UnattendedRun() const;
+    std::vector<CPropertyPageBase*> PageList() const;
+    std::uint32_t GroupOf(const CPropertyPageBase* pPage) const;
+
+    CMainDlg& m_dlg;
+    std::unique_ptr<CProbeWorkflows> m_pWorkflows;
+    EWorkflow m_eRunning = WORKFLOW_NONE;
+
+    bool m_bAddressIncluded = false;
+    std::uint16_t m_wNewAddress = 0;
+    int m_nSensorCount = 0;
+    QString m_strIdText;
+    QString m_strBatteryWarning;
+    bool m_bEquationDApplied = false;
+    bool m_bRecommendationOpen = false;
+
+    // The last write: repeated after a serial-number question; the sensors it sent and those the
+    // probe took, so that edits the probe did not take survive the read that follows.
+    WRITEREQUESTSTRUCT m_lastWrite;
+    std::vector<std::uint8_t> m_abyWrittenSensors;
+    std::vector<SENSORINFOSTRUCT> m_aKeptSensorEdits;
+
+    int m_nDeferredSerialMode = -1;
+    std::string m_strDeferredSerial;
+};

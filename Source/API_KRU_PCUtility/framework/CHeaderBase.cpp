@@ -1,0 +1,103 @@
+#include "framework/CHeaderBase.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cstdlib>
+
+#include "framework/CListBase.h"
+
+CHeaderBase::CHeaderBase(CListBase* pList) : QHeaderView(Qt::Horizontal, pList), m_pList(pList) {
+    // Dragging a divider is refused: the columns keep the widths the page gave them.
+    setSectionResizeMode(QHeaderView::Fixed);
+    setSectionsMovable(false);
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setStretchLastSection(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QSize CHeaderBase::sizeHint() const {
+    QSize size = QHeaderView::sizeHint();
+    size.setHeight(fontMetrics().height() + CAPTION_TOP + 5);
+    return size;
+}
+
+int CHeaderBase::DividerAt(int nX) const {
+    for (int nVisual = 0; nVisual < count(); ++nVisual) {
+        const int nSection = logicalIndex(nVisual);
+        if (isSectionHidden(nSection))
+            continue;
+        const int nRight = sectionViewportPosition(nSection) + sectionSize(nSection);
+        if (std::abs(nX - nRight) <= DIVIDER_GRIP)
+            return nSection;
+    }
+    return -1;
+}
+
+int CHeaderBase::CaptionWidth(int nSection) const {
+    const QString caption = model() ? model()->headerData(nSection, Qt::Horizontal).toString() : QString();
+    return fontMetrics().horizontalAdvance(caption) + 2 * CAPTION_LEFT + 1;
+}
+
+void CHeaderBase::paintSection(QPainter* pPainter, const QRect& rect, int nLogicalIndex) const {
+    if (!rect.isValid())
+        return;
+    pPainter->save();
+    pPainter->fillRect(rect, m_pList->HeaderColour(nLogicalIndex));
+
+    pPainter->setPen(palette().color(QPalette::Mid));
+    pPainter->drawLine(rect.topRight(), rect.bottomRight());
+    if (m_pList->RowCount() > 0)
+        pPainter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+    const QString caption = model()->headerData(nLogicalIndex, Qt::Horizontal).toString();
+    const auto eAlignment =
+        model()->headerData(nLogicalIndex, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+    const QRect textRect = rect.adjusted(CAPTION_LEFT, CAPTION_TOP, -CAPTION_LEFT, 0);
+    const Qt::Alignment eHorizontal = (eAlignment & Qt::AlignHorizontal_Mask)
+                                          ? (eAlignment & Qt::AlignHorizontal_Mask)
+                                          : Qt::Alignment(Qt::AlignLeft);
+    // The tints are light, so the caption stays in the text colour on every fill.
+    pPainter->setPen(palette().color(QPalette::Text));
+    pPainter->drawText(textRect, int(eHorizontal | Qt::AlignTop | Qt::TextSingleLine),
+                       fontMetrics().elidedText(caption, Qt::ElideRight, textRect.width()));
+    pPainter->restore();
+}
+
+void CHeaderBase::mousePressEvent(QMouseEvent* pEvent) {
+    m_bSwallowRelease = false;
+    if (pEvent->button() == Qt::LeftButton) {
+        if (m_pList->OnHeaderPress()) {
+            m_bSwallowRelease = true;
+            pEvent->accept();
+            return;
+        }
+        if (DividerAt(pEvent->position().toPoint().x()) >= 0) {
+            m_bSwallowRelease = true;
+            pEvent->accept();
+            return;
+        }
+    }
+    QHeaderView::mousePressEvent(pEvent);
+}
+
+void CHeaderBase::mouseReleaseEvent(QMouseEvent* pEvent) {
+    if (m_bSwallowRelease) {
+        m_bSwallowRelease = false;
+        pEvent->accept();
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(pEvent);
+}
+
+void CHeaderBase::mouseDoubleClickEvent(QMouseEvent* pEvent) {
+    if (pEvent->button() == Qt::LeftButton) {
+        const int nSection = DividerAt(pEvent->position().toPoint().x());
+        if (nSection >= 0) {
+            m_pList->AutoSizeColumn(nSection);
+            pEvent->accept();
+            return;
+        }
+    }
+    QHeaderView::mouseDoubleClickEvent(pEvent);
+}

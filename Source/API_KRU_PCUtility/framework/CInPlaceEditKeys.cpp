@@ -1,0 +1,32 @@
+#include "framework/CInPlaceEditKeys.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include "controller/ui/CWindowEvent.h"
+
+bool CInPlaceEditKeys::Forward(QObject* pTarget, const QKeyEvent* pKey, bool bPost) {
+    if (!pTarget || !pKey)
+        return false;
+    unsigned nMessage = 0;
+    switch (pKey->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        nMessage = kCommitMessage;
+        break;
+    case Qt::Key_Escape:
+        nMessage = kCancelMessage;
+        break;
+    default:
+        return false;
+    }
+    if (bPost) {
+        QCoreApplication::postEvent(pTarget, new CWindowEvent(nMessage, pKey->key()));
+    } else {
+        CWindowEvent message(nMessage, pKey->key());
+        QCoreApplication::sendEvent(pTarget, &message);
+    }
+    return true;
+}

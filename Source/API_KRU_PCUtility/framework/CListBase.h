@@ -1,0 +1,210 @@
+#pragma once
+
+// The editable sensor list: a report list in which every cell has a kind (ECellType) that decides
+// how it is drawn and which in-place editor it opens. It keeps one item per row (the values last
+// loaded or written), compares the cell texts with them to find changed rows, runs the live
+// raw-count button of the count cells and paints its header in colours its subclasses choose.
+//
+// The list talks to its page through signals named after its private messages (EListMessage): the
+// page validates committed texts, starts and stops live readings and hears of user changes. As a
+// tracked control it reports dirty when any row differs from its item, with the validation codes
+// of EListCheckCode.
+
+#include <QElapsedTimer>
+#include <QTableView>
+#include <memory>
+#include <vector>
+
+#include "framework/CCheckDirtyBase.h"
+#include "framework/CListItemBase.h"
+#include "framework/ECellType.h"
+#include "framework/EListMessage.h"
+#include "framework/LISTCELLEDITSTRUCT.h"
+#include "framework/LISTEDITORSTRUCT.h"
+
+class CHeaderBase;
+class CListModel;
+class CSensorListItem;
+
+class CListBase : public QTableView, public CCheckDirtyBase {
+    Q_OBJECT
+public:
+    static constexpr int LIVE_BUTTON_WIDTH = 16;
+    static constexpr int DEPTH_MAX_LENGTH = 6;
+    static constexpr int COUNT_MAX_LENGTH = 6;
+    static constexpr int EQUATION_MAX_LENGTH = 80;
+    static constexpr int EDIT_TEXT_MAX = 260;
+    static constexpr double DEPTH_MAX = 9995.0;
+
+    explicit CListBase(QWidget* parent = nullptr);
+    ~CListBase() override;
+
+    // Columns. Widths are given at 96 dots per inch and scaled with the screen; a column is never
+    // narrower than its caption.
+    int InsertColumn(int nColumn, const QString& title, int nWidthAt96Dpi,
+                     Qt::Alignment eAlignment = Qt::AlignLeft);
+    void SetColumnWidthAt96Dpi(int nColumn, int nWidthAt96Dpi);
+    int ScaledWidth(int nWidthAt96Dpi) const;
+    int ColumnCount() const;
+    QString ColumnTitle(int nColumn) const;
+
+    // Rows. The list owns the items and deletes them with their rows.
+    int InsertRow(int nRow, std::unique_ptr<CListItemBase> pItem);
+    bool DeleteRow(int nRow);
+    void DeleteAllRows();
+    int RowCount() const;
+    QString ItemText(int nRow, int nColumn) const;
+    void SetItemText(int nRow, int nColumn, const QString& text);
+    CListItemBase* Item(int nRow) const;
+    CSensorListItem* SensorItem(int nRow) const;
+    ECellType CellType(int nRow, int nColumn) const;
+    // Exchanges two rows' items and texts (sorting).
+    void SwapRows(int nRowA, int nRowB);
+    void RedrawRow(int nRow);
+    void RepaintHeader();
+    CListModel* ListModel() const { return m_pModel; }
+
+    // The connected probe: on SDI-12 only a Tamlet probe lets depths, counts and equations be
+    // edited, and no live raw-count button is shown.
+    void SetSdi12Probe(bool bSdi12);
+    bool IsSdi12Probe() const { return m_bSdi12; }
+    void SetTamletProbe(bool bTamlet);
+    bool IsTamletProbe() const { return m_bTamlet; }
+    bool IsEditableProbe() const { return !m_bSdi12 || m_bTamlet; }
+    void SetDepthDecimals(int nDecimals);
+    int DepthDecimals() const { return m_nDepthDecimals; }
+
+    // The columns the change check reads (-1: none). A list without them never reports changes.
+    void SetSensorColumns(int nDepth, int nAir, int nWater, int nEquation, int nTotal);
+    int DepthColumn() const { return m_nDepthColumn; }
+    int AirColumn() const { return m_nAirColumn; }
+    int WaterColumn() const { return m_nWaterColumn; }
+    int EquationColumn() const { return m_nEquationColumn; }
+    int TotalColumn() const { return m_nTotalColumn; }
+
+    // In-place editing. StartEditing opens the cell's editor when its kind, the row and the probe
+    // allow it. EndEditing commits: it first stops a live reading, then hands the text to the page;
+    // false when the page refused it (the editor stays open with the focus).
+    bool StartEditing(int nRow, int nColumn);
+    virtual bool EndEditing();
+    // Closes the editor without storing anything.
+    void CancelEditing();
+    bool IsEditing() const { return m_pEditor != nullptr; }
+    int EditRow() const { return m_nEditRow; }
+    int EditColumn() const { return m_nEditColumn; }
+    QRect EditRect() const { return m_rectEdit; }
+    QWidget* Editor() const { return m_pEditor; }
+
+    // The total cell's click: "1" becomes "0" and anything else "1"; reported as a user change.
+    bool ToggleTotal(int nRow, int nColumn);
+
+    // Live raw reading of one count cell at a time.
+    bool ToggleLive(int nRow, int nColumn);
+    // Stops the live reading as Escape does: the page hears LiveReadingStopped(1) and, with
+    // bRestoreText, the cell shows its loaded count again.
+    void StopLiveReading(bool bRestoreText);
+    void ClearLiveFlags();
+    bool IsLiveActive() const;
+    int LiveRow() const;
+    int LiveColumn() const;
+
+    // Tracked control: a row is changed when a cell text differs from its item.
+    bool CheckDirty(bool bValidate, int& nErrorCode) override;
+    void SaveBaseline() override;
+
+    // The fill of a column's header; the window colour unless a subclass tints it.
+    virtual QColor HeaderColour(int nColumn) const;
+    // Width of the widest text among the visible rows plus the text margin and the column's extra.
+    void AutoSizeColumn(int nColumn);
+
+    // Geometry used by the drawing and by the mouse rules.
+    QRect CellRect(int nRow, int nColumn) const;
+    QRect LiveButtonRect(int nRow, int nColumn) const;
+    QRect LiveButtonRect(const QRect& cell) const;
+    // Text starts this far into a cell: the width of "XX".
+    int TextMargin() const;
+
+    // Whether a cell's text differs from its item's loaded value, as the drawing marks it.
+    bool DepthTextChanged(int nRow, int nColumn) const;
+    bool CountTextChanged(int nRow, int nColumn) const;
+    bool EquationTextChanged(int nRow, int nColumn) const;
+    bool TotalTextChanged(int nRow, int nColumn) const;
+    // The equation of a sensor row as loaded, in the row's form.
+    QString BaselineEquationText(int nRow, int nColumn) const;
+
+    // A committed depth: a number (not finite: 9995) clamped to 0..9995, printed with the decimals,
+    // stripped of trailing zeros and a bare point, cut to 6 characters.
+    static QString CommittedDepthText(const QString& text, int nDecimals);
+
+signals:
+    // LM_VALIDATE_CELL: the page may rewrite pEdit->strText and refuses with nResult != 1.
+    void ValidateCell(LISTCELLEDITSTRUCT* pEdit);
+    // LM_START_LIVE, LM_STOP_LIVE (nParam 1: give the main window its controls back).
+    void LiveReadingStarted(int nRow, int nColumn);
+    void LiveReadingStopped(int nParam);
+    // LM_CELL_CHANGED.
+    void CellChanged(int nRow, int nColumn);
+    void HeaderClicked(int nColumn);
+
+protected:
+    // Draws one cell with its row's background; subclasses may draw their own kinds.
+    virtual void DrawCell(QPainter& painter, const QRect& rect, int nRow, int nColumn, bool bSelected) const;
+    // Which editor a cell opens; false when it opens none.
+    virtual bool EditorFor(int nRow, int nColumn, LISTEDITORSTRUCT& setup) const;
+    virtual QWidget* CreateCellEditor(const LISTEDITORSTRUCT& setup, QWidget* parent);
+    // Asks the page about a committed text; returns 1 to accept.
+    virtual int OnValidateCell(LISTCELLEDITSTRUCT& edit);
+    // The zero-depth question of the validating change check; false means Cancel.
+    virtual bool ConfirmZeroDepth();
+    // Pixels added to a column's auto-size width: the symbol or the live button of its cells.
+    virtual int AutoSizeExtra(int nColumn) const;
+    // The header tint of the count columns by the rows' range flags: light yellow for a column with
+    // a row out of its range, else orange for a span error, else light violet for an SF error.
+    QColor CountHeaderColour(int nColumn) const;
+
+    bool event(QEvent* pEvent) override;
+    bool viewportEvent(QEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void wheelEvent(QWheelEvent* pEvent) override;
+    void scrollContentsBy(int nDx, int nDy) override;
+    void changeEvent(QEvent* pEvent) override;
+
+private:
+    friend class CHeaderBase;
+    friend class CListDelegate;
+
+    // A left press on the header: ends an edit; true swallows the press.
+    bool OnHeaderPress();
+    void OnLeftPress(QMouseEvent* pEvent, bool bDoubleClick);
+    void OnCellClick(int nRow, int nColumn, const QPoint& pos, bool bRowWasSelected, bool bDoubleClick);
+    // Handles the list's own message ids; true when the event was one of them.
+    bool HandleListMessage(QEvent* pEvent);
+    bool RefuseContextMenu();
+    void OnEditorFocusOut(QFocusEvent* pEvent);
+    void CloseEditor();
+    void UpdateMetrics();
+    int MinimumColumnWidth(int nColumn) const;
+
+    CListModel* m_pModel;
+    CHeaderBase* m_pHeader;
+    QWidget* m_pEditor = nullptr;
+    QElapsedTimer m_editOpened;
+    QRect m_rectEdit;
+    int m_nEditRow = -1;
+    int m_nEditColumn = -1;
+    int m_nDepthDecimals = 1;
+    bool m_bSdi12 = false;
+    bool m_bTamlet = false;
+    bool m_bCommitting = false;
+    bool m_bPressToggledTotal = false;
+    bool m_bRefuseContextMenu = false;
+    int m_nDepthColumn = -1;
+    int m_nAirColumn = -1;
+    int m_nWaterColumn = -1;
+    int m_nEquationColumn = -1;
+    int m_nTotalColumn = -1;
+    std::vector<int> m_anWidthAt96Dpi;
+};

@@ -1,0 +1,513 @@
+// Read From Probe, Write To Probe and Auto-detect Sensors through the main window, against the real
+// simulator on a pseudo-terminal. The simulator's transcript shows what reached the probe.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "CChildProcess.h"
+#include "app/CCommandLineParser.h"
+#include "app/ui/CSettingsStore.h"
+#include "controller/EWindowMessage.h"
+#include "controller/ui/CAddressField.h"
+#include "controller/ui/CMainDlg.h"
+#include "controller/ui/CWindowEvent.h"
+#include "controller/ui/CWorkflowController.h"
+#include "framework/CPropertySheetBase.h"
+#include "pages/CClockPage.h"
+#include "pages/CConfigurationPage.h"
+#include "pages/CPowerPage.h"
+#include "pages/CSensorTestPage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One request frame as the simulator received it.
+struct REQUESTSTRUCT {
+    std::string strCommand; // the leading letters of the payload
+    std::vector<std::uint8_t> payload;
+};
+
+class CMessageCounter : public QObject {
+public:
+    std::map<unsigned, std::vector<std::intptr_t>> seen;
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        const auto nType = static_cast<unsigned>(pEvent->type());
+        if (nType >= 0x8001 && nType <= 0x807B && nType != WM_LOG_LINE)
+            seen[nType].push_back(static_cast<CWindowEvent*>(pEvent)->W());
+        return false;
+    }
+    std::size_t Count(unsigned nId) const { return seen.count(nId) ? seen.at(nId).size() : 0; }
+};
+
+class WorkflowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
+        logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
+        transcriptPath = dir.filePath(QStringLiteral("transcript.txt")).toStdString();
+    }
+    void TearDown() override {
+        if (dlg)
+            dlg->OnExit();
+        dlg.reset();
+    }
+
+    // A copy of a profile with each replacement applied once (the texts must be in it).
+    std::string Profile(const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+        std::ifstream in(std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + name + ".json");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (const auto& [from, to] : edits) {
+            const auto pos = text.find(from);
+            EXPECT_NE(pos, std::string::npos) << from;
+            if (pos != std::string::npos)
+                text.replace(pos, from.size(), to);
+        }
+        const std::string path = dir.filePath(QString::fromStdString(name + "-edited.json")).toStdString();
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::string StartSim(const std::string& profilePath, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--profile", profilePath, "--transcript", transcriptPath};
+        args.insert(args.end(), extra.begin(), extra.end());
+        sim = std::make_unique<CChildProcess>();
+        EXPECT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", args));
+        EXPECT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
+        return sim->Out().substr(0, sim->Out().find('\n'));
+    }
+
+    void Open(std::vector<std::string> args) {
+        args.push_back("/log:" + logPath);
+        dlg = std::make_unique<CMainDlg>();
+        CCommandLineParser::Parse(args, dlg->Options());
+        dlg->installEventFilter(&counter);
+        QCoreApplication::processEvents();
+    }
+
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeout.count())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    bool Idle() { return dlg->Workflow().Running() == CWorkflowController::WORKFLOW_NONE; }
+
+    // Connects to the simulator and waits for the read of all pages that follows.
+    void ConnectAndRead(const std::string& profilePath, std::vector<std::string> args = {},
+                        std::vector<std::string> simArgs = {}) {
+        const std::string port = StartSim(profilePath, simArgs);
+        args.insert(args.begin(), {"/port:" + port, "/baud:9600"});
+        Open(args);
+        dlg->OnConnectButton();
+        ASSERT_TRUE(WaitFor([&] { return !dlg->IsConnecting(); })) << LogText();
+        ASSERT_TRUE(dlg->IsConnected()) << LogText();
+        ASSERT_TRUE(WaitFor([&] { return counter.Count(WM_READ_FINISHED) >= 1 && Idle(); })) << LogText();
+    }
+
+    // Waits until the given number of read-finished messages arrived and the window is idle.
+    bool WaitForReads(std::size_t nReads) {
+        return WaitFor([&] { return counter.Count(WM_READ_FINISHED) >= nReads && Idle(); });
+    }
+
+    std::string LogText() {
+        if (!dlg)
+            return {};
+        dlg->LogFlush();
+        QCoreApplication::sendPostedEvents(dlg.get());
+        QFile file(QString::fromStdString(logPath));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll().toStdString();
+    }
+
+    std::vector<REQUESTSTRUCT> Transcript() const {
+        std::vector<REQUESTSTRUCT> requests;
+        std::ifstream in(transcriptPath);
+        for (std::string line; std::getline(in, line);) {
+            const auto pos = line.find("payload=");
+            if (pos == std::string::npos)
+                continue;
+            REQUESTSTRUCT request;
+            const std::string hex = line.substr(pos + 8);
+            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+                request.payload.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+            for (std::uint8_t by : request.payload) {
+                if (!std::isalpha(by))
+                    break;
+                request.strCommand += static_cast<char>(by);
+            }
+            requests.push_back(std::move(request));
+        }
+        return requests;
+    }
+
+    static std::vector<std::string> Commands(const std::vector<REQUESTSTRUCT>& requests, std::size_t nFrom = 0) {
+        std::vector<std::string> commands;
+        for (std::size_t i = nFrom; i < requests.size(); ++i)
+            commands.push_back(requests[i].strCommand);
+        return commands;
+    }
+
+    static std::string Join(const std::vector<std::string>& words) {
+        std::string text;
+        for (const std::string& word : words)
+            text += word + " ";
+        return text;
+    }
+
+    template <typename T> T* Control(int nId) { return dlg->findChild<T*>(QStringLiteral("idc%1").arg(nId)); }
+    template <typename T> T* Page() {
+        for (CPropertyPageBase* pPage : dlg->Pages())
+            if (auto* p = qobject_cast<T*>(pPage))
+                return p;
+        return nullptr;
+    }
+    QString TabText(CPropertyPageBase* pPage) {
+        auto* pSheet = Control<CPropertySheetBase>(CMainDlg::IDC_SHEET);
+        return pSheet->tabText(pSheet->indexOf(pPage));
+    }
+    QStringList DirtyTabs() {
+        QStringList dirty;
+        for (CPropertyPageBase* pPage : dlg->Pages())
+            if (pPage->IsPageDirty() || TabText(pPage).endsWith(QStringLiteral(" *")))
+                dirty << TabText(pPage);
+        return dirty;
+    }
+
+    void SetDepth(std::uint8_t byAddress, float fDepth) {
+        auto* pConfiguration = Page<CConfigurationPage>();
+        std::vector<SENSORINFOSTRUCT> rows = pConfiguration->Rows();
+        for (SENSORINFOSTRUCT& row : rows)
+            if (row.bySensorType == SENSOR_TYPE_MOISTURE && row.byAddress == byAddress)
+                row.fDepth = fDepth;
+        pConfiguration->SetRows(rows);
+    }
+    void SetInterval(std::uint32_t dwInterval) {
+        auto record = Page<CClockPage>()->Record();
+        record.interval.dwInterval = dwInterval;
+        Page<CClockPage>()->SetRecord(record);
+    }
+    void TypeAddress(const QString& text) {
+        auto* pAddress = Control<QLineEdit>(CMainDlg::IDC_ADDRESS);
+        pAddress->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(pAddress, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(pAddress, text);
+    }
+
+    // The log lines from the first line containing text on, without time stamps.
+    std::vector<std::string> LogLinesFrom(const std::string& text, std::size_t nCount) {
+        std::vector<std::string> lines;
+        std::istringstream in(LogText());
+        bool bFound = false;
+        for (std::string line; std::getline(in, line) && lines.size() < nCount;) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            line = line.size() > 20 ? line.substr(20) : std::string();
+            if (!bFound && line.find(text) == std::string::npos)
+                continue;
+            bFound = true;
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    std::string logPath;
+    std::string transcriptPath;
+    std::unique_ptr<CChildProcess> sim;
+    CMessageCounter counter;
+    std::unique_ptr<CMainDlg> dlg;
+};
+
+const std::vector<std::string> kLoggerRead = {
+    "e",   "dtg", "k",   "k",    "k",    "k",   "k",   "k",   "k",   "k",   "k",   "k",   "k",  "k",
+    "t",   "i",   "can", "P",    "ure",  "unm", "urtc", "urtr", "url", "b",  "upl", "upd", "ups",
+    "nus", "npw", "nis", "ncs",  "nds",  "nte", "ntd", "v",   "v",   "v",   "v"};
+
+TEST_F(WorkflowTest, AfterConnectingEveryPageIsReadInOrderWithoutAQuestion) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger")));
+    const std::vector<std::string> commands = Commands(Transcript());
+    EXPECT_NE(std::search(commands.begin(), commands.end(), kLoggerRead.begin(), kLoggerRead.end()), commands.end())
+        << Join(commands);
+
+    std::string log = LogText();
+    EXPECT_EQ(log.find("Are you sure"), std::string::npos) << log;
+    EXPECT_TRUE(DirtyTabs().isEmpty()) << DirtyTabs().join(',').toStdString();
+    const auto& rows = Page<CConfigurationPage>()->Rows();
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[0].byAddress, 1); // moisture first, by depth
+    EXPECT_EQ(rows.back().bySensorType, SENSOR_TYPE_TEMPERATURE);
+    EXPECT_EQ(Page<CClockPage>()->Record().interval.dwInterval, 900u);
+    EXPECT_EQ(Page<CSensorTestPage>()->SensorCountText(), QStringLiteral("12 sensors"));
+    EXPECT_EQ(Control<QComboBox>(CMainDlg::IDC_ID)->currentText(), QStringLiteral("NORTHFIELD-03"));
+    EXPECT_EQ(CSettingsStore::LoggerIdHistory(), QStringList{QStringLiteral("NORTHFIELD-03")});
+    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_AUTODETECT)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(CMainDlg::IDC_WRITE)->isEnabled()); // nothing unsaved
+
+    // Read From Probe asks only about pages with unsaved changes, and reads them back.
+    SetInterval(600);
+    EXPECT_EQ(TabText(Page<CClockPage>()), QStringLiteral("Clock *"));
+    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_WRITE)->isEnabled());
+    Control<QPushButton>(CMainDlg::IDC_READ)->click();
+    ASSERT_TRUE(WaitForReads(2)) << LogText();
+    EXPECT_EQ(LogLinesFrom("[Read From Probe]", 4),
+              (std::vector<std::string>{"[Read From Probe]",
+                                        "Are you sure you want to overwrite the following items from the probe settings?",
+                                        "  Clock", "[OK]"}));
+    EXPECT_EQ(Page<CClockPage>()->Record().interval.dwInterval, 900u);
+    EXPECT_TRUE(DirtyTabs().isEmpty());
+}
+
+TEST_F(WorkflowTest, WriteSendsWhatChangedInOrderThenReadsItBack) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger")));
+    SetDepth(3, 45.0f);
+    SetInterval(600);
+    TypeAddress(QStringLiteral("418"));
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_ADDRESS_LABEL)->text(), QStringLiteral("Address: *"));
+    EXPECT_EQ(DirtyTabs(), (QStringList{QStringLiteral("Configuration *"), QStringLiteral("Clock *")}));
+
+    const std::size_t nBefore = Transcript().size();
+    auto* pWrite = Control<QPushButton>(CMainDlg::IDC_WRITE);
+    ASSERT_TRUE(pWrite->isEnabled());
+    pWrite->click();
+    ASSERT_TRUE(WaitForReads(2)) << LogText();
+
+    // The write: identification (twice with the clock page), interval, address, sensor count, the
+    // one changed sensor and the total-moisture list; then the read of the written pages.
+    const auto requests = Transcript();
+    std::vector<std::string> commands = Commands(requests, nBefore);
+    const auto read = std::find(commands.begin(), commands.end(), "dtg");
+    ASSERT_NE(read, commands.end()) << Join(commands);
+    std::vector<std::string> write(commands.begin(), read - 1);
+    const auto nLeadingE = std::find_if(write.begin(), write.end(), [](auto& c) { return c != "e"; }) - write.begin();
+    EXPECT_GE(nLeadingE, 2) << Join(commands); // a periodic check may have begun just before
+    EXPECT_LE(nLeadingE, 3) << Join(commands);
+    write.erase(write.begin(), write.begin() + nLeadingE);
+    EXPECT_EQ(write, (std::vector<std::string>{"I", "E", "k", "K", "dtc"})) << Join(commands);
+    const auto sensor = std::find_if(requests.begin() + static_cast<std::ptrdiff_t>(nBefore), requests.end(),
+                                     [](const REQUESTSTRUCT& r) { return r.strCommand == "K"; });
+    ASSERT_NE(sensor, requests.end());
+    EXPECT_EQ(sensor->payload[5], 3) << "the sensor with address 3";
+    EXPECT_EQ(std::vector<std::string>(read - 1, read + static_cast<std::ptrdiff_t>(kLoggerRead.size()) - 1),
+              kLoggerRead);
+
+    EXPECT_EQ(LogLinesFrom("[Write To Probe]", 6),
+              (std::vector<std::string>{"[Write To Probe]",
+                                        "Are you sure you want to write the following items to the probe?",
+                                        "  Probe address", "  Configuration", "  Clock", "[OK]"}));
+    EXPECT_TRUE(DirtyTabs().isEmpty()) << DirtyTabs().join(',').toStdString();
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_ADDRESS_LABEL)->text(), QStringLiteral("Address:"));
+    EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->text(), QStringLiteral("418"));
+    EXPECT_EQ(Page<CClockPage>()->Record().interval.dwInterval, 600u);
+    const auto& rows = Page<CConfigurationPage>()->Rows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.byAddress == 3; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->fDepth, 45.0f);
+    EXPECT_FALSE(Control<QPushButton>(CMainDlg::IDC_WRITE)->isEnabled());
+}
+
+TEST_F(WorkflowTest, SensorTheProbeRejectsIsReportedAndStaysUnsaved) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile(
+        "logger", {{"\"address\": 3, \"depth\": 40,", "\"address\": 3, \"rejectWrite\": true, \"depth\": 40,"}})));
+    SetDepth(2, 25.0f);
+    SetDepth(3, 45.0f);
+    Control<QPushButton>(CMainDlg::IDC_WRITE)->click();
+    ASSERT_TRUE(WaitForReads(2)) << LogText();
+
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Sensor 3 was rejected, the configuration may not be compatible."), std::string::npos) << log;
+    auto* pConfiguration = Page<CConfigurationPage>();
+    EXPECT_EQ(TabText(pConfiguration), QStringLiteral("Configuration *"));
+    // Sensor 2 was taken and read back; sensor 3 keeps the edit the probe refused.
+    for (const auto& [byAddress, fShown, fProbe] : {std::tuple{2, 25.0f, 25.0f}, std::tuple{3, 45.0f, 40.0f}}) {
+        auto find = [&](const std::vector<SENSORINFOSTRUCT>& rows) {
+            return std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.byAddress == byAddress; })->fDepth;
+        };
+        EXPECT_EQ(find(pConfiguration->Rows()), fShown) << byAddress;
+        EXPECT_EQ(find(pConfiguration->BaselineRows()), fProbe) << byAddress;
+    }
+    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_WRITE)->isEnabled());
+}
+
+TEST_F(WorkflowTest, AddressFieldFollowsTheProbesRule) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger")));
+    auto* pLabel = Control<QLabel>(CMainDlg::IDC_ADDRESS_LABEL);
+    struct Case {
+        const char* typed;
+        bool bChanged;
+        bool bRuleShown;
+    } const cases[] = {
+        {"417", false, false}, {"12", true, false}, {"0", true, true}, {"65535", true, true}, {"x", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string before = LogText();
+        TypeAddress(QString::fromLatin1(c.typed));
+        EXPECT_EQ(dlg->AddressField().Changed(), c.bChanged);
+        EXPECT_EQ(pLabel->text(), c.bChanged ? QStringLiteral("Address: *") : QStringLiteral("Address:"));
+        const std::string added = LogText().substr(before.size());
+        EXPECT_EQ(added.find("The probe address must be between 1 and 65534") != std::string::npos, c.bRuleShown)
+            << added;
+    }
+
+    // An invalid address stops a write before anything is sent.
+    const std::size_t nBefore = Transcript().size();
+    SetInterval(600);
+    Control<QPushButton>(CMainDlg::IDC_WRITE)->click();
+    WaitFor([] { return false; }, 300ms);
+    EXPECT_NE(LogText().find("Please type in a valid probe address, or click Cancel to use the original or a default "
+                             "address."),
+              std::string::npos);
+    const auto commands = Commands(Transcript(), nBefore);
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto& c) { return c != "e"; }), 0) << Join(commands);
+
+    // Leaving an empty field puts the probe's address back.
+    TypeAddress(QString());
+    emit Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->editingFinished();
+    EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->text(), QStringLiteral("417"));
+    EXPECT_FALSE(dlg->AddressField().Changed());
+}
+
+TEST_F(WorkflowTest, DisconnectAndExitListWhatWouldBeLost) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger")));
+    SetInterval(600);
+    Control<QPushButton>(CMainDlg::IDC_CONNECT)->click();
+    EXPECT_FALSE(dlg->IsConnected());
+    EXPECT_EQ(LogLinesFrom("[Disconnect]", 4),
+              (std::vector<std::string>{"[Disconnect]",
+                                        "You will lose changes on the following pages. Are you sure you want to "
+                                        "continue?",
+                                        "  Clock", "[OK]"}));
+    // Nothing is asked while not connected.
+    dlg->OnExit();
+    const std::string log = LogText();
+    const std::string question = "You will lose changes on the following pages.";
+    EXPECT_EQ(log.find(question, log.find(question) + 1), std::string::npos) << log;
+    dlg.reset();
+}
+
+TEST_F(WorkflowTest, AutoDetectionReadsOnlyTheSensorsAgain) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger")));
+    SetInterval(600);
+    const std::size_t nBefore = Transcript().size();
+    Control<QPushButton>(CMainDlg::IDC_AUTODETECT)->click();
+    ASSERT_TRUE(WaitForReads(2)) << LogText();
+
+    // The list has rows: the second question is asked (and answered OK without a display).
+    EXPECT_NE(LogText().find("If sensors are not detected then their existing configurations will be lost. Do you wish "
+                             "to proceed to with auto-detection of sensors?"),
+              std::string::npos)
+        << LogText();
+    std::vector<std::string> commands = Commands(Transcript(), nBefore);
+    commands.erase(commands.begin(), std::find(commands.begin(), commands.end(), "s"));
+    std::vector<std::string> expected = {"s", "e", "dtg"};
+    expected.insert(expected.end(), 13, "k");
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + std::min(commands.size(), expected.size())),
+              expected)
+        << Join(commands);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "t"), 0) << Join(commands);
+    // The clock page was not read again: its edit survives.
+    EXPECT_EQ(Page<CClockPage>()->Record().interval.dwInterval, 600u);
+    EXPECT_EQ(DirtyTabs(), QStringList{QStringLiteral("Clock *")});
+}
+
+TEST_F(WorkflowTest, EquationDFromTheCommandLineIsWrittenAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger"), {"/tc:0.5,0.25"}));
+    ASSERT_TRUE(WaitForReads(2)) << LogText();
+    const std::vector<std::string> commands = Commands(Transcript());
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "K"), 8) << Join(commands); // moisture and salinity
+    EXPECT_EQ(LogText().find("Are you sure"), std::string::npos);
+    for (const SENSORINFOSTRUCT& row : Page<CConfigurationPage>()->Rows()) {
+        if (row.bySensorType == SENSOR_TYPE_MOISTURE) {
+            EXPECT_EQ(row.fD, 0.5f) << int{row.byAddress};
+        } else if (row.bySensorType == SENSOR_TYPE_SALINITY) {
+            EXPECT_EQ(row.fD, 0.25f) << int{row.byAddress};
+        }
+    }
+    EXPECT_TRUE(DirtyTabs().isEmpty());
+    // Written once per connection.
+    WaitFor([] { return false; }, 500ms);
+    EXPECT_EQ(counter.Count(WM_WRITE_FINISHED), 1u);
+}
+
+TEST_F(WorkflowTest, ReadThatTimesOutDisconnects) {
+    // The probe answers the connection (nine requests at 9600) and then falls silent.
+    const std::string port = StartSim(Profile("logger"), {"--mute-after", "9"});
+    Open({"/port:" + port, "/baud:9600", "/timeout:1000"});
+    dlg->OnConnectButton();
+    ASSERT_TRUE(WaitFor([&] { return counter.Count(WM_READ_FINISHED) >= 1 && Idle(); })) << LogText();
+    EXPECT_FALSE(dlg->IsConnected());
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Timeout occurred while getting the probe type"), std::string::npos) << log;
+    EXPECT_NE(log.find("Disconnected"), std::string::npos) << log;
+    EXPECT_EQ(dlg->Pages().size(), 1);
+    EXPECT_TRUE(Page<CConfigurationPage>()->Rows().empty());
+}
+
+TEST_F(WorkflowTest, DuonPowerChecksAfterReadingAndBeforeWriting) {
+    struct Case {
+        const char* supply;
+        const char* disable;
+        bool bNoWarningOption;
+        bool bWarning;
+        bool bRecommendation;
+    } const cases[] = {
+        {"12.6", "8.0", false, false, false},
+        {"7.6", "7.5", false, true, true},
+        {"7.6", "7.5", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.supply) + "/" + c.disable + (c.bNoWarningOption ? " /nobatterywarning" : ""));
+        std::vector<std::string> args;
+        if (c.bNoWarningOption)
+            args.push_back("/nobatterywarning");
+        counter.seen.clear();
+        ASSERT_NO_FATAL_FAILURE(ConnectAndRead(
+            Profile("logger", {{"Mirelda LGR-12 Logger", "Mirelda Duon-12"},
+                               {"\"supply\": {\"value\": 12.6", std::string("\"supply\": {\"value\": ") + c.supply},
+                               {"\"disableProbe\": {\"value\": 8.0",
+                                std::string("\"disableProbe\": {\"value\": ") + c.disable}}),
+            args));
+        EXPECT_EQ(LogText().find("The battery voltage is lower than the recommended operating voltage of 8.0. Please "
+                                 "disconnect immediately and replace the battery.") != std::string::npos,
+                  c.bWarning);
+
+        const std::size_t nBefore = Transcript().size();
+        SetInterval(600);
+        Control<QPushButton>(CMainDlg::IDC_WRITE)->click();
+        ASSERT_TRUE(WaitForReads(2)) << LogText();
+        EXPECT_EQ(LogText().find("Operating Thresholds are not set as recommended.") != std::string::npos,
+                  c.bRecommendation);
+        // "Yes" (the default) sends the recommended disable-probe threshold.
+        const auto requests = Transcript();
+        const bool bThresholdSent = std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(nBefore), requests.end(),
+                                                [](auto& r) { return r.strCommand == "V" && r.payload.at(1) == 1; });
+        EXPECT_EQ(bThresholdSent, c.bRecommendation);
+        dlg->OnExit();
+        dlg.reset();
+    }
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 // Runs 40 transactions of a typical read against the simulator (logger profile) at 9600 and 38400
 // baud and prints total time divided by wire time (preamble, request and answer at 10 bits per
 // byte). Every frame is taken from the protocol log, so the figure counts exactly what was sent.
+// The second figure is the same ratio for a whole Read From Probe of that probe (every page it
+// has), run by the read worker on a connected session.
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,10 @@
 #include "CChildProcess.h"
 #include "controller/CControllerFlags.h"
 #include "controller/CMessagePoster.h"
+#include "controller/CONNECTREQUESTSTRUCT.h"
+#include "controller/CPageSetPlan.h"
+#include "controller/CProbeSession.h"
+#include "controller/CProbeWorkflows.h"
 #include "link/CLogTarget.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
@@ -67,15 +73,26 @@ public:
         std::lock_guard lock(m_mutex);
         return m_nRequests;
     }
+    void Reset() {
+        std::lock_guard lock(m_mutex);
+        m_nBytes = 0;
+        m_nRequests = 0;
+    }
 
 private:
     static std::uint8_t FlagOf(const std::string& name) {
-        if (name == "REQ ") return zelp2::FLAG_REQ;
-        if (name == "RSP ") return zelp2::FLAG_RSP;
-        if (name == "HLD ") return zelp2::FLAG_HLD;
-        if (name == "REJ ") return zelp2::FLAG_REJ;
-        if (name == "BSY ") return zelp2::FLAG_BSY;
-        if (name == "SET ") return zelp2::FLAG_SET;
+        if (name == "REQ ")
+            return zelp2::FLAG_REQ;
+        if (name == "RSP ")
+            return zelp2::FLAG_RSP;
+        if (name == "HLD ")
+            return zelp2::FLAG_HLD;
+        if (name == "REJ ")
+            return zelp2::FLAG_REJ;
+        if (name == "BSY ")
+            return zelp2::FLAG_BSY;
+        if (name == "SET ")
+            return zelp2::FLAG_SET;
         return zelp2::FLAG_UNS;
     }
     std::mutex m_mutex;
@@ -95,24 +112,36 @@ std::vector<std::pair<int, std::uint32_t>> Sequence() {
     ops.emplace_back(70, 0);
     ops.emplace_back(72, 0);
     ops.emplace_back(1, 0);
-    return ops;  // 40 transactions
+    return ops; // 40 transactions
 }
 
-double Run(std::uint32_t dwBaud) {
+// The logger profile at dwBaud in a file of its own; its path.
+std::string ProfileAt(std::uint32_t dwBaud) {
     std::ifstream in(VENDRIX_SOURCE_DIR "/data/sim/logger.json");
     std::string profile((std::istreambuf_iterator<char>(in)), {});
     const auto pos = profile.find("\"baudRate\": ");
     profile.replace(pos, profile.find_first_of(",\n}", pos) - pos, "\"baudRate\": " + std::to_string(dwBaud));
     const std::string path = "/tmp/vendrix-bench-" + std::to_string(::getpid()) + ".json";
     std::ofstream(path) << profile;
+    return path;
+}
 
-    CChildProcess sim;
+// Starts the simulator; the pty path it printed, or empty.
+std::string StartSim(CChildProcess& sim, const std::string& path) {
     if (!sim.Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", {"--profile", path}) ||
         !sim.WaitForOutput("\n", std::chrono::seconds(5), false)) {
         std::fprintf(stderr, "simulator did not start: %s\n", sim.Err().c_str());
-        return -1;
+        return {};
     }
-    const std::string port = sim.Out().substr(0, sim.Out().find('\n'));
+    return sim.Out().substr(0, sim.Out().find('\n'));
+}
+
+double Run(std::uint32_t dwBaud) {
+    const std::string path = ProfileAt(dwBaud);
+    CChildProcess sim;
+    const std::string port = StartSim(sim, path);
+    if (port.empty())
+        return -1;
 
     CWireCounter counter;
     CZelp2Log log;
@@ -157,12 +186,69 @@ double Run(std::uint32_t dwBaud) {
     return dElapsed / dWire;
 }
 
+// A whole read of every page the logger probe has, after connecting (which is not timed).
+double RunRead(std::uint32_t dwBaud) {
+    const std::string path = ProfileAt(dwBaud);
+    CChildProcess sim;
+    const std::string port = StartSim(sim, path);
+    std::remove(path.c_str());
+    if (port.empty())
+        return -1;
+
+    CWireCounter counter;
+    CZelp2Log log;
+    log.SetTarget(&counter, true);
+    CControllerFlags flags;
+    CNullPoster poster;
+    CProbeSession session(flags, poster, &log);
+    CProbeWorkflows workflows(session);
+
+    CONNECTREQUESTSTRUCT connect;
+    connect.strPortName = port;
+    connect.dwBaud = dwBaud;
+    connect.settings.nRetries = 0;
+    flags.m_bRun = true;
+    if (!session.ConnectWorker(connect)) {
+        std::fprintf(stderr, "cannot connect on %s\n", port.c_str());
+        return -1;
+    }
+    const std::size_t nPreamble = static_cast<std::size_t>((session.Link().PreambleBytes() + 1) / 2 * 2);
+
+    READREQUESTSTRUCT request;
+    request.dwGroups = PROBECONFIG_SENSORS | PROBECONFIG_CLOCK | PROBECONFIG_LOGGER | PROBECONFIG_NETWORK |
+                       PROBECONFIG_INPUTS | PROBECONFIG_POWER | PROBECONFIG_ADDRESS;
+    request.bProbeSupplyOption = (session.Identity().dwCapabilities & CAP_VOLTAGE_1) != 0;
+    request.bTelemetryOption = (session.Identity().dwCapabilities & CAP_VOLTAGE_3) != 0;
+    request.bBatterySolar = true;
+    request.bHasInputsPage = true;
+    request.bDuonOrKavri = true;
+
+    counter.Reset();
+    flags.m_bRun = true;
+    const auto t0 = Clock::now();
+    const bool bRead = workflows.ReadWorker(request);
+    const double dElapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    const std::size_t nRequests = counter.Requests();
+    const std::size_t nBytes = counter.Bytes() + nRequests * nPreamble;
+    const double dWire = static_cast<double>(nBytes) * 10.0 / dwBaud;
+    std::printf("%6u baud: read worker, %zu transactions (%s), %zu bytes on the wire, wire time %.3f s, "
+                "elapsed %.3f s, ratio %.3f\n",
+                dwBaud, nRequests, bRead ? "read" : "READ FAILED", nBytes, dWire, dElapsed, dElapsed / dWire);
+    log.SetTarget(nullptr, false);
+    return bRead ? dElapsed / dWire : -1;
+}
+
 } // namespace
 
 int main() {
     int nResult = 0;
     for (std::uint32_t dwBaud : {9600u, 38400u}) {
         const double dRatio = Run(dwBaud);
+        if (dRatio < 0 || dRatio > 1.10)
+            nResult = 1;
+    }
+    for (std::uint32_t dwBaud : {9600u, 38400u}) {
+        const double dRatio = RunRead(dwBaud);
         if (dRatio < 0 || dRatio > 1.10)
             nResult = 1;
     }

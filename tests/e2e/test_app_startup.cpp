@@ -48,12 +48,38 @@ TEST_F(AppStartupTest, HelpListsEveryOptionAndOpensNoWindow) {
         // No display and no offscreen platform: a window would fail, so exit 0 proves none was opened.
         ASSERT_TRUE(app.Start(kVendrix, {helpArg}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}}));
         EXPECT_EQ(app.Wait(10s), 0) << app.Err();
-        for (const char* option : {"/retries:", "/preamble:", "/port:", "/baud:", "/id:", "/ph:", "/connect",
-                                   "/legacy-opensession", "/nobatterywarning", "/mireldaini:", "/test", "/log:",
-                                   "/logzelp2", "/logsdi12", "/timeout:", "/normal:", "/span:", "/SFRANGE:",
-                                   "/tmlprod", "/backupcfg:", "/autodetect", "/restorecfg:", "/connectrestorecfg:",
-                                   "/backupdir:", "/restoredir:", "/exit", "/vra:", "/vcp:", "/udpclientport:",
-                                   "/udpserverport:", "/udpserver:", "/tc:"})
+        for (const char* option : {"/retries:",
+                                   "/preamble:",
+                                   "/port:",
+                                   "/baud:",
+                                   "/id:",
+                                   "/ph:",
+                                   "/connect",
+                                   "/legacy-opensession",
+                                   "/nobatterywarning",
+                                   "/mireldaini:",
+                                   "/test",
+                                   "/log:",
+                                   "/logzelp2",
+                                   "/logsdi12",
+                                   "/timeout:",
+                                   "/normal:",
+                                   "/span:",
+                                   "/SFRANGE:",
+                                   "/tmlprod",
+                                   "/backupcfg:",
+                                   "/autodetect",
+                                   "/restorecfg:",
+                                   "/connectrestorecfg:",
+                                   "/backupdir:",
+                                   "/restoredir:",
+                                   "/exit",
+                                   "/vra:",
+                                   "/vcp:",
+                                   "/udpclientport:",
+                                   "/udpserverport:",
+                                   "/udpserver:",
+                                   "/tc:"})
             EXPECT_NE(app.Out().find(option), std::string::npos) << helpArg << " lacks " << option;
     }
 }
@@ -75,7 +101,8 @@ TEST_F(AppStartupTest, CommandLineErrorsAreLoggedAndTheSessionEndSignalsExitWith
                                    "/PREAMBLE: valid range is 0..500 milliseconds\r\n");
         ASSERT_NE(box, std::string::npos) << text;
         EXPECT_NE(text.find("[OK]\r\n", box), std::string::npos) << text;
-        EXPECT_NE(text.find("/vendrix (1.0.0.1) /retries:10 /preamble:50,600 /log:"), std::string::npos) << text;
+        EXPECT_NE(text.find("/vendrix (1.0.0.1) /retries:10 /preamble:50,600 /log:"), std::string::npos)
+            << text;
     }
 }
 
@@ -83,7 +110,8 @@ TEST_F(AppStartupTest, LogFileIsAppendedByEveryRun) {
     const fs::path log = dir / "append.log";
     for (int run = 0; run < 2; ++run) {
         CChildProcess app;
-        ASSERT_TRUE(app.Start(kVendrix, {"/log:" + log.string(), "/port:/dev/ttyFAKE" + std::to_string(run)}, env));
+        ASSERT_TRUE(
+            app.Start(kVendrix, {"/log:" + log.string(), "/port:/dev/ttyFAKE" + std::to_string(run)}, env));
         std::this_thread::sleep_for(800ms);
         app.Signal(SIGTERM);
         EXPECT_EQ(app.Wait(10s), 255) << app.Err();
@@ -116,7 +144,7 @@ TEST_F(AppStartupTest, SecondCopyExitsWithMinusTwo) {
 }
 
 TEST_F(AppStartupTest, BadInputNeverCrashes) {
-    const std::string huge(60000, '9');  // one argument may hold at most 128 KiB
+    const std::string huge(60000, '9'); // one argument may hold at most 128 KiB
     const std::vector<std::vector<std::string>> cases = {
         {"/retries:", "/preamble:", "/timeout:", "/baud:", "/ph:", "/normal:", "/span:", "/SFRANGE:", "/tc:"},
         {"/retries:" + huge, "/preamble:" + huge + "," + huge, "/timeout:-" + huge, "/ph:" + huge},

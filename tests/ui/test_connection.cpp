@@ -70,7 +70,7 @@ protected:
         }
         std::vector<std::string> args = {"--profile", path};
         args.insert(args.end(), extra.begin(), extra.end());
-        sim = std::make_unique<CChildProcess>();  // a previous simulator ends here
+        sim = std::make_unique<CChildProcess>(); // a previous simulator ends here
         EXPECT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", args));
         EXPECT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
         return sim->Out().substr(0, sim->Out().find('\n'));
@@ -189,7 +189,8 @@ TEST_F(ConnectionTest, UnpluggedProbeLeadsToTheTimeoutQuestion) {
     sim->Wait(5s);
     // One timer period plus the identification's own time-out and retry.
     EXPECT_TRUE(WaitFor(
-        [&] { return LogText().find("Timeout occurred while getting the probe type") != std::string::npos; }, 8s))
+        [&] { return LogText().find("Timeout occurred while getting the probe type") != std::string::npos; },
+        8s))
         << LogText();
 }
 
@@ -198,7 +199,10 @@ TEST_F(ConnectionTest, SwappedProbeRaisesTheSerialNumberQuestion) {
     Open({"/port:" + port, "/baud:9600"});
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(WaitFor(
-        [&] { return LogText().find("A probe with a different serial number has been detected.") != std::string::npos; },
+        [&] {
+            return LogText().find("A probe with a different serial number has been detected.") !=
+                   std::string::npos;
+        },
         12s))
         << LogText();
 }
@@ -206,8 +210,10 @@ TEST_F(ConnectionTest, SwappedProbeRaisesTheSerialNumberQuestion) {
 TEST_F(ConnectionTest, BaudChangeKeepsTalking) {
     const std::string port = StartSim("logger");
     Open({"/port:" + port, "/timeout:1000"});
-    Control<QComboBox>(CMainDlg::IDC_BAUD)->setCurrentIndex(2);  // 9600
+    Control<QComboBox>(CMainDlg::IDC_BAUD)->setCurrentIndex(2); // 9600
     ASSERT_TRUE(Connect());
+    // The baud rate changes between workflows: after the read that follows the connection.
+    ASSERT_TRUE(WaitFor([&] { return !spy.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
     auto* pBaud = Control<QComboBox>(CMainDlg::IDC_BAUD);
     const int n38400 = pBaud->findText(QStringLiteral("38400"));
     pBaud->setCurrentIndex(n38400);

@@ -68,13 +68,15 @@ TEST_F(MainWindowTest, CommandLineErrorsAreShownOnceAndLoggedWithTheAnswer) {
 
     const QStringList lines = LogTexts(logPath);
     ASSERT_GE(lines.size(), 4) << ReadAll(logPath).toStdString();
-    EXPECT_EQ(lines[0], QString());  // the empty line before the header
-    EXPECT_TRUE(lines[1].contains(QStringLiteral(" (1.0.0.1) /retries:10 /preamble:50,600 /log:"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[0], QString()); // the empty line before the header
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(" (1.0.0.1) /retries:10 /preamble:50,600 /log:")))
+        << lines[1].toStdString();
     // The box's text is one log line: its line feeds become blanks.
     EXPECT_EQ(lines[2], QStringLiteral("Error on command-line: /RETRIES: valid range is 0..9 "
                                        "/PREAMBLE: valid range is 0..500 milliseconds"));
     EXPECT_EQ(lines[3], QStringLiteral("[OK]"));
-    EXPECT_TRUE(ReadAll(logPath).contains(QStringLiteral("Error on command-line: /RETRIES: valid range is 0..9 /PREAMBLE:")));
+    EXPECT_TRUE(ReadAll(logPath).contains(
+        QStringLiteral("Error on command-line: /RETRIES: valid range is 0..9 /PREAMBLE:")));
 }
 
 TEST_F(MainWindowTest, StartupOptionsFillAndLockTheCommunicationBoxes) {
@@ -82,7 +84,7 @@ TEST_F(MainWindowTest, StartupOptionsFillAndLockTheCommunicationBoxes) {
     auto* pPort = Control<QComboBox>(*dlg, CMainDlg::IDC_PORT);
     auto* pBaud = Control<QComboBox>(*dlg, CMainDlg::IDC_BAUD);
     auto* pId = Control<QComboBox>(*dlg, CMainDlg::IDC_ID);
-    EXPECT_EQ(pPort->currentText(), QStringLiteral("/dev/ttyUSB0"));  // case kept
+    EXPECT_EQ(pPort->currentText(), QStringLiteral("/dev/ttyUSB0")); // case kept
     EXPECT_EQ(pBaud->count(), 7);
     EXPECT_EQ(pBaud->currentText(), QStringLiteral("115200"));
     EXPECT_EQ(pId->currentText(), QStringLiteral("LOG42"));
@@ -146,8 +148,8 @@ TEST(MessageBoxTest, HeadlessBoxesTakeTheDefaultAndLogTextThenAnswer) {
     for (const BoxCase& c : cases) {
         QStringList logged;
         CMessageBox::SetLogFunction([&](const QString& t) { logged << t; });
-        const auto answer = CMessageBox::Show(nullptr, QStringLiteral("Question?"), QStringLiteral("Vendrix"), c.buttons,
-                                              c.defaultButton);
+        const auto answer = CMessageBox::Show(nullptr, QStringLiteral("Question?"), QStringLiteral("Vendrix"),
+                                              c.buttons, c.defaultButton);
         EXPECT_EQ(logged, QStringList({QStringLiteral("Question?"), QString::fromLatin1(c.answer)}));
         EXPECT_EQ(CMessageBox::AnswerText(answer), QString::fromLatin1(c.answer));
     }

@@ -20,15 +20,23 @@ TEST(PageSetPlan, PagesFollowClassCapabilitiesAndNames) {
         bool clock, logger, network, modem, inputs, power, modbus;
         int addressChars;
     } const cases[] = {
-        {"logger with everything", Probe("LGR-12", INTERFACE_LOGGER, 0x3FF), true, true, true, true, false, true, false, 5},
-        {"OVIN logger has no modem", Probe("Ovin logger", INTERFACE_LOGGER, 0x208), false, true, true, false, false, false, false, 5},
-        {"VOR by map has no network", Probe("LGR", INTERFACE_LOGGER, 0x208, true), false, true, false, true, false, false, false, 5},
-        {"VOR by name has no network", Probe("XVORX", INTERFACE_LOGGER, 0x008), false, true, false, true, false, false, false, 5},
-        {"network needs username or uptime", Probe("LGR", INTERFACE_LOGGER, 0x004), false, true, false, true, false, false, false, 5},
-        {"KAVRI logger gets inputs", Probe("kavri 2", INTERFACE_LOGGER, 0), false, true, false, true, true, false, false, 5},
+        {"logger with everything", Probe("LGR-12", INTERFACE_LOGGER, 0x3FF), true, true, true, true, false,
+         true, false, 5},
+        {"OVIN logger has no modem", Probe("Ovin logger", INTERFACE_LOGGER, 0x208), false, true, true, false,
+         false, false, false, 5},
+        {"VOR by map has no network", Probe("LGR", INTERFACE_LOGGER, 0x208, true), false, true, false, true,
+         false, false, false, 5},
+        {"VOR by name has no network", Probe("XVORX", INTERFACE_LOGGER, 0x008), false, true, false, true,
+         false, false, false, 5},
+        {"network needs username or uptime", Probe("LGR", INTERFACE_LOGGER, 0x004), false, true, false, true,
+         false, false, false, 5},
+        {"KAVRI logger gets inputs", Probe("kavri 2", INTERFACE_LOGGER, 0), false, true, false, true, true,
+         false, false, 5},
         {"modbus", Probe("MBS", INTERFACE_MODBUS, 0x002), true, false, false, false, false, false, true, 3},
-        {"sdi-12 interface", Probe("SDI", INTERFACE_SDI12, 0), false, false, false, false, false, false, false, 1},
-        {"power without voltage 0 answer", Probe("BAS", INTERFACE_NONE, 0x140), false, false, false, false, false, false, false, 5},
+        {"sdi-12 interface", Probe("SDI", INTERFACE_SDI12, 0), false, false, false, false, false, false,
+         false, 1},
+        {"power without voltage 0 answer", Probe("BAS", INTERFACE_NONE, 0x140), false, false, false, false,
+         false, false, false, 5},
         {"power", Probe("BAS", INTERFACE_NONE, 0x020), false, false, false, false, false, true, false, 5},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 #include "controller/CWorkerThread.h"
@@ -25,7 +25,7 @@ TEST(WorkerThread, StartStopsTheRunningWorkerAndResetsTheFlags) {
 
     std::atomic<bool> bSecondSawRun{false};
     worker.Start([&] { bSecondSawRun = flags.m_bRun.load(); });
-    EXPECT_EQ(nFirstEnded, 1);  // the first worker ended before the second began
+    EXPECT_EQ(nFirstEnded, 1); // the first worker ended before the second began
     worker.Stop(true);
     EXPECT_TRUE(bSecondSawRun);
     EXPECT_FALSE(flags.m_bTimeoutLatch);
@@ -44,10 +44,10 @@ TEST(WorkerThread, GentleStopLetsALoopFinishItsItem) {
     });
     std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(worker.Stop(true));
-    EXPECT_TRUE(flags.m_bRun);  // gently: the run flag stays
+    EXPECT_TRUE(flags.m_bRun); // gently: the run flag stays
     EXPECT_GT(nItems, 0);
     EXPECT_FALSE(worker.Running());
-    EXPECT_FALSE(worker.Stop(false));  // nothing left to stop
+    EXPECT_FALSE(worker.Stop(false)); // nothing left to stop
 }
 
 TEST(WorkerThread, StopWakesABlockedWorker) {
@@ -56,7 +56,7 @@ TEST(WorkerThread, StopWakesABlockedWorker) {
     std::mutex m;
     std::condition_variable cv;
     worker.SetWakeFunction([&] {
-        { std::lock_guard lock(m); }  // no lost wake-up between the check and the wait
+        { std::lock_guard lock(m); } // no lost wake-up between the check and the wait
         cv.notify_all();
     });
     worker.Start([&] {

@@ -58,10 +58,10 @@ void CKCBusyProgressCtrl::SetStyle(EStyle eStyle) {
 
 void CKCBusyProgressCtrl::SetColours(const QColor& normalPen, const QColor& normalBrush,
                                      const QColor& highlightPen, const QColor& highlightBrush) {
-    m_normalPen = normalPen;
-    m_normalBrush = normalBrush;
-    m_highlightPen = highlightPen;
-    m_highlightBrush = highlightBrush;
+    m_clrNormalPen = normalPen;
+    m_clrNormalBrush = normalBrush;
+    m_clrHighlightPen = highlightPen;
+    m_clrHighlightBrush = highlightBrush;
     update();
 }
 
@@ -111,11 +111,11 @@ void CKCBusyProgressCtrl::paintEvent(QPaintEvent* pEvent) {
     static_cast<void>(pEvent);
     // Colours not given follow the palette, so a change of the desktop's colours shows at once.
     const QPalette& pal = palette();
-    const QColor normalPen = m_normalPen.isValid() ? m_normalPen : pal.color(QPalette::Mid);
-    const QColor normalBrush = m_normalBrush.isValid() ? m_normalBrush : pal.color(QPalette::Base);
-    const QColor highlightPen = m_highlightPen.isValid() ? m_highlightPen : pal.color(QPalette::Dark);
+    const QColor normalPen = m_clrNormalPen.isValid() ? m_clrNormalPen : pal.color(QPalette::Mid);
+    const QColor normalBrush = m_clrNormalBrush.isValid() ? m_clrNormalBrush : pal.color(QPalette::Base);
+    const QColor highlightPen = m_clrHighlightPen.isValid() ? m_clrHighlightPen : pal.color(QPalette::Dark);
     const QColor highlightBrush =
-        m_highlightBrush.isValid() ? m_highlightBrush : pal.color(QPalette::Highlight);
+        m_clrHighlightBrush.isValid() ? m_clrHighlightBrush : pal.color(QPalette::Highlight);
 
     QPainter painter(this);
     painter.fillRect(rect(), pal.color(QPalette::Button));

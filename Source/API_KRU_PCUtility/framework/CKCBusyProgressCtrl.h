@@ -66,9 +66,9 @@ private:
     int m_nUpper = 100;
     EMode m_eMode = MODE_BUSY;
     EStyle m_eStyle = STYLE_BOUNCE;
-    QColor m_normalPen;
-    QColor m_normalBrush;
-    QColor m_highlightPen;
-    QColor m_highlightBrush;
+    QColor m_clrNormalPen;
+    QColor m_clrNormalBrush;
+    QColor m_clrHighlightPen;
+    QColor m_clrHighlightBrush;
     QTimer m_timer;
 };

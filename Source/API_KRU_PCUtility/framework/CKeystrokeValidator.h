@@ -3,6 +3,7 @@
 // Keystroke filter of the numeric edits. An edit that would leave the text breaking the control's
 // rule is taken back at once, the caret returns to where it was, and the user hears a beep; the
 // text on screen is therefore always the last valid one. Text set by the program is not filtered.
+// Typing past the edit's length limit beeps the same way.
 
 #include <QString>
 #include <QValidator>

@@ -9,11 +9,11 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "app/ui/CMessageBox.h"
 #include "framework/CHeaderBase.h"
 #include "framework/CListCellPainter.h"
+#include "framework/CListChangeCheck.h"
 #include "framework/CListDelegate.h"
 #include "framework/CListEditorFactory.h"
 #include "framework/CListModel.h"
@@ -28,39 +28,6 @@ std::string Std(const QString& text) {
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// The number a whole text stands for; false when the text is no number or has more after it.
-bool WholeNumber(const QString& text, double& dValue) {
-    const std::string strText = Std(text.trimmed());
-    std::size_t nUsed = 0;
-    return CNumberText::ScanDouble(strText, dValue, &nUsed) && nUsed == strText.size();
-}
-
-// Depths compare the way they were entered and kept: to three decimals.
-QString DepthKey(const QString& text) {
-    double dValue = 0.0;
-    if (!WholeNumber(text, dValue))
-        return text;
-    return Q(CNumberText::FormatTrimmed(dValue, 3));
-}
-
-bool IsZeroDepth(const QString& text) {
-    double dValue = 0.0;
-    return WholeNumber(text, dValue) && dValue == 0.0;
-}
-
-long long IntegerOf(const QString& text) {
-    long long llValue = 0;
-    CNumberText::ScanInteger(Std(text), llValue);
-    return llValue;
-}
-
-// "%4.2f" of a depth, read back as a number.
-double DepthAtTwoDecimals(double dValue) {
-    double dRounded = 0.0;
-    CNumberText::ScanDouble(CNumberText::FormatFixed(dValue, 2), dRounded);
-    return dRounded;
 }
 } // namespace
 
@@ -100,8 +67,12 @@ CListBase::CListBase(QWidget* parent)
 }
 
 CListBase::~CListBase() {
-    if (m_pEditor)
+    // The editor dies with the viewport after this list has stopped being one.
+    if (m_pEditor) {
         m_pEditor->removeEventFilter(this);
+        for (QWidget* pChild : m_pEditor->findChildren<QWidget*>())
+            pChild->removeEventFilter(this);
+    }
 }
 
 // ---- Columns and rows ---------------------------------------------------------------------------
@@ -110,7 +81,7 @@ int CListBase::InsertColumn(int nColumn, const QString& title, int nWidthAt96Dpi
     CancelEditing();
     nColumn = m_pModel->InsertColumn(nColumn, title, eAlignment);
     m_anWidthAt96Dpi.insert(m_anWidthAt96Dpi.begin() + nColumn, nWidthAt96Dpi);
-    m_pHeader->resizeSection(nColumn, std::max(ScaledWidth(nWidthAt96Dpi), MinimumColumnWidth(nColumn)));
+    m_pHeader->resizeSection(nColumn, ColumnWidth(nColumn, nWidthAt96Dpi));
     return nColumn;
 }
 
@@ -118,7 +89,15 @@ void CListBase::SetColumnWidthAt96Dpi(int nColumn, int nWidthAt96Dpi) {
     if (nColumn < 0 || nColumn >= ColumnCount())
         return;
     m_anWidthAt96Dpi[static_cast<std::size_t>(nColumn)] = nWidthAt96Dpi;
-    m_pHeader->resizeSection(nColumn, std::max(ScaledWidth(nWidthAt96Dpi), MinimumColumnWidth(nColumn)));
+    m_pHeader->resizeSection(nColumn, ColumnWidth(nColumn, nWidthAt96Dpi));
+}
+
+int CListBase::ColumnWidth(int nColumn, int nWidthAt96Dpi) const {
+    // The widths were laid out for a dialog font with 6-pixel digits at 96 dpi. A wider font gets
+    // wider columns, so the texts they were made for still fit; a column never hides its caption.
+    const int nDigit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int nForFont = static_cast<int>(std::lround(nWidthAt96Dpi * nDigit / REFERENCE_DIGIT_WIDTH));
+    return std::max({ScaledWidth(nWidthAt96Dpi), nForFont, MinimumColumnWidth(nColumn)});
 }
 
 int CListBase::ScaledWidth(int nWidthAt96Dpi) const {
@@ -310,7 +289,8 @@ bool CListBase::DepthTextChanged(int nRow, int nColumn) const {
     if (!pItem)
         return false;
     // "30" and "30.0" are the same depth: a committed depth drops the zeros a loaded one shows.
-    return DepthKey(ItemText(nRow, nColumn)) != Q(CNumberText::FormatTrimmed(pItem->m_sensor.fDepth, 3));
+    return CListChangeCheck::DepthKey(ItemText(nRow, nColumn)) !=
+           Q(CNumberText::FormatTrimmed(pItem->m_sensor.fDepth, 3));
 }
 
 bool CListBase::CountTextChanged(int nRow, int nColumn) const {
@@ -585,74 +565,7 @@ void CListBase::ClearLiveFlags() {
 // ---- Change check -------------------------------------------------------------------------------
 
 bool CListBase::CheckDirty(bool bValidate, int& nErrorCode) {
-    nErrorCode = LIST_CHECK_OK;
-    const int nColumns = ColumnCount();
-    auto has = [nColumns](int nColumn) { return nColumn >= 0 && nColumn < nColumns; };
-    bool bDirty = false;
-    for (int nRow = 0; nRow < RowCount(); ++nRow) {
-        CSensorListItem* pItem = SensorItem(nRow);
-        if (!pItem)
-            continue;
-        const SENSORINFOSTRUCT& sensor = pItem->m_sensor;
-        bool bChanged = false;
-        if (has(m_nDepthColumn)) {
-            double dDepth = 0.0;
-            CNumberText::ScanDouble(Std(ItemText(nRow, m_nDepthColumn)), dDepth);
-            bChanged |= DepthAtTwoDecimals(dDepth) != DepthAtTwoDecimals(sensor.fDepth);
-        }
-        // Kind 3 rows carry no counts, whatever their cells show.
-        const bool bReadCounts = sensor.bySensorType != SENSOR_TYPE_TEMPERATURE_2;
-        const long long llAir =
-            bReadCounts && has(m_nAirColumn) ? IntegerOf(ItemText(nRow, m_nAirColumn)) : 0;
-        const long long llWater =
-            bReadCounts && has(m_nWaterColumn) ? IntegerOf(ItemText(nRow, m_nWaterColumn)) : 0;
-        if (has(m_nAirColumn))
-            bChanged |= llAir != sensor.wAirCount;
-        if (has(m_nWaterColumn))
-            bChanged |= llWater != sensor.wWaterCount;
-        if (has(m_nEquationColumn))
-            bChanged |= ItemText(nRow, m_nEquationColumn) != BaselineEquationText(nRow, m_nEquationColumn);
-        if (has(m_nTotalColumn))
-            bChanged |= (ItemText(nRow, m_nTotalColumn) == QLatin1String("1")) != (sensor.bTotal != 0);
-
-        if (bValidate && llWater >= llAir && !(llWater == 0 && llAir == 0)) {
-            nErrorCode = LIST_CHECK_WATER_NOT_BELOW_AIR;
-            m_bDirty = true;
-            UpdateLabel();
-            return true;
-        }
-        pItem->m_byRowChanged = bChanged ? 1 : 0;
-        bDirty |= bChanged;
-    }
-
-    if (bValidate && has(m_nDepthColumn)) {
-        bool bZeroDepth = false;
-        for (int nRow = 0; nRow < RowCount() && !bZeroDepth; ++nRow) {
-            const CSensorListItem* pItem = SensorItem(nRow);
-            bZeroDepth = pItem && pItem->m_sensor.bySensorType == SENSOR_TYPE_MOISTURE &&
-                         IsZeroDepth(ItemText(nRow, m_nDepthColumn));
-        }
-        if (bZeroDepth && !ConfirmZeroDepth()) {
-            nErrorCode = LIST_CHECK_ZERO_DEPTH_CANCELLED;
-            bDirty = true;
-        }
-        if (nErrorCode == LIST_CHECK_OK) {
-            // Zero depths are the question's business; any other depth may occur once.
-            std::map<QString, int> depths;
-            for (int nRow = 0; nRow < RowCount(); ++nRow) {
-                const CSensorListItem* pItem = SensorItem(nRow);
-                const QString text = ItemText(nRow, m_nDepthColumn);
-                if (!pItem || pItem->m_sensor.bySensorType != SENSOR_TYPE_MOISTURE || IsZeroDepth(text))
-                    continue;
-                if (++depths[DepthKey(text)] > 1) {
-                    nErrorCode = LIST_CHECK_DEPTHS_NOT_UNIQUE;
-                    bDirty = true;
-                    break;
-                }
-            }
-        }
-    }
-    m_bDirty = bDirty;
+    m_bDirty = CListChangeCheck(*this).Run(bValidate, nErrorCode, [this] { return ConfirmZeroDepth(); });
     UpdateLabel();
     return m_bDirty;
 }

@@ -35,16 +35,21 @@ public:
     static constexpr int EQUATION_MAX_LENGTH = 80;
     static constexpr int EDIT_TEXT_MAX = 260;
     static constexpr double DEPTH_MAX = 9995.0;
+    // Digit width, in pixels at 96 dpi, of the font the column widths are given for.
+    static constexpr double REFERENCE_DIGIT_WIDTH = 6.0;
 
     explicit CListBase(QWidget* parent = nullptr);
     ~CListBase() override;
 
-    // Columns. Widths are given at 96 dots per inch and scaled with the screen; a column is never
-    // narrower than its caption.
+    // Columns. Widths are given at 96 dots per inch and scaled with the screen, and with the font
+    // where it is wider than the one they were given for; a column is never narrower than its
+    // caption.
     int InsertColumn(int nColumn, const QString& title, int nWidthAt96Dpi,
                      Qt::Alignment eAlignment = Qt::AlignLeft);
     void SetColumnWidthAt96Dpi(int nColumn, int nWidthAt96Dpi);
     int ScaledWidth(int nWidthAt96Dpi) const;
+    // The width a column given nWidthAt96Dpi gets on this screen with this font.
+    int ColumnWidth(int nColumn, int nWidthAt96Dpi) const;
     int ColumnCount() const;
     QString ColumnTitle(int nColumn) const;
 

@@ -25,7 +25,7 @@ inline constexpr std::uint32_t STATUS_CRC_ERROR = 0x1000000;
 
 inline constexpr std::uint16_t ADDRESS_ALL = 0xFFFF;
 inline constexpr std::size_t HEADER_SIZE = 10;
-inline constexpr std::size_t MAX_UNSTUFFED = 2048;  // receiver limit
+inline constexpr std::size_t MAX_UNSTUFFED = 2048; // receiver limit
 inline constexpr std::uint8_t START_1 = 0xAA;
 inline constexpr std::uint8_t START_2 = 0xFF;
 inline constexpr std::uint8_t END_MARK = 0xFF;
@@ -41,8 +41,8 @@ struct Zelp2Frame {
     std::uint8_t flags = zelp2::FLAG_REQ;
     std::uint16_t tid = 0;
     std::uint16_t headerCrc = 0;
-    std::uint16_t length = 0;           // 0: no payload section on the wire
-    std::vector<std::uint8_t> payload;  // exactly `length` bytes
+    std::uint16_t length = 0;          // 0: no payload section on the wire
+    std::vector<std::uint8_t> payload; // exactly `length` bytes
     std::uint16_t dataCrc = 0;
 
     std::uint32_t StatusWord() const { return static_cast<std::uint32_t>(flags) * 256u + reserved; }
@@ -50,7 +50,7 @@ struct Zelp2Frame {
 
 // CRC-16/XMODEM (poly 0x1021, init 0, no reflection, no final XOR), table driven.
 std::uint16_t Zelp2Crc(std::span<const std::uint8_t> bytes, std::uint16_t crc = 0);
-const std::uint16_t* Zelp2CrcTable();  // 256 entries
+const std::uint16_t* Zelp2CrcTable(); // 256 entries
 
 // Header bytes 0..9 (or 0..11 with the length field when the payload is not empty) in wire order.
 std::vector<std::uint8_t> Zelp2WireBytes(const Zelp2Frame& frame);

@@ -9,25 +9,25 @@ enum EStringId : unsigned {
     IDS_NONE = 0,
     IDS_FIRST = 57344,
     IDS_CONNECTING_TO_PROBE = IDS_FIRST,
-    IDS_ATTEMPTING_BAUD,            // "Attempting baud %i..."
+    IDS_ATTEMPTING_BAUD, // "Attempting baud %i..."
     IDS_READING_CAPABILITIES,
     IDS_CHECKING_SERIAL,
     IDS_CHANGING_BAUD,
-    IDS_READING_SENSOR_N_OF,        // "Reading sensor configuration %i of %i"
-    IDS_WRITING_SENSOR_N_OF,        // "Writing sensor configuration %i of %i"
-    IDS_READING_OUTPUT_N_OF,        // "Reading output configuration %i of %i"
-    IDS_WRITING_OUTPUT_N_OF,        // "Writing output configuration %i of %i"
+    IDS_READING_SENSOR_N_OF, // "Reading sensor configuration %i of %i"
+    IDS_WRITING_SENSOR_N_OF, // "Writing sensor configuration %i of %i"
+    IDS_READING_OUTPUT_N_OF, // "Reading output configuration %i of %i"
+    IDS_WRITING_OUTPUT_N_OF, // "Writing output configuration %i of %i"
     IDS_DELETING_DATA_FILES,
     IDS_DATA_FILES_DELETED,
-    IDS_COULD_NOT_OPEN_PORT,        // "Could not open the port %s"
-    IDS_TIMEOUT_RETRY,              // "Timeout occurred while %s\nDo you want to retry?"
-    IDS_TIMEOUT,                    // "Timeout occurred while %s"
+    IDS_COULD_NOT_OPEN_PORT, // "Could not open the port %s"
+    IDS_TIMEOUT_RETRY,       // "Timeout occurred while %s\nDo you want to retry?"
+    IDS_TIMEOUT,             // "Timeout occurred while %s"
     IDS_TRYING_TO_CONNECT,
     IDS_REJECTED_WHILE,
     IDS_KAVRI_BAUD,
     IDS_UNSUPPORTED_WHILE,
     IDS_CORRUPT_WHILE,
-    IDS_DRIVER_ERROR,               // "... (Error code: %X)..."
+    IDS_DRIVER_ERROR, // "... (Error code: %X)..."
     IDS_BLANK_ID_REQUIRED,
     IDS_PROBE_BUSY,
     IDS_NOT_CONNECTED,

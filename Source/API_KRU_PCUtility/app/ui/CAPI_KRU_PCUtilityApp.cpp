@@ -29,7 +29,7 @@ QString ChooseFolder(const QString& title, const std::string& start) {
     if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
         folder.chop(1);
     if (CMessageBox::IsHeadless())
-        return folder;  // nobody to ask: keep the folder given on the command line
+        return folder; // nobody to ask: keep the folder given on the command line
     const QString startDir = QFileInfo(folder).isDir() ? folder : QString();
     return QFileDialog::getExistingDirectory(nullptr, title, startDir, QFileDialog::ShowDirsOnly);
 }
@@ -80,11 +80,13 @@ void CAPI_KRU_PCUtilityApp::AskProductionFolders() {
     if (!options.m_bProductionMode)
         return;
     if (!options.m_strBackupDir.empty())
-        options.m_strBackupDir = ChooseFolder(QStringLiteral("Production: Choose Backup folder"), options.m_strBackupDir)
-                                     .toStdString();
+        options.m_strBackupDir =
+            ChooseFolder(QStringLiteral("Production: Choose Backup folder"), options.m_strBackupDir)
+                .toStdString();
     if (!options.m_strRestoreDir.empty())
         options.m_strRestoreDir =
-            ChooseFolder(QStringLiteral("Production: Choose Restore folder"), options.m_strRestoreDir).toStdString();
+            ChooseFolder(QStringLiteral("Production: Choose Restore folder"), options.m_strRestoreDir)
+                .toStdString();
 }
 
 bool CAPI_KRU_PCUtilityApp::InitInstance() {

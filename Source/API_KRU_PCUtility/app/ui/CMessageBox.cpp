@@ -9,14 +9,14 @@ CMessageBox::LogFunction& LogSink() {
     return log;
 }
 int& HeadlessOverride() {
-    static int nOverride = -1;  // -1: decide by platform
+    static int nOverride = -1; // -1: decide by platform
     return nOverride;
 }
 
 QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons) {
     // Same preference a dialog would give its default: the affirmative choices first.
-    for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry, QMessageBox::Abort, QMessageBox::Ignore,
-                   QMessageBox::No, QMessageBox::Cancel}) {
+    for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry, QMessageBox::Abort,
+                   QMessageBox::Ignore, QMessageBox::No, QMessageBox::Cancel}) {
         if (buttons.testFlag(b))
             return b;
     }
@@ -24,7 +24,9 @@ QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons) {
 }
 } // namespace
 
-void CMessageBox::SetLogFunction(LogFunction log) { LogSink() = std::move(log); }
+void CMessageBox::SetLogFunction(LogFunction log) {
+    LogSink() = std::move(log);
+}
 
 bool CMessageBox::IsHeadless() {
     if (HeadlessOverride() >= 0)
@@ -32,7 +34,9 @@ bool CMessageBox::IsHeadless() {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
-void CMessageBox::SetHeadlessForTesting(bool bHeadless) { HeadlessOverride() = bHeadless ? 1 : 0; }
+void CMessageBox::SetHeadlessForTesting(bool bHeadless) {
+    HeadlessOverride() = bHeadless ? 1 : 0;
+}
 
 QString CMessageBox::AnswerText(QMessageBox::StandardButton answer) {
     switch (answer) {
@@ -57,7 +61,8 @@ QString CMessageBox::AnswerText(QMessageBox::StandardButton answer) {
 
 QMessageBox::StandardButton CMessageBox::Show(QWidget* parent, const QString& text, const QString& caption,
                                               QMessageBox::StandardButtons buttons,
-                                              QMessageBox::StandardButton defaultButton, QMessageBox::Icon icon) {
+                                              QMessageBox::StandardButton defaultButton,
+                                              QMessageBox::Icon icon) {
     if (LogSink())
         LogSink()(text);
 

@@ -27,7 +27,9 @@ CSingleInstance::~CSingleInstance() {
         m_pServer->close();
 }
 
-QString CSingleInstance::LockPath() const { return RuntimeFolder() + QLatin1Char('/') + m_strName + QStringLiteral(".lock"); }
+QString CSingleInstance::LockPath() const {
+    return RuntimeFolder() + QLatin1Char('/') + m_strName + QStringLiteral(".lock");
+}
 
 QString CSingleInstance::ServerPath() const {
     return RuntimeFolder() + QLatin1Char('/') + m_strName + QStringLiteral(".sock");
@@ -44,7 +46,7 @@ bool CSingleInstance::Acquire() {
 
     m_pServer = std::make_unique<QLocalServer>();
     m_pServer->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(ServerPath());  // socket file of a crashed copy
+    QLocalServer::removeServer(ServerPath()); // socket file of a crashed copy
     if (m_pServer->listen(ServerPath()))
         connect(m_pServer.get(), &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
     return true;

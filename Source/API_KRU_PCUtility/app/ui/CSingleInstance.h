@@ -12,7 +12,8 @@
 class CSingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit CSingleInstance(const QString& name = QStringLiteral("Mirelda Utility"), QObject* parent = nullptr);
+    explicit CSingleInstance(const QString& name = QStringLiteral("Mirelda Utility"),
+                             QObject* parent = nullptr);
     ~CSingleInstance() override;
 
     // True when this process is the first copy (it then owns the lock and listens). False when

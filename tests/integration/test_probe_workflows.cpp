@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -152,6 +153,7 @@ protected:
         m_workflows = std::make_unique<CProbeWorkflows>(*m_session);
     }
     void TearDown() override {
+        m_poster.React(nullptr); // a reaction may refer to the test's own locals
         m_workflows.reset();
         m_session.reset();
         m_sim.Stop();
@@ -526,7 +528,7 @@ TEST_F(ProbeWorkflows, RejectedSensorAndOutputAreReportedAndTheWriteGoesOn) {
     StartWorker();
     EXPECT_FALSE(m_workflows->WriteWorker(write));
 
-    EXPECT_EQ(Sent(), (Commands{"e", "k 0 1", "K", "K", "dtc", "a 0", "A", "A"}));
+    EXPECT_EQ(Sent(), (Commands{"e", "k 0 1", "K", "K", "dtc 1 33", "a 0", "A", "A"}));
     const auto written = m_poster.All(WM_CONFIG_SENSOR_WRITTEN);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].w, 33);
@@ -608,6 +610,36 @@ TEST_F(ProbeWorkflows, WriteOfLoggerNetworkInputsAndPowerSendsChangedFieldsOnly)
     EXPECT_FLOAT_EQ(inputs->inputs.settings.fT1Depth, 15.0f);
 }
 
+TEST_F(ProbeWorkflows, WriteSendsNothingWhenTheProbeCheckFails) {
+    ASSERT_TRUE(Connect("logger"));
+    // The user cancels while the probe is checked before writing.
+    m_poster.React([this](const POSTEDSTRUCT& posted) {
+        if (posted.nId == WM_PROGRESS_TEXT && posted.w == IDS_CHECKING_SERIAL)
+            m_flags.m_bRun = false;
+    });
+    WRITEREQUESTSTRUCT write;
+    write.dwGroups = PROBECONFIG_SENSORS | PROBECONFIG_CLOCK | PROBECONFIG_MODBUS;
+    write.bIntervalSupported = true;
+    write.bIntervalChanged = true;
+    write.config.clock.interval.dwInterval = 600;
+    SENSORINFOSTRUCT sensor;
+    sensor.byRecordLength = 24;
+    sensor.bySensorType = 1;
+    sensor.byAddress = 1;
+    write.config.sensors.aSensors = {sensor};
+    write.wNewAddress = 420;
+    StartWorker();
+    EXPECT_FALSE(m_workflows->WriteWorker(write));
+
+    EXPECT_TRUE(Sent().empty());
+    const auto finished = m_poster.Last(WM_WRITE_FINISHED);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->w, 0);
+    EXPECT_EQ(finished->l, 0);
+    EXPECT_FALSE(m_poster.Last(WM_CONFIG_SENSOR_WRITTEN));
+    EXPECT_FALSE(m_poster.Last(WM_INTERVAL_SET));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Auto-detect and queries
 
@@ -643,7 +675,8 @@ TEST_P(ProbeQueries, OneCycleOrTwoPostTheReadingsOfTheirOwnCycle) {
     for (std::uint8_t i = 1; i <= 12; ++i)
         request.abyAllSensors.push_back(i);
     // The sensor test page's stop button, pressed while the second cycle runs.
-    m_poster.React([this, nTotals = 0](const POSTEDSTRUCT& posted) mutable {
+    std::atomic<int> nTotals{0};
+    m_poster.React([this, &nTotals](const POSTEDSTRUCT& posted) {
         if (posted.nId == WM_SENSORTEST_TOTAL && ++nTotals == 2)
             m_flags.m_bStopRequest = true;
     });

@@ -8,10 +8,10 @@
 // Messages posted (all to the main window; the window hands page values on to its pages):
 //
 //   WM_PROGRESS_TEXT           w: string identifier, 0 empties the progress line
-//   WM_PROGRESS_READING_SENSOR w: item from 1, l: count
-//   WM_PROGRESS_WRITING_SENSOR w: item from 1, l: count
-//   WM_PROGRESS_READING_OUTPUT w: item from 1, l: count
-//   WM_PROGRESS_WRITING_OUTPUT w: item from 1, l: count
+//   WM_PROGRESS_READING_SENSOR w: item from 1, l: the probe's sensor count
+//   WM_PROGRESS_WRITING_SENSOR w: item from 1, l: number of records being written
+//   WM_PROGRESS_READING_OUTPUT w: item from 1, l: the probe's output count
+//   WM_PROGRESS_WRITING_OUTPUT w: item from 1, l: number of records being written
 //   WM_SENSOR_RECORD           payload CValuePayload<SENSORINFOSTRUCT>: one sensor for the
 //                              configuration page, in reading order; only the records the page
 //                              takes (kind 1 or 2 with length 24 or 28, kinds 3 to 6 with 20)
@@ -30,7 +30,9 @@
 //                              answer; the window decides the battery warning from it
 //                              (BatteryWarning below).
 //   WM_READ_FINISHED           w: 1 when the identification succeeded and nothing cleared the
-//                              run flag; payload CValuePayload<REJECTEDITEMSSTRUCT>
+//                              run flag; payload CValuePayload<REJECTEDITEMSSTRUCT>. A rejected
+//                              read index is the item's index; a rejected write is named by the
+//                              sensor address or output number the probe refused.
 //   WM_CONFIG_SENSOR_WRITTEN   w: sensor address
 //   WM_CONFIG_TOTAL_WRITTEN / WM_CONFIG_TOTAL_NOT_WRITTEN
 //   WM_OUTPUT_WRITTEN          w: output number, l: its sensor address

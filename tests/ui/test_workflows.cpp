@@ -67,7 +67,8 @@ protected:
     }
 
     // A copy of a profile with each replacement applied once (the texts must be in it).
-    std::string Profile(const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    std::string Profile(const std::string& name,
+                        const std::vector<std::pair<std::string, std::string>>& edits = {}) {
         std::ifstream in(std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + name + ".json");
         std::string text((std::istreambuf_iterator<char>(in)), {});
         for (const auto& [from, to] : edits) {
@@ -149,7 +150,8 @@ protected:
             REQUESTSTRUCT request;
             const std::string hex = line.substr(pos + 8);
             for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-                request.payload.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+                request.payload.push_back(
+                    static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
             for (std::uint8_t by : request.payload) {
                 if (!std::isalpha(by))
                     break;
@@ -160,7 +162,8 @@ protected:
         return requests;
     }
 
-    static std::vector<std::string> Commands(const std::vector<REQUESTSTRUCT>& requests, std::size_t nFrom = 0) {
+    static std::vector<std::string> Commands(const std::vector<REQUESTSTRUCT>& requests,
+                                             std::size_t nFrom = 0) {
         std::vector<std::string> commands;
         for (std::size_t i = nFrom; i < requests.size(); ++i)
             commands.push_back(requests[i].strCommand);
@@ -240,15 +243,18 @@ protected:
     std::unique_ptr<CMainDlg> dlg;
 };
 
+// Identification, total-moisture list, sensor count and twelve sensors, clock, logger, network and
+// power settings.
 const std::vector<std::string> kLoggerRead = {
-    "e",   "dtg", "k",   "k",    "k",    "k",   "k",   "k",   "k",   "k",   "k",   "k",   "k",  "k",
-    "t",   "i",   "can", "P",    "ure",  "unm", "urtc", "urtr", "url", "b",  "upl", "upd", "ups",
-    "nus", "npw", "nis", "ncs",  "nds",  "nte", "ntd", "v",   "v",   "v",   "v"};
+    "e",   "dtg", "k",   "k",   "k",   "k",   "k",   "k",   "k",    "k",    "k",   "k", "k",
+    "k",   "k",   "t",   "i",   "can", "P",   "ure", "unm", "urtc", "urtr", "url", "b", "upl",
+    "upd", "ups", "nus", "npw", "nis", "ncs", "nds", "nte", "ntd",  "v",    "v",   "v", "v"};
 
 TEST_F(WorkflowTest, AfterConnectingEveryPageIsReadInOrderWithoutAQuestion) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger")));
     const std::vector<std::string> commands = Commands(Transcript());
-    EXPECT_NE(std::search(commands.begin(), commands.end(), kLoggerRead.begin(), kLoggerRead.end()), commands.end())
+    EXPECT_NE(std::search(commands.begin(), commands.end(), kLoggerRead.begin(), kLoggerRead.end()),
+              commands.end())
         << Join(commands);
 
     std::string log = LogText();
@@ -273,9 +279,10 @@ TEST_F(WorkflowTest, AfterConnectingEveryPageIsReadInOrderWithoutAQuestion) {
     Control<QPushButton>(CMainDlg::IDC_READ)->click();
     ASSERT_TRUE(WaitForReads(2)) << LogText();
     EXPECT_EQ(LogLinesFrom("[Read From Probe]", 4),
-              (std::vector<std::string>{"[Read From Probe]",
-                                        "Are you sure you want to overwrite the following items from the probe settings?",
-                                        "  Clock", "[OK]"}));
+              (std::vector<std::string>{
+                  "[Read From Probe]",
+                  "Are you sure you want to overwrite the following items from the probe settings?",
+                  "  Clock", "[OK]"}));
     EXPECT_EQ(Page<CClockPage>()->Record().interval.dwInterval, 900u);
     EXPECT_TRUE(DirtyTabs().isEmpty());
 }
@@ -301,7 +308,8 @@ TEST_F(WorkflowTest, WriteSendsWhatChangedInOrderThenReadsItBack) {
     const auto read = std::find(commands.begin(), commands.end(), "dtg");
     ASSERT_NE(read, commands.end()) << Join(commands);
     std::vector<std::string> write(commands.begin(), read - 1);
-    const auto nLeadingE = std::find_if(write.begin(), write.end(), [](auto& c) { return c != "e"; }) - write.begin();
+    const auto nLeadingE =
+        std::find_if(write.begin(), write.end(), [](auto& c) { return c != "e"; }) - write.begin();
     EXPECT_GE(nLeadingE, 2) << Join(commands); // a periodic check may have begun just before
     EXPECT_LE(nLeadingE, 3) << Join(commands);
     write.erase(write.begin(), write.begin() + nLeadingE);
@@ -329,21 +337,25 @@ TEST_F(WorkflowTest, WriteSendsWhatChangedInOrderThenReadsItBack) {
 }
 
 TEST_F(WorkflowTest, SensorTheProbeRejectsIsReportedAndStaysUnsaved) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile(
-        "logger", {{"\"address\": 3, \"depth\": 40,", "\"address\": 3, \"rejectWrite\": true, \"depth\": 40,"}})));
+    ASSERT_NO_FATAL_FAILURE(
+        ConnectAndRead(Profile("logger", {{"\"address\": 3, \"depth\": 40,",
+                                           "\"address\": 3, \"rejectWrite\": true, \"depth\": 40,"}})));
     SetDepth(2, 25.0f);
     SetDepth(3, 45.0f);
     Control<QPushButton>(CMainDlg::IDC_WRITE)->click();
     ASSERT_TRUE(WaitForReads(2)) << LogText();
 
     const std::string log = LogText();
-    EXPECT_NE(log.find("Sensor 3 was rejected, the configuration may not be compatible."), std::string::npos) << log;
+    EXPECT_NE(log.find("Sensor 3 was rejected, the configuration may not be compatible."), std::string::npos)
+        << log;
     auto* pConfiguration = Page<CConfigurationPage>();
     EXPECT_EQ(TabText(pConfiguration), QStringLiteral("Configuration *"));
     // Sensor 2 was taken and read back; sensor 3 keeps the edit the probe refused.
-    for (const auto& [byAddress, fShown, fProbe] : {std::tuple{2, 25.0f, 25.0f}, std::tuple{3, 45.0f, 40.0f}}) {
+    for (const auto& [byAddress, fShown, fProbe] :
+         {std::tuple{2, 25.0f, 25.0f}, std::tuple{3, 45.0f, 40.0f}}) {
         auto find = [&](const std::vector<SENSORINFOSTRUCT>& rows) {
-            return std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.byAddress == byAddress; })->fDepth;
+            return std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.byAddress == byAddress; })
+                ->fDepth;
         };
         EXPECT_EQ(find(pConfiguration->Rows()), fShown) << byAddress;
         EXPECT_EQ(find(pConfiguration->BaselineRows()), fProbe) << byAddress;
@@ -359,7 +371,8 @@ TEST_F(WorkflowTest, AddressFieldFollowsTheProbesRule) {
         bool bChanged;
         bool bRuleShown;
     } const cases[] = {
-        {"417", false, false}, {"12", true, false}, {"0", true, true}, {"65535", true, true}, {"x", true, true},
+        {"417", false, false}, {"12", true, false}, {"0", true, true},
+        {"65535", true, true}, {"x", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -368,7 +381,8 @@ TEST_F(WorkflowTest, AddressFieldFollowsTheProbesRule) {
         EXPECT_EQ(dlg->AddressField().Changed(), c.bChanged);
         EXPECT_EQ(pLabel->text(), c.bChanged ? QStringLiteral("Address: *") : QStringLiteral("Address:"));
         const std::string added = LogText().substr(before.size());
-        EXPECT_EQ(added.find("The probe address must be between 1 and 65534") != std::string::npos, c.bRuleShown)
+        EXPECT_EQ(added.find("The probe address must be between 1 and 65534") != std::string::npos,
+                  c.bRuleShown)
             << added;
     }
 
@@ -377,11 +391,13 @@ TEST_F(WorkflowTest, AddressFieldFollowsTheProbesRule) {
     SetInterval(600);
     Control<QPushButton>(CMainDlg::IDC_WRITE)->click();
     WaitFor([] { return false; }, 300ms);
-    EXPECT_NE(LogText().find("Please type in a valid probe address, or click Cancel to use the original or a default "
-                             "address."),
+    EXPECT_NE(LogText().find(
+                  "Please type in a valid probe address, or click Cancel to use the original or a default "
+                  "address."),
               std::string::npos);
     const auto commands = Commands(Transcript(), nBefore);
-    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto& c) { return c != "e"; }), 0) << Join(commands);
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto& c) { return c != "e"; }), 0)
+        << Join(commands);
 
     // Leaving an empty field puts the probe's address back.
     TypeAddress(QString());
@@ -395,11 +411,12 @@ TEST_F(WorkflowTest, DisconnectAndExitListWhatWouldBeLost) {
     SetInterval(600);
     Control<QPushButton>(CMainDlg::IDC_CONNECT)->click();
     EXPECT_FALSE(dlg->IsConnected());
-    EXPECT_EQ(LogLinesFrom("[Disconnect]", 4),
-              (std::vector<std::string>{"[Disconnect]",
-                                        "You will lose changes on the following pages. Are you sure you want to "
-                                        "continue?",
-                                        "  Clock", "[OK]"}));
+    EXPECT_EQ(
+        LogLinesFrom("[Disconnect]", 4),
+        (std::vector<std::string>{"[Disconnect]",
+                                  "You will lose changes on the following pages. Are you sure you want to "
+                                  "continue?",
+                                  "  Clock", "[OK]"}));
     // Nothing is asked while not connected.
     dlg->OnExit();
     const std::string log = LogText();
@@ -416,15 +433,17 @@ TEST_F(WorkflowTest, AutoDetectionReadsOnlyTheSensorsAgain) {
     ASSERT_TRUE(WaitForReads(2)) << LogText();
 
     // The list has rows: the second question is asked (and answered OK without a display).
-    EXPECT_NE(LogText().find("If sensors are not detected then their existing configurations will be lost. Do you wish "
-                             "to proceed to with auto-detection of sensors?"),
+    EXPECT_NE(LogText().find(
+                  "If sensors are not detected then their existing configurations will be lost. Do you wish "
+                  "to proceed to with auto-detection of sensors?"),
               std::string::npos)
         << LogText();
     std::vector<std::string> commands = Commands(Transcript(), nBefore);
     commands.erase(commands.begin(), std::find(commands.begin(), commands.end(), "s"));
     std::vector<std::string> expected = {"s", "e", "dtg"};
     expected.insert(expected.end(), 13, "k");
-    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + std::min(commands.size(), expected.size())),
+    EXPECT_EQ(std::vector<std::string>(commands.begin(),
+                                       commands.begin() + std::min(commands.size(), expected.size())),
               expected)
         << Join(commands);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "t"), 0) << Join(commands);
@@ -437,7 +456,8 @@ TEST_F(WorkflowTest, EquationDFromTheCommandLineIsWrittenAtOnce) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger"), {"/tc:0.5,0.25"}));
     ASSERT_TRUE(WaitForReads(2)) << LogText();
     const std::vector<std::string> commands = Commands(Transcript());
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "K"), 8) << Join(commands); // moisture and salinity
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "K"), 8)
+        << Join(commands); // moisture and salinity
     EXPECT_EQ(LogText().find("Are you sure"), std::string::npos);
     for (const SENSORINFOSTRUCT& row : Page<CConfigurationPage>()->Rows()) {
         if (row.bySensorType == SENSOR_TYPE_MOISTURE) {
@@ -479,19 +499,23 @@ TEST_F(WorkflowTest, DuonPowerChecksAfterReadingAndBeforeWriting) {
         {"7.6", "7.5", true, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.supply) + "/" + c.disable + (c.bNoWarningOption ? " /nobatterywarning" : ""));
+        SCOPED_TRACE(std::string(c.supply) + "/" + c.disable +
+                     (c.bNoWarningOption ? " /nobatterywarning" : ""));
         std::vector<std::string> args;
         if (c.bNoWarningOption)
             args.push_back("/nobatterywarning");
         counter.seen.clear();
+        logPath = dir.filePath(QStringLiteral("duon-%1.log").arg(&c - cases)).toStdString();
         ASSERT_NO_FATAL_FAILURE(ConnectAndRead(
-            Profile("logger", {{"Mirelda LGR-12 Logger", "Mirelda Duon-12"},
-                               {"\"supply\": {\"value\": 12.6", std::string("\"supply\": {\"value\": ") + c.supply},
-                               {"\"disableProbe\": {\"value\": 8.0",
-                                std::string("\"disableProbe\": {\"value\": ") + c.disable}}),
+            Profile("logger",
+                    {{"Mirelda LGR-12 Logger", "Mirelda Duon-12"},
+                     {"\"supply\": {\"value\": 12.6", std::string("\"supply\": {\"value\": ") + c.supply},
+                     {"\"disableProbe\": {\"value\": 8.0",
+                      std::string("\"disableProbe\": {\"value\": ") + c.disable}}),
             args));
-        EXPECT_EQ(LogText().find("The battery voltage is lower than the recommended operating voltage of 8.0. Please "
-                                 "disconnect immediately and replace the battery.") != std::string::npos,
+        EXPECT_EQ(LogText().find(
+                      "The battery voltage is lower than the recommended operating voltage of 8.0. Please "
+                      "disconnect immediately and replace the battery.") != std::string::npos,
                   c.bWarning);
 
         const std::size_t nBefore = Transcript().size();
@@ -502,12 +526,73 @@ TEST_F(WorkflowTest, DuonPowerChecksAfterReadingAndBeforeWriting) {
                   c.bRecommendation);
         // "Yes" (the default) sends the recommended disable-probe threshold.
         const auto requests = Transcript();
-        const bool bThresholdSent = std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(nBefore), requests.end(),
-                                                [](auto& r) { return r.strCommand == "V" && r.payload.at(1) == 1; });
+        const bool bThresholdSent =
+            std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(nBefore), requests.end(),
+                        [](auto& r) { return r.strCommand == "V" && r.payload.at(1) == 1; });
         EXPECT_EQ(bThresholdSent, c.bRecommendation);
         dlg->OnExit();
         dlg.reset();
     }
+}
+
+// The configuration page on its own: what it prepares for a write from its rows.
+TEST(ConfigurationPageRecord, ValidatePreparesTheChangedRowsAndTheTotalList) {
+    CPropertySheetBase sheet;
+    auto* pPage = new CConfigurationPage;
+    sheet.AddPage(pPage);
+    auto sensor = [](std::uint8_t byKind, std::uint8_t byAddress, float fDepth, std::uint8_t bTotal) {
+        SENSORINFOSTRUCT s;
+        s.byRecordLength = SensorRecordLength(byKind, false);
+        s.bySensorType = byKind;
+        s.byAddress = byAddress;
+        s.fDepth = fDepth;
+        s.wWaterCount = SensorKindHasCounts(byKind) ? 2000 : 0;
+        s.wAirCount = SensorKindHasCounts(byKind) ? 30000 : 0;
+        s.bTotal = bTotal;
+        return s;
+    };
+    pPage->PrepareForNewRows();
+    // Arriving out of order, listed by kind, depth and address.
+    for (const SENSORINFOSTRUCT& s :
+         {sensor(2, 5, 10, 0), sensor(1, 2, 30, 1), sensor(1, 1, 10, 0), sensor(1, 3, 20, 1)})
+        pPage->AddSensor(s);
+    std::vector<int> order;
+    for (const auto& row : pPage->Rows())
+        order.push_back(row.byAddress);
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 5}));
+    EXPECT_EQ(sheet.tabText(0), QStringLiteral("Configuration"));
+    ASSERT_TRUE(pPage->Validate());
+    EXPECT_TRUE(pPage->SensorsToWrite().empty());
+    EXPECT_EQ(pPage->TotalAddresses(), (std::vector<std::uint8_t>{3, 2}));
+
+    // A changed salinity row goes out with depth 0; the unchanged rows stay home.
+    std::vector<SENSORINFOSTRUCT> rows = pPage->Rows();
+    rows[3].wWaterCount = 2500;
+    rows[0].bTotal = 1;
+    pPage->SetRows(rows);
+    EXPECT_EQ(sheet.tabText(0), QStringLiteral("Configuration *"));
+    ASSERT_TRUE(pPage->Validate());
+    ASSERT_EQ(pPage->SensorsToWrite().size(), 2u);
+    EXPECT_EQ(pPage->SensorsToWrite()[0].byAddress, 1);
+    EXPECT_EQ(pPage->SensorsToWrite()[1].byAddress, 5);
+    EXPECT_EQ(pPage->SensorsToWrite()[1].fDepth, 0.0f);
+    EXPECT_EQ(pPage->TotalAddresses(), (std::vector<std::uint8_t>{1, 3, 2}));
+
+    // Typing the loaded value back makes the page clean again.
+    rows[3].wWaterCount = 2000;
+    rows[0].bTotal = 0;
+    pPage->SetRows(rows);
+    EXPECT_EQ(sheet.tabText(0), QStringLiteral("Configuration"));
+
+    // Two moisture sensors at one depth cannot be written; marking the page clean takes its rows.
+    rows[1].fDepth = 10;
+    pPage->SetRows(rows);
+    EXPECT_FALSE(pPage->Validate());
+    pPage->SetDirty(false);
+    EXPECT_FALSE(pPage->RecordDiffers());
+    EXPECT_EQ(sheet.tabText(0), QStringLiteral("Configuration"));
+    sheet.RemovePage(pPage);
+    delete pPage;
 }
 
 } // namespace

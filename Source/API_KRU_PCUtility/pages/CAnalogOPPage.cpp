@@ -9,7 +9,9 @@
 #include "model/CNumberText.h"
 
 namespace {
-QString Number(float fValue) { return QString::fromStdString(CNumberText::FormatTrimmed(fValue, 3, false)); }
+QString Number(float fValue) {
+    return QString::fromStdString(CNumberText::FormatTrimmed(fValue, 3, false));
+}
 } // namespace
 
 CAnalogOPPage::CAnalogOPPage(QWidget* parent)
@@ -21,18 +23,17 @@ CAnalogOPPage::CAnalogOPPage(QWidget* parent)
                                          QStringLiteral("Lower Limit"), QStringLiteral("Lower Output"),
                                          QStringLiteral("Upper Limit"), QStringLiteral("Upper Output"),
                                          QStringLiteral("Error Output")});
-    m_pTable->verticalHeader()->setVisible(false);
+    SetUpTable(m_pTable);
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ContentLayout()->addWidget(m_pTable, 1);
     ShowRecord();
 }
 
 bool CAnalogOPPage::SameOutput(const SENSOROPINFOSTRUCT& a, const SENSOROPINFOSTRUCT& b) {
-    return a.byOutput == b.byOutput && a.byAddress == b.byAddress && SameFloat(a.fLowerCalib, b.fLowerCalib) &&
-           SameFloat(a.fLowerValue, b.fLowerValue) && SameFloat(a.fUpperCalib, b.fUpperCalib) &&
-           SameFloat(a.fUpperValue, b.fUpperValue) && SameFloat(a.fErrorValue, b.fErrorValue) &&
-           a.dwOutputType == b.dwOutputType;
+    return a.byOutput == b.byOutput && a.byAddress == b.byAddress &&
+           SameFloat(a.fLowerCalib, b.fLowerCalib) && SameFloat(a.fLowerValue, b.fLowerValue) &&
+           SameFloat(a.fUpperCalib, b.fUpperCalib) && SameFloat(a.fUpperValue, b.fUpperValue) &&
+           SameFloat(a.fErrorValue, b.fErrorValue) && a.dwOutputType == b.dwOutputType;
 }
 
 void CAnalogOPPage::PrepareForNewRows() {

@@ -8,7 +8,8 @@ QString DateTimeText(const PROBECONFIGSTRUCT::CLOCKSTRUCT& clock) {
         return QStringLiteral("Not read");
     const ZELP2DATETIMESTRUCT& t = clock.dateTime;
     return QString::asprintf("%04u-%02u-%02u %02u:%02u:%02u", unsigned{t.wYear}, unsigned{t.byMonth},
-                             unsigned{t.byDay}, unsigned{t.byHour}, unsigned{t.byMinute}, unsigned{t.bySecond});
+                             unsigned{t.byDay}, unsigned{t.byHour}, unsigned{t.byMinute},
+                             unsigned{t.bySecond});
 }
 
 QString IntervalText(const PROBECONFIGSTRUCT::CLOCKSTRUCT& clock) {
@@ -19,8 +20,8 @@ QString IntervalText(const PROBECONFIGSTRUCT::CLOCKSTRUCT& clock) {
 } // namespace
 
 CClockPage::CClockPage(QWidget* parent)
-    : CRecordPageBase(QStringLiteral("Clock"), kTemplateId, QStringLiteral("The probe's clock and sampling interval."),
-                      parent) {
+    : CRecordPageBase(QStringLiteral("Clock"), kTemplateId,
+                      QStringLiteral("The probe's clock and sampling interval."), parent) {
     ShowRecord();
 }
 
@@ -50,7 +51,9 @@ bool CClockPage::IntervalChanged() const {
            m_record.interval.dwInterval != m_baseline.interval.dwInterval;
 }
 
-bool CClockPage::RecordDiffers() const { return ClockChanged() || IntervalChanged(); }
+bool CClockPage::RecordDiffers() const {
+    return ClockChanged() || IntervalChanged();
+}
 
 void CClockPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
     request.config.clock = m_record;

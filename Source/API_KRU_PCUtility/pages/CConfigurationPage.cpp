@@ -16,13 +16,20 @@ enum EColumn { COL_KIND, COL_ADDRESS, COL_DEPTH, COL_WATER, COL_AIR, COL_EQUATIO
 
 QString KindName(std::uint8_t bySensorType) {
     switch (bySensorType) {
-    case SENSOR_TYPE_MOISTURE: return QStringLiteral("Moisture");
-    case SENSOR_TYPE_SALINITY: return QStringLiteral("Salinity");
-    case SENSOR_TYPE_TEMPERATURE_2: return QStringLiteral("Temperature 2");
-    case SENSOR_TYPE_TEMPERATURE: return QStringLiteral("Temperature");
-    case SENSOR_TYPE_HUMIDITY: return QStringLiteral("Humidity");
-    case SENSOR_TYPE_SIXTH: return QStringLiteral("Kind 6");
-    default: return QStringLiteral("?");
+    case SENSOR_TYPE_MOISTURE:
+        return QStringLiteral("Moisture");
+    case SENSOR_TYPE_SALINITY:
+        return QStringLiteral("Salinity");
+    case SENSOR_TYPE_TEMPERATURE_2:
+        return QStringLiteral("Temperature 2");
+    case SENSOR_TYPE_TEMPERATURE:
+        return QStringLiteral("Temperature");
+    case SENSOR_TYPE_HUMIDITY:
+        return QStringLiteral("Humidity");
+    case SENSOR_TYPE_SIXTH:
+        return QStringLiteral("Kind 6");
+    default:
+        return QStringLiteral("?");
     }
 }
 
@@ -33,7 +40,9 @@ int NormalisedAddress(std::uint8_t byAddress) {
     return byAddress;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 } // namespace
 
 CConfigurationPage::CConfigurationPage(QWidget* parent)
@@ -42,13 +51,13 @@ CConfigurationPage::CConfigurationPage(QWidget* parent)
     HintLabel()->setAlignment(Qt::AlignCenter);
     m_pTable = new QTableWidget(0, COL_COUNT, this);
     m_pTable->setObjectName(QStringLiteral("sensors"));
-    m_pTable->setHorizontalHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Address"), QStringLiteral("Depth"),
-                                         QStringLiteral("Low/Water"), QStringLiteral("High/Air"),
-                                         QStringLiteral("Equation  A;B;C;D"), QStringLiteral("Total")});
-    m_pTable->verticalHeader()->setVisible(false);
+    m_pTable->setHorizontalHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Address"),
+                                         QStringLiteral("Depth"), QStringLiteral("Low/Water"),
+                                         QStringLiteral("High/Air"), QStringLiteral("Equation  A;B;C;D"),
+                                         QStringLiteral("Total")});
+    SetUpTable(m_pTable);
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_pTable->horizontalHeader()->setSectionResizeMode(COL_EQUATION, QHeaderView::Stretch);
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTable->setSelectionMode(QAbstractItemView::SingleSelection);
     ContentLayout()->addWidget(m_pTable, 1);
@@ -64,22 +73,26 @@ bool CConfigurationPage::SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFO
 }
 
 bool CConfigurationPage::SameSensor(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b) {
-    return a.byRecordLength == b.byRecordLength && a.bySensorType == b.bySensorType && a.byOpaque == b.byOpaque &&
-           a.byAddress == b.byAddress && SameFloat(a.fDepth, b.fDepth) && a.wWaterCount == b.wWaterCount &&
-           a.wAirCount == b.wAirCount && SameFloat(a.fA, b.fA) && SameFloat(a.fB, b.fB) && SameFloat(a.fC, b.fC) &&
-           SameFloat(a.fD, b.fD) && (a.bTotal != 0) == (b.bTotal != 0);
+    return a.byRecordLength == b.byRecordLength && a.bySensorType == b.bySensorType &&
+           a.byOpaque == b.byOpaque && a.byAddress == b.byAddress && SameFloat(a.fDepth, b.fDepth) &&
+           a.wWaterCount == b.wWaterCount && a.wAirCount == b.wAirCount && SameFloat(a.fA, b.fA) &&
+           SameFloat(a.fB, b.fB) && SameFloat(a.fC, b.fC) && SameFloat(a.fD, b.fD) &&
+           (a.bTotal != 0) == (b.bTotal != 0);
 }
 
 void CConfigurationPage::PrepareForNewRows() {
     m_aRows.clear();
+    m_aBaseline.clear();
     ClearWriteLists();
-    ShowRecord();
+    RecordChanged();
 }
 
 void CConfigurationPage::AddSensor(const SENSORINFOSTRUCT& sensor) {
+    // A sensor from the probe is what the probe holds: row and baseline at once.
     const auto it = std::find_if(m_aRows.begin(), m_aRows.end(),
                                  [&](const SENSORINFOSTRUCT& row) { return SensorOrder(sensor, row); });
     m_aRows.insert(it, sensor);
+    m_aBaseline.push_back(sensor);
     RecordChanged();
 }
 
@@ -109,7 +122,8 @@ int CConfigurationPage::ApplyEquationD(float fMoistureD, float fSalinityD) {
         float fD = 0.0f;
         if (row.bySensorType == SENSOR_TYPE_MOISTURE && !std::isnan(fMoistureD))
             fD = fMoistureD;
-        else if (row.bySensorType == SENSOR_TYPE_SALINITY && !std::isnan(fMoistureD) && !std::isnan(fSalinityD))
+        else if (row.bySensorType == SENSOR_TYPE_SALINITY && !std::isnan(fMoistureD) &&
+                 !std::isnan(fSalinityD))
             fD = fSalinityD;
         else
             continue;
@@ -155,10 +169,13 @@ bool CConfigurationPage::RowChanged(const SENSORINFOSTRUCT& row) const {
 bool CConfigurationPage::RecordDiffers() const {
     if (m_aRows.size() != m_aBaseline.size())
         return true;
-    return std::any_of(m_aRows.begin(), m_aRows.end(), [this](const SENSORINFOSTRUCT& row) { return RowChanged(row); });
+    return std::any_of(m_aRows.begin(), m_aRows.end(),
+                       [this](const SENSORINFOSTRUCT& row) { return RowChanged(row); });
 }
 
-void CConfigurationPage::TakeBaseline() { m_aBaseline = m_aRows; }
+void CConfigurationPage::TakeBaseline() {
+    m_aBaseline = m_aRows;
+}
 
 int CConfigurationPage::CheckRows() const {
     // Only problems a changed row takes part in stop a write: rows as the probe holds them are its
@@ -188,10 +205,12 @@ bool CConfigurationPage::Validate() {
                 pSheet->SetActivePage(this);
             const QString text =
                 nError == kErrorDepthsNotUnique
-                    ? QStringLiteral("The moisture sensor depths are not unique. Please assign a unique depth to "
-                                     "each moisture sensor.")
-                    : QStringLiteral("A water normalization value is greater than\nor equal to the corresponding air "
-                                     "normalization value.\n");
+                    ? QStringLiteral(
+                          "The moisture sensor depths are not unique. Please assign a unique depth to "
+                          "each moisture sensor.")
+                    : QStringLiteral(
+                          "A water normalization value is greater than\nor equal to the corresponding air "
+                          "normalization value.\n");
             CMessageBox::Show(this, text, QStringLiteral("Vendrix"), QMessageBox::Ok, QMessageBox::Ok,
                               QMessageBox::Warning);
             return false;
@@ -234,8 +253,9 @@ void CConfigurationPage::ShowRecord() {
         const bool bChanged = RowChanged(row);
         for (int nColumn = 0; nColumn < COL_COUNT; ++nColumn) {
             auto* pItem = new QTableWidgetItem(texts[nColumn]);
-            pItem->setTextAlignment(nColumn == COL_KIND || nColumn == COL_EQUATION ? Qt::AlignLeft | Qt::AlignVCenter
-                                                                                   : Qt::AlignRight | Qt::AlignVCenter);
+            pItem->setTextAlignment(nColumn == COL_KIND || nColumn == COL_EQUATION
+                                        ? Qt::AlignLeft | Qt::AlignVCenter
+                                        : Qt::AlignRight | Qt::AlignVCenter);
             if (bChanged)
                 pItem->setForeground(QColor(255, 0, 0));
             m_pTable->setItem(nRow, nColumn, pItem);

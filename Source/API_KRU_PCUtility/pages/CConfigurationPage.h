@@ -21,7 +21,8 @@ public:
 
     explicit CConfigurationPage(QWidget* parent = nullptr);
 
-    // Rows from the probe: a read clears the rows first and then adds each sensor as it arrives.
+    // Rows from the probe: a read clears the rows first and then adds each sensor as it arrives;
+    // they are clean as they come.
     void PrepareForNewRows();
     void AddSensor(const SENSORINFOSTRUCT& sensor);
 

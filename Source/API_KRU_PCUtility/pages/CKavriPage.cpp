@@ -4,14 +4,20 @@
 #include "model/CNumberText.h"
 
 namespace {
-QString Number(float fValue) { return QString::fromStdString(CNumberText::FormatTrimmed(fValue, 2, false)); }
+QString Number(float fValue) {
+    return QString::fromStdString(CNumberText::FormatTrimmed(fValue, 2, false));
+}
 
 QString PulseType(std::uint8_t byType) {
     switch (byType) {
-    case PULSE_TYPE_RAINFALL: return QStringLiteral("Rainfall");
-    case PULSE_TYPE_IRRIGATION: return QStringLiteral("Irrigation");
-    case PULSE_TYPE_FLOW: return QStringLiteral("Flow");
-    default: return QStringLiteral("? (%1)").arg(byType);
+    case PULSE_TYPE_RAINFALL:
+        return QStringLiteral("Rainfall");
+    case PULSE_TYPE_IRRIGATION:
+        return QStringLiteral("Irrigation");
+    case PULSE_TYPE_FLOW:
+        return QStringLiteral("Flow");
+    default:
+        return QStringLiteral("? (%1)").arg(byType);
     }
 }
 
@@ -41,8 +47,9 @@ bool CKavriPage::RecordDiffers() const {
     const KAVRISETTINGSSTRUCT& a = m_record.settings;
     const KAVRISETTINGSSTRUCT& b = m_baseline.settings;
     return a.bT1Log != b.bT1Log || a.bT2Log != b.bT2Log || a.bP1Log != b.bP1Log || a.bP2Log != b.bP2Log ||
-           !SameFloat(a.fT1Depth, b.fT1Depth) || !SameFloat(a.fT2Depth, b.fT2Depth) || a.byP1Type != b.byP1Type ||
-           a.byP2Type != b.byP2Type || !SameFloat(a.fP1Pulse, b.fP1Pulse) || !SameFloat(a.fP2Pulse, b.fP2Pulse);
+           !SameFloat(a.fT1Depth, b.fT1Depth) || !SameFloat(a.fT2Depth, b.fT2Depth) ||
+           a.byP1Type != b.byP1Type || a.byP2Type != b.byP2Type || !SameFloat(a.fP1Pulse, b.fP1Pulse) ||
+           !SameFloat(a.fP2Pulse, b.fP2Pulse);
 }
 
 void CKavriPage::Snapshot(WRITEREQUESTSTRUCT& request) const {

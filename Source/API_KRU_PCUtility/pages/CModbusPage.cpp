@@ -11,7 +11,8 @@ QString ListText(std::uint8_t byIndex, std::initializer_list<const char*> items)
 } // namespace
 
 CModbusPage::CModbusPage(QWidget* parent)
-    : CRecordPageBase(QStringLiteral("Modbus"), kTemplateId, QStringLiteral("The probe's Modbus port."), parent) {
+    : CRecordPageBase(QStringLiteral("Modbus"), kTemplateId, QStringLiteral("The probe's Modbus port."),
+                      parent) {
     ShowRecord();
 }
 

@@ -14,13 +14,14 @@ QString Threshold(float fValue, const PROBECONFIGSTRUCT::VOLTAGESTRUCT& range) {
 }
 
 QString Reading(float fValue, const char* pszFormat) {
-    return std::isnan(fValue) ? QStringLiteral("Unavail") : QString::asprintf(pszFormat, static_cast<double>(fValue));
+    return std::isnan(fValue) ? QStringLiteral("Unavail")
+                              : QString::asprintf(pszFormat, static_cast<double>(fValue));
 }
 } // namespace
 
 CPowerPage::CPowerPage(QWidget* parent)
-    : CRecordPageBase(QStringLiteral("Power"), kTemplateId, QStringLiteral("Power thresholds and supply logging."),
-                      parent) {
+    : CRecordPageBase(QStringLiteral("Power"), kTemplateId,
+                      QStringLiteral("Power thresholds and supply logging."), parent) {
     ShowRecord();
 }
 
@@ -51,7 +52,8 @@ bool CPowerPage::RecordDiffers() const {
     const SUPPLYSETTINGSSTRUCT& a = m_record.supply;
     const SUPPLYSETTINGSSTRUCT& b = m_baseline.supply;
     return !SameFloat(a.fDisableProbe, b.fDisableProbe) || !SameFloat(a.fEnableProbe, b.fEnableProbe) ||
-           !SameFloat(a.fDisableTelem, b.fDisableTelem) || (a.bLowerThreshold != 0) != (b.bLowerThreshold != 0) ||
+           !SameFloat(a.fDisableTelem, b.fDisableTelem) ||
+           (a.bLowerThreshold != 0) != (b.bLowerThreshold != 0) ||
            m_record.logFlags.bLogSupplyVoltage != m_baseline.logFlags.bLogSupplyVoltage || LogFlagsChanged();
 }
 
@@ -72,20 +74,22 @@ void CPowerPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
 void CPowerPage::Refuse(const QString& text) {
     if (CPropertySheetBase* pSheet = Sheet())
         pSheet->SetActivePage(this);
-    CMessageBox::Show(this, text, QStringLiteral("Vendrix"), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+    CMessageBox::Show(this, text, QStringLiteral("Vendrix"), QMessageBox::Ok, QMessageBox::Ok,
+                      QMessageBox::Warning);
 }
 
-bool CPowerPage::CheckRange(float fValue, const PROBECONFIGSTRUCT::VOLTAGESTRUCT& range, const QString& name) {
+bool CPowerPage::CheckRange(float fValue, const PROBECONFIGSTRUCT::VOLTAGESTRUCT& range,
+                            const QString& name) {
     if (!range.bRead)
         return true;
     if (fValue > range.fMaximum) {
-        Refuse(QString::asprintf("%s must be less than or equal to %.1f Volts for this probe", qUtf8Printable(name),
-                                 static_cast<double>(range.fMaximum)));
+        Refuse(QString::asprintf("%s must be less than or equal to %.1f Volts for this probe",
+                                 qUtf8Printable(name), static_cast<double>(range.fMaximum)));
         return false;
     }
     if (fValue < range.fMinimum) {
-        Refuse(QString::asprintf("%s must be greater than or equal to %.1f Volts for this probe", qUtf8Printable(name),
-                                 static_cast<double>(range.fMinimum)));
+        Refuse(QString::asprintf("%s must be greater than or equal to %.1f Volts for this probe",
+                                 qUtf8Printable(name), static_cast<double>(range.fMinimum)));
         return false;
     }
     return true;
@@ -104,8 +108,11 @@ bool CPowerPage::CheckValues() {
             if (CPropertySheetBase* pSheet = Sheet())
                 pSheet->SetActivePage(this);
             const auto answer = CMessageBox::Show(
-                this, QStringLiteral("Are you sure you want to set probe disable voltage greater than the current voltage?"),
-                QStringLiteral("Vendrix"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Question);
+                this,
+                QStringLiteral(
+                    "Are you sure you want to set probe disable voltage greater than the current voltage?"),
+                QStringLiteral("Vendrix"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+                QMessageBox::Question);
             if (answer != QMessageBox::Ok)
                 return false;
         }
@@ -113,7 +120,8 @@ bool CPowerPage::CheckValues() {
             !CheckRange(supply.fEnableProbe, m_record.aVoltages[2], QStringLiteral("Probe enable")))
             return false;
     }
-    if (m_options.bTelemetry && !CheckRange(supply.fDisableTelem, m_record.aVoltages[3], QStringLiteral("Telemetry disable")))
+    if (m_options.bTelemetry &&
+        !CheckRange(supply.fDisableTelem, m_record.aVoltages[3], QStringLiteral("Telemetry disable")))
         return false;
     return true;
 }
@@ -133,7 +141,8 @@ bool CPowerPage::RecommendationNeeded(float& fTelemetry) const {
     if (!m_options.bTelemetry)
         return false;
     if (bLower)
-        return supply.fDisableTelem < kRecommendedTelemetryLower || supply.fDisableTelem > kTelemetryLowerCeiling;
+        return supply.fDisableTelem < kRecommendedTelemetryLower ||
+               supply.fDisableTelem > kTelemetryLowerCeiling;
     return supply.fDisableTelem < kRecommendedTelemetry;
 }
 
@@ -150,7 +159,8 @@ void CPowerPage::ShowRecord() {
     const SUPPLYSETTINGSSTRUCT& b = m_baseline.supply;
     const POWERLOGSETTINGSSTRUCT& log = m_record.logFlags;
     const POWERLOGSETTINGSSTRUCT& baseLog = m_baseline.logFlags;
-    std::vector<FIELDSTRUCT> fields = {{QStringLiteral("Probe Supply Voltage:"), Volts(m_record.fSupplyVoltage), false}};
+    std::vector<FIELDSTRUCT> fields = {
+        {QStringLiteral("Probe Supply Voltage:"), Volts(m_record.fSupplyVoltage), false}};
     if (m_options.bThresholds) {
         fields.push_back({QStringLiteral("Disable Probe:"), Threshold(a.fDisableProbe, m_record.aVoltages[1]),
                           !SameFloat(a.fDisableProbe, b.fDisableProbe)});
@@ -158,7 +168,8 @@ void CPowerPage::ShowRecord() {
                           !SameFloat(a.fEnableProbe, b.fEnableProbe)});
     }
     if (m_options.bTelemetry)
-        fields.push_back({QStringLiteral("Disable Telemetry:"), Threshold(a.fDisableTelem, m_record.aVoltages[3]),
+        fields.push_back({QStringLiteral("Disable Telemetry:"),
+                          Threshold(a.fDisableTelem, m_record.aVoltages[3]),
                           !SameFloat(a.fDisableTelem, b.fDisableTelem)});
     if (m_options.bLowerThreshold)
         fields.push_back({QStringLiteral("Enable Lower Threshold:"), YesNo(a.bLowerThreshold != 0),

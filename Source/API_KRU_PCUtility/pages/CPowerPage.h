@@ -15,17 +15,17 @@ public:
     // Recommended operating thresholds.
     static constexpr float kRecommendedDisableProbe = 8.0f;
     static constexpr float kRecommendedEnableProbe = 8.5f;
-    static constexpr float kRecommendedTelemetryLower = 9.0f;  // with the lower threshold enabled
-    static constexpr float kRecommendedTelemetry = 11.0f;      // without it
+    static constexpr float kRecommendedTelemetryLower = 9.0f; // with the lower threshold enabled
+    static constexpr float kRecommendedTelemetry = 11.0f;     // without it
     static constexpr float kTelemetryLowerCeiling = 10.9f;
 
     // What the connected probe offers.
     struct OPTIONSSTRUCT {
-        bool bThresholds = false;      // disable and enable probe (capability 0x040)
-        bool bTelemetry = false;       // disable telemetry (capability 0x100)
-        bool bBatterySolar = false;    // battery and solar measurement (Kavri)
-        bool bSupplyLogging = false;   // the supply voltage can be logged (Duon, Ovin, VOR, Kavri)
-        bool bLowerThreshold = false;  // "Enable Lower Threshold" (Duon, Kavri)
+        bool bThresholds = false;       // disable and enable probe (capability 0x040)
+        bool bTelemetry = false;        // disable telemetry (capability 0x100)
+        bool bBatterySolar = false;     // battery and solar measurement (Kavri)
+        bool bSupplyLogging = false;    // the supply voltage can be logged (Duon, Ovin, VOR, Kavri)
+        bool bLowerThreshold = false;   // "Enable Lower Threshold" (Duon, Kavri)
         bool bNoBatteryWarning = false; // "/nobatterywarning": no checks, no warnings
     };
 

@@ -22,10 +22,9 @@ QTableWidget* CRecordPageBase::FieldTable() {
         m_pFields = new QTableWidget(0, 2, this);
         m_pFields->setObjectName(QStringLiteral("values"));
         m_pFields->setHorizontalHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value")});
-        m_pFields->verticalHeader()->setVisible(false);
+        SetUpTable(m_pFields);
         m_pFields->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         m_pFields->horizontalHeader()->setStretchLastSection(true);
-        m_pFields->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_pFields->setSelectionMode(QAbstractItemView::NoSelection);
         m_pFields->setFocusPolicy(Qt::NoFocus);
         m_pLayout->addWidget(m_pFields, 1);
@@ -33,13 +32,19 @@ QTableWidget* CRecordPageBase::FieldTable() {
     return m_pFields;
 }
 
+void CRecordPageBase::SetUpTable(QTableWidget* pTable) {
+    pTable->verticalHeader()->setVisible(false);
+    pTable->verticalHeader()->setDefaultSectionSize(pTable->fontMetrics().height() + 6);
+    pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
 void CRecordPageBase::ShowFields(const std::vector<FIELDSTRUCT>& fields) {
     QTableWidget* pTable = FieldTable();
     pTable->setRowCount(static_cast<int>(fields.size()));
     int nRow = 0;
     for (const FIELDSTRUCT& field : fields) {
-        auto* pName = new QTableWidgetItem(field.bChanged ? field.strName + QLatin1String(CCheckDirtyBase::kMarker)
-                                                          : field.strName);
+        auto* pName = new QTableWidgetItem(
+            field.bChanged ? field.strName + QLatin1String(CCheckDirtyBase::kMarker) : field.strName);
         auto* pValue = new QTableWidgetItem(field.strValue);
         if (field.bChanged) {
             pName->setForeground(QColor(255, 0, 0));
@@ -103,4 +108,6 @@ QString CRecordPageBase::Volts(float fValue) {
     return QString::asprintf("%.1f Volts", static_cast<double>(fValue));
 }
 
-QString CRecordPageBase::YesNo(bool bValue) { return bValue ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString CRecordPageBase::YesNo(bool bValue) {
+    return bValue ? QStringLiteral("Yes") : QStringLiteral("No");
+}

@@ -40,8 +40,10 @@ public:
 
     // Float fields compare equal when both are absent (NaN).
     static bool SameFloat(float fA, float fB) { return (std::isnan(fA) && std::isnan(fB)) || fA == fB; }
-    static QString Volts(float fValue);  // "%.1f Volts", or "Unavail" when absent
+    static QString Volts(float fValue); // "%.1f Volts", or "Unavail" when absent
     static QString YesNo(bool bValue);
+    // A read-only table with rows one text line high.
+    static void SetUpTable(QTableWidget* pTable);
 
 signals:
     // The page's dirty flag changed (the window refreshes its command buttons).

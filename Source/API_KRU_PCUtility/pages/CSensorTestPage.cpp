@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-CSensorTestPage::CSensorTestPage(QWidget* parent) : CPropertyPageBase(QStringLiteral("Sensor Test"), kTemplateId, parent) {
+CSensorTestPage::CSensorTestPage(QWidget* parent)
+    : CPropertyPageBase(QStringLiteral("Sensor Test"), kTemplateId, parent) {
     auto* pLayout = new QVBoxLayout(this);
     m_pCount = new QLabel;
     m_pCount->setObjectName(QStringLiteral("sensorCount"));
@@ -15,7 +16,10 @@ CSensorTestPage::CSensorTestPage(QWidget* parent) : CPropertyPageBase(QStringLit
 }
 
 void CSensorTestPage::SetSensorCount(int nCount) {
-    m_pCount->setText(QStringLiteral("%1 sensor%2").arg(nCount).arg(nCount == 1 ? QString() : QStringLiteral("s")));
+    m_pCount->setText(
+        QStringLiteral("%1 sensor%2").arg(nCount).arg(nCount == 1 ? QString() : QStringLiteral("s")));
 }
 
-QString CSensorTestPage::SensorCountText() const { return m_pCount->text(); }
+QString CSensorTestPage::SensorCountText() const {
+    return m_pCount->text();
+}

@@ -25,7 +25,9 @@ void CAddressField::SetProbe(std::uint16_t wAddress, bool bSdi12, int nInterface
     m_nInterfaceClass = nInterfaceClass;
 }
 
-bool CAddressField::OneCharacterAddress() const { return m_bSdi12 || m_nInterfaceClass == INTERFACE_SDI12; }
+bool CAddressField::OneCharacterAddress() const {
+    return m_bSdi12 || m_nInterfaceClass == INTERFACE_SDI12;
+}
 
 QString CAddressField::Text(std::uint16_t wAddress) const {
     return QString::fromStdString(PROBEIDENTITYSTRUCT::AddressText(wAddress, m_bSdi12, m_nInterfaceClass));
@@ -88,8 +90,8 @@ void CAddressField::OnEdited(const QString& text) {
     }
     if (!Parse(text, wAddress)) {
         SetChanged(true);
-        CMessageBox::Show(m_pMessageParent, RuleText(), QStringLiteral("Vendrix"), QMessageBox::Ok, QMessageBox::Ok,
-                          QMessageBox::Warning);
+        CMessageBox::Show(m_pMessageParent, RuleText(), QStringLiteral("Vendrix"), QMessageBox::Ok,
+                          QMessageBox::Ok, QMessageBox::Warning);
         m_pEdit->setFocus();
         return;
     }

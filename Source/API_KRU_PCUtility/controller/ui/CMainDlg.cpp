@@ -5,16 +5,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QThread>
-#include <QVBoxLayout>
 #include <chrono>
 #include <thread>
 
@@ -26,6 +21,7 @@
 #include "controller/ui/CAboutDlg.h"
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CHelpViewer.h"
+#include "controller/ui/CMainDlgLayout.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CPortComboBox.h"
@@ -33,31 +29,20 @@
 #include "controller/ui/CWindowLogTarget.h"
 #include "controller/ui/CWindowPoster.h"
 #include "controller/ui/CWorkflowController.h"
+#include "framework/CPropertyPageBase.h"
+#include "framework/CPropertySheetBase.h"
 #include "model/CDataFilePath.h"
 #include "model/CMapParser.h"
 #include "model/CProbeClassifier.h"
-#include "framework/CPropertyPageBase.h"
-#include "framework/CPropertySheetBase.h"
 #include "resources/CStringTable.h"
 
 namespace {
-const QStringList kBaudItems = {"1200", "2400", "9600", "19200", "38400", "Auto"};
 const QString kAuto = QStringLiteral("Auto");
 const QString kInherited = QStringLiteral("Inherited");
 
-template <typename T> T* Named(T* pWidget, int nId) {
-    pWidget->setObjectName(QStringLiteral("idc%1").arg(nId));
-    return pWidget;
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
 }
-
-QLineEdit* InfoField(int nId) {
-    auto* pField = Named(new QLineEdit, nId);
-    pField->setReadOnly(true);
-    pField->setFocusPolicy(Qt::ClickFocus);
-    return pField;
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::uint16_t PortNumber(const std::string& text, std::uint16_t wDefault) {
     bool bOk = false;
@@ -81,9 +66,11 @@ CMainDlg::CMainDlg(QWidget* parent)
         this, m_pProgress, m_flags,
         CNoticePresenter::SHooks{
             [this] { return m_bConnected || m_bConnecting; },
-            [this] { return QString::fromStdString(m_identity.strIdentification).toUpper().contains("KAVRI"); },
+            [this] {
+                return QString::fromStdString(m_identity.strIdentification).toUpper().contains("KAVRI");
+            },
             [this] { return IsForeground(); },
-            [](int) {},  // pages that run queries learn it from their own workers
+            [](int) {}, // pages that run queries learn it from their own workers
             [this] {
                 m_flags.m_bPeriodicCheck = false;
                 StopWorker(false);
@@ -128,108 +115,7 @@ CMainDlg::~CMainDlg() {
 }
 
 void CMainDlg::BuildControls() {
-    m_pMenuBar = new QMenuBar(this);
-    QMenu* pHelpMenu = m_pMenuBar->addMenu(QStringLiteral("&Help"));
-    pHelpMenu->addAction(QStringLiteral("&Help Topics"), QKeySequence::HelpContents, this, &CMainDlg::ShowHelp);
-    pHelpMenu->addSeparator();
-    QAction* pAbout = pHelpMenu->addAction(QStringLiteral("&About Vendrix..."), this, &CMainDlg::ShowAbout);
-    pAbout->setObjectName(QStringLiteral("actionAbout"));
-    // Linux has no system menu; the window's context menu carries About as well.
-    addAction(pAbout);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
-
-    auto* pComm = new QGroupBox(QStringLiteral("Communication"));
-    auto* pCommLayout = new QGridLayout(pComm);
-    m_pPort = Named(new CPortComboBox, IDC_PORT);
-    m_pBaud = Named(new QComboBox, IDC_BAUD);
-    m_pBaud->addItems(kBaudItems);
-    m_pId = Named(new QComboBox, IDC_ID);
-    m_pId->setEditable(true);
-    m_pId->setInsertPolicy(QComboBox::NoInsert);
-    m_pId->setMinimumContentsLength(16);
-    m_pConnect = Named(new QPushButton(QStringLiteral("&Connect")), IDC_CONNECT);
-    auto* pPortLabel = new QLabel(QStringLiteral("&Port:"));
-    pPortLabel->setBuddy(m_pPort);
-    auto* pBaudLabel = new QLabel(QStringLiteral("&Baud Rate:"));
-    pBaudLabel->setBuddy(m_pBaud);
-    auto* pIdLabel = new QLabel(QStringLiteral("&ID:"));
-    pIdLabel->setBuddy(m_pId);
-    pCommLayout->addWidget(pPortLabel, 0, 0);
-    pCommLayout->addWidget(m_pPort, 0, 1);
-    pCommLayout->addWidget(pBaudLabel, 0, 2);
-    pCommLayout->addWidget(m_pBaud, 0, 3);
-    pCommLayout->addWidget(pIdLabel, 0, 4);
-    pCommLayout->addWidget(m_pId, 0, 5);
-    pCommLayout->addWidget(m_pConnect, 0, 6);
-    pCommLayout->setColumnStretch(1, 2);
-    pCommLayout->setColumnStretch(5, 1);
-
-    auto* pProbe = new QGroupBox(QStringLiteral("Probe"));
-    auto* pProbeLayout = new QGridLayout(pProbe);
-    m_pType = InfoField(IDC_TYPE);
-    m_pSerial = InfoField(IDC_SERIAL);
-    m_pAddress = Named(new QLineEdit, IDC_ADDRESS);
-    m_pAddress->setEnabled(false);
-    m_pVersion = Named(new QLabel, IDC_VERSION);
-    m_pVersion->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    m_pVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Room for two firmware groups, the usual most.
-    m_pVersion->setMinimumHeight(2 * m_pVersion->fontMetrics().lineSpacing() + 2 * m_pVersion->frameWidth() + 4);
-    m_pVersion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_pAddressLabel = Named(new QLabel(QStringLiteral("Address:")), IDC_ADDRESS_LABEL);
-    pProbeLayout->addWidget(new QLabel(QStringLiteral("Type:")), 0, 0);
-    pProbeLayout->addWidget(m_pType, 0, 1, 1, 3);
-    pProbeLayout->addWidget(new QLabel(QStringLiteral("Serial Number:")), 1, 0);
-    pProbeLayout->addWidget(m_pSerial, 1, 1);
-    pProbeLayout->addWidget(m_pAddressLabel, 1, 2);
-    pProbeLayout->addWidget(m_pAddress, 1, 3);
-    pProbeLayout->addWidget(new QLabel(QStringLiteral("Version:")), 2, 0, Qt::AlignTop);
-    pProbeLayout->addWidget(m_pVersion, 2, 1);
-    pProbeLayout->setColumnStretch(1, 2);
-    pProbeLayout->setColumnStretch(3, 1);
-
-    m_pSheet = Named(new CPropertySheetBase, IDC_SHEET);
-    m_pSheet->SetOwner(this);
-    m_pSheet->setMinimumSize(620, 260);
-    m_pPages = std::make_unique<CPageSet>(m_pSheet, this);
-
-    auto* pButtons = new QHBoxLayout;
-    m_pAutoDetect = Named(new QPushButton(QStringLiteral("Auto-detect Sensors")), IDC_AUTODETECT);
-    m_pBackup = Named(new QPushButton(QStringLiteral("Backup Configuration")), IDC_BACKUP);
-    m_pRestore = Named(new QPushButton(QStringLiteral("Restore Configuration")), IDC_RESTORE);
-    m_pRead = Named(new QPushButton(QStringLiteral("Read From Probe")), IDC_READ);
-    m_pWrite = Named(new QPushButton(QStringLiteral("Write To Probe")), IDC_WRITE);
-    m_pHelp = Named(new QPushButton(QStringLiteral("Help")), IDC_HELP);
-    m_pExit = Named(new QPushButton(QStringLiteral("Exit")), IDC_EXIT);
-    for (QPushButton* pButton : {m_pAutoDetect, m_pBackup, m_pRestore, m_pRead, m_pWrite}) {
-        pButton->setEnabled(false);  // they need a connected probe
-        pButtons->addWidget(pButton);
-    }
-    pButtons->addStretch(1);
-    pButtons->addWidget(m_pHelp);
-    pButtons->addWidget(m_pExit);
-    for (QPushButton* pButton : {m_pConnect, m_pAutoDetect, m_pBackup, m_pRestore, m_pRead, m_pWrite, m_pHelp, m_pExit})
-        pButton->setAutoDefault(false);
-
-    auto* pStatusRow = new QHBoxLayout;
-    m_pStatus = Named(new QLabel, IDC_STATUS);
-    m_pProgress = Named(new QLabel, IDC_PROGRESS);
-    m_pStatus2 = Named(new QLabel, IDC_STATUS2);
-    for (QLabel* pLabel : {m_pStatus, m_pProgress, m_pStatus2}) {
-        pLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        pLabel->setMinimumWidth(120);
-    }
-    pStatusRow->addWidget(m_pStatus, 1);
-    pStatusRow->addWidget(m_pProgress, 3);
-    pStatusRow->addWidget(m_pStatus2, 1);
-
-    auto* pMain = new QVBoxLayout(this);
-    pMain->setMenuBar(m_pMenuBar);
-    pMain->addWidget(pComm);
-    pMain->addWidget(pProbe);
-    pMain->addWidget(m_pSheet, 1);
-    pMain->addLayout(pButtons);
-    pMain->addLayout(pStatusRow);
+    CMainDlgLayout::Build(*this);
 
     connect(m_pConnect, &QPushButton::clicked, this, &CMainDlg::OnConnectButton);
     connect(m_pExit, &QPushButton::clicked, this, &CMainDlg::OnExit);
@@ -238,7 +124,8 @@ void CMainDlg::BuildControls() {
     connect(m_pAutoDetect, &QPushButton::clicked, this, &CMainDlg::OnAutoDetectButton);
     connect(m_pHelp, &QPushButton::clicked, this, &CMainDlg::ShowHelp);
     connect(m_pBaud, &QComboBox::activated, this, &CMainDlg::OnBaudSelected);
-    connect(m_pPort, &QComboBox::activated, this, [](int nIndex) { CSettingsStore::SetComPortIndex(nIndex); });
+    connect(m_pPort, &QComboBox::activated, this,
+            [](int nIndex) { CSettingsStore::SetComPortIndex(nIndex); });
     connect(m_pId->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (!m_bConnected && !m_bConnecting)
             OnConnectButton();
@@ -247,7 +134,9 @@ void CMainDlg::BuildControls() {
     connect(pHelpKey, &QShortcut::activated, this, &CMainDlg::ShowHelp);
 }
 
-QList<CPropertyPageBase*> CMainDlg::Pages() const { return m_pPages->Pages(); }
+QList<CPropertyPageBase*> CMainDlg::Pages() const {
+    return m_pPages->Pages();
+}
 
 bool CMainDlg::event(QEvent* pEvent) {
     const auto nType = static_cast<unsigned>(pEvent->type());
@@ -327,7 +216,9 @@ void CMainDlg::reject() {
         OnExit();
 }
 
-bool CMainDlg::IsForeground() const { return CMessageBox::IsHeadless() || isActiveWindow(); }
+bool CMainDlg::IsForeground() const {
+    return CMessageBox::IsHeadless() || isActiveWindow();
+}
 
 QString CMainDlg::CommandLineText() const {
     QStringList parts;
@@ -341,12 +232,14 @@ void CMainDlg::OnPostInit() {
     if (bLogOpen) {
         Log(QString());
         const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        const QString version = QString::asprintf("%u.%u.%u.%u", vendrix::kVersionMajor, vendrix::kVersionMinor,
-                                                  vendrix::kVersionBuild, vendrix::kVersionRevision);
+        const QString version =
+            QString::asprintf("%u.%u.%u.%u", vendrix::kVersionMajor, vendrix::kVersionMinor,
+                              vendrix::kVersionBuild, vendrix::kVersionRevision);
         Log(program + QStringLiteral(" (") + version + QStringLiteral(") ") + CommandLineText());
     }
     // Both links log through the protocol log, which posts to this window while a log file is open.
-    m_protocolLog.SetTarget(bLogOpen ? m_pLogTarget.get() : nullptr, m_options.m_bLogZelp2, m_options.m_bLogSdi12);
+    m_protocolLog.SetTarget(bLogOpen ? m_pLogTarget.get() : nullptr, m_options.m_bLogZelp2,
+                            m_options.m_bLogSdi12);
 
     if (!m_options.m_strPortName.empty()) {
         m_pPort->setEditText(Q(m_options.m_strPortName));
@@ -376,8 +269,8 @@ void CMainDlg::OnPostInit() {
     ApplyLocks();
 
     if (!m_options.m_strCommandLineErrors.empty()) {
-        CMessageBox::Show(this, Q(m_options.m_strCommandLineErrors), windowTitle(), QMessageBox::Ok, QMessageBox::Ok,
-                          QMessageBox::Warning);
+        CMessageBox::Show(this, Q(m_options.m_strCommandLineErrors), windowTitle(), QMessageBox::Ok,
+                          QMessageBox::Ok, QMessageBox::Warning);
     } else if (m_options.m_bConnectAtStart) {
         OnConnect();
     }
@@ -389,9 +282,13 @@ void CMainDlg::ApplyLocks() {
     m_pId->setEnabled(!m_options.m_bIdLocked);
 }
 
-void CMainDlg::Log(const QString& text) { m_pLogTarget->PostLogLine(text.toStdString()); }
+void CMainDlg::Log(const QString& text) {
+    m_pLogTarget->PostLogLine(text.toStdString());
+}
 
-void CMainDlg::LogFlush() { m_pLogTarget->PostLogFlush(); }
+void CMainDlg::LogFlush() {
+    m_pLogTarget->PostLogFlush();
+}
 
 void CMainDlg::OnLogLine(const CLogLineEvent& event) {
     CLogFile* pFile = m_options.m_pLogFile.get();
@@ -450,12 +347,19 @@ void CMainDlg::SetCommandButtons(bool bEnabled) {
 
 void CMainDlg::RefreshWriteButton() {
     m_pWrite->setEnabled(m_bCommandsEnabled && m_bConnected && !m_bBaudChangeInProgress &&
-                         m_pWorkflow->Running() == CWorkflowController::WORKFLOW_NONE && m_pWorkflow->AnyUnsaved());
+                         m_pWorkflow->Running() == CWorkflowController::WORKFLOW_NONE &&
+                         m_pWorkflow->AnyUnsaved());
 }
 
-void CMainDlg::OnReadButton() { m_pWorkflow->OnReadButton(); }
-void CMainDlg::OnWriteButton() { m_pWorkflow->OnWriteButton(); }
-void CMainDlg::OnAutoDetectButton() { m_pWorkflow->OnAutoDetectButton(); }
+void CMainDlg::OnReadButton() {
+    m_pWorkflow->OnReadButton();
+}
+void CMainDlg::OnWriteButton() {
+    m_pWorkflow->OnWriteButton();
+}
+void CMainDlg::OnAutoDetectButton() {
+    m_pWorkflow->OnAutoDetectButton();
+}
 
 // ---- connection ----
 
@@ -475,23 +379,39 @@ void CMainDlg::OnConnect() {
     CONNECTREQUESTSTRUCT request;
     request.strPortName = m_pPort->currentText().trimmed().toStdString();
     switch (m_pBaud->currentIndex()) {
-    case 0: request.dwBaud = 1200; break;
-    case 1: request.dwBaud = 2400; break;
-    case 3: request.dwBaud = 19200; break;
-    case 4: request.dwBaud = 38400; break;
-    case 5: request.dwBaud = m_pBaud->currentText() == kAuto ? 0 : 115200; break;
-    case 6: request.dwBaud = 115200; break;
-    default: request.dwBaud = 9600; break;
+    case 0:
+        request.dwBaud = 1200;
+        break;
+    case 1:
+        request.dwBaud = 2400;
+        break;
+    case 3:
+        request.dwBaud = 19200;
+        break;
+    case 4:
+        request.dwBaud = 38400;
+        break;
+    case 5:
+        request.dwBaud = m_pBaud->currentText() == kAuto ? 0 : 115200;
+        break;
+    case 6:
+        request.dwBaud = 115200;
+        break;
+    default:
+        request.dwBaud = 9600;
+        break;
     }
     if (m_pBaud->currentText() == QLatin1String("115200"))
         request.dwBaud = 115200;
     if (!m_options.m_strUdpServer.empty()) {
         request.bUdp = true;
         request.strUdpServer = m_options.m_strUdpServer;
-        request.wUdpServerPort = PortNumber(m_options.m_strUdpServerPort, CONNECTREQUESTSTRUCT::DEFAULT_UDP_SERVER_PORT);
+        request.wUdpServerPort =
+            PortNumber(m_options.m_strUdpServerPort, CONNECTREQUESTSTRUCT::DEFAULT_UDP_SERVER_PORT);
         request.wUdpClientPort = PortNumber(m_options.m_strUdpClientPort, 0);
     }
-    for (QWidget* pWidget : std::initializer_list<QWidget*>{m_pBaud, m_pPort, m_pId, m_pConnect, m_pAddress, m_pWrite})
+    for (QWidget* pWidget :
+         std::initializer_list<QWidget*>{m_pBaud, m_pPort, m_pId, m_pConnect, m_pAddress, m_pWrite})
         pWidget->setEnabled(false);
     request.strIdText = m_pId->currentText().trimmed().toStdString();
     request.bIdEmpty = request.strIdText.empty();
@@ -536,7 +456,6 @@ void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
     m_pWorkflow->OnConnected();
 }
 
-
 void CMainDlg::CreatePages() {
     // Classification may replace the identification by the probe's display name.
     PAGESETINPUTSTRUCT input;
@@ -547,7 +466,8 @@ void CMainDlg::CreatePages() {
     m_probeClass = PROBECLASSSTRUCT{};
     const std::string strMap = CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder());
     int nLoadResult = 0;
-    input.bAnalogOutputProbe = CProbeClassifier::Classify(strMap, input.strIdentification, m_probeClass, nLoadResult);
+    input.bAnalogOutputProbe =
+        CProbeClassifier::Classify(strMap, input.strIdentification, m_probeClass, nLoadResult);
     if (nLoadResult != 0)
         CMessageBox::Show(this, Q(CMapParser::LoadErrorText(nLoadResult)), windowTitle(), QMessageBox::Ok,
                           QMessageBox::Ok, QMessageBox::Warning);
@@ -559,10 +479,11 @@ void CMainDlg::CreatePages() {
 
     m_pPages->Create(m_plan);
     if (m_plan.bModem) {
-        const QString ini = Q(CDataFilePath::ExecutableFolder()) + QLatin1Char('/') + Q(m_options.m_strMireldaIni);
+        const QString ini =
+            Q(CDataFilePath::ExecutableFolder()) + QLatin1Char('/') + Q(m_options.m_strMireldaIni);
         if (!QFileInfo::exists(ini))
-            CMessageBox::Show(this, QStringLiteral("Modem Configuration File %1 doesn't exist.").arg(ini), windowTitle(),
-                              QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+            CMessageBox::Show(this, QStringLiteral("Modem Configuration File %1 doesn't exist.").arg(ini),
+                              windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
     }
     m_pAddress->setMaxLength(m_plan.nAddressChars);
 }
@@ -589,8 +510,10 @@ void CMainDlg::PresentationUpdate(bool bConnected) {
         m_pType->setText(Q(m_identity.strIdentification));
         m_pSerial->setText(Q(m_identity.strSerialNumber));
         m_pAddressField->ShowProbeAddress();
-        RefreshVersionField(Q(m_identity.VersionText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        m_pStatus->setText(m_identity.bSdi12 ? QStringLiteral("Connected (SDI-12)") : QStringLiteral("Connected"));
+        RefreshVersionField(
+            Q(m_identity.VersionText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        m_pStatus->setText(m_identity.bSdi12 ? QStringLiteral("Connected (SDI-12)")
+                                             : QStringLiteral("Connected"));
         m_pPort->setEnabled(false);
         m_pId->setEnabled(false);
         SetCommandButtons(true);
@@ -626,7 +549,7 @@ void CMainDlg::PresentationUpdate(bool bConnected) {
 void CMainDlg::OnTimer1() {
     LogFlush();
     if (m_worker.HasThread() && !m_worker.Running())
-        m_worker.Stop(false);  // reap the ended check
+        m_worker.Stop(false); // reap the ended check
     if (!m_bConnected || m_identity.bSdi12 || m_flags.m_bAbort || !m_flags.m_bPeriodicCheck ||
         m_bSerialMismatchPending || m_worker.Running())
         return;
@@ -638,7 +561,7 @@ void CMainDlg::OnSerialChanged(int nMode, const std::string& strNewSerial) {
         return;
     m_bSerialMismatchPending = true;
     if (m_pWorkflow->DeferSerialQuestion(nMode, strNewSerial))
-        return;  // asked when the read or the write has ended
+        return; // asked when the read or the write has ended
     if (!IsForeground()) {
         m_nPendingSerialMode = nMode;
         m_strPendingSerial = strNewSerial;
@@ -656,7 +579,8 @@ void CMainDlg::OnSerialChanged(int nMode, const std::string& strNewSerial) {
     m_bSerialQuestionOpen = false;
     m_bSerialMismatchPending = false;
     if (answer == QMessageBox::Yes) {
-        CMessageBox::Show(this, QStringLiteral("Please re-connect to original probe now, and click OK."), windowTitle());
+        CMessageBox::Show(this, QStringLiteral("Please re-connect to original probe now, and click OK."),
+                          windowTitle());
         m_flags.m_bPeriodicCheck = true;
         m_pWorkflow->RepeatAfterSerialQuestion(nMode);
         return;
@@ -670,7 +594,7 @@ void CMainDlg::OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) {
     std::string strIdentification = identity.strLastTypeText;
     CMapParser parser;
     if (parser.Load(CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder())) != 0)
-        return;  // an unreadable mapping file is ignored here
+        return; // an unreadable mapping file is ignored here
     PROBECLASSSTRUCT probeClass;
     CProbeClassifier::Classify(parser, strIdentification, probeClass);
     if (!probeClass.bMatched)
@@ -705,18 +629,20 @@ void CMainDlg::OnBaudSelected(int nIndex) {
             CSettingsStore::SetBaudRateIndex(nIndex);
         return;
     }
-    if (text == kAuto || text == kInherited || m_identity.bSdi12 || m_identity.bUdp || m_identity.bInheritedPort)
+    if (text == kAuto || text == kInherited || m_identity.bSdi12 || m_identity.bUdp ||
+        m_identity.bInheritedPort)
         return;
     if (m_pWorkflow->Running() != CWorkflowController::WORKFLOW_NONE) {
         m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(m_identity.dwBaud)));
-        return;  // the baud rate changes between workflows, not inside one
+        return; // the baud rate changes between workflows, not inside one
     }
     const std::uint32_t dwBaud = text.toUInt();
     if (dwBaud == 0 || dwBaud == m_identity.dwBaud)
         return;
     Log(QStringLiteral("[Baud Rate %1]").arg(dwBaud));
     const auto answer = CMessageBox::Show(
-        this, QStringLiteral("This will change the baud rate in the probe to %1\nOK to continue?").arg(dwBaud),
+        this,
+        QStringLiteral("This will change the baud rate in the probe to %1\nOK to continue?").arg(dwBaud),
         windowTitle(), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Question);
     if (answer != QMessageBox::Yes) {
         m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(m_identity.dwBaud)));
@@ -736,7 +662,7 @@ void CMainDlg::OnBaudChanged(std::uint32_t dwBaud) {
     SetCommandButtons(true);
     m_identity.dwBaud = dwBaud;
     if (!m_identity.bAutoBaud && m_options.m_strBaud.empty()) {
-        const int nIndex = static_cast<int>(kBaudItems.indexOf(QString::number(dwBaud)));
+        const int nIndex = static_cast<int>(CMainDlgLayout::kBaudItems.indexOf(QString::number(dwBaud)));
         if (nIndex >= 0)
             CSettingsStore::SetBaudRateIndex(nIndex);
     }
@@ -822,7 +748,7 @@ void CMainDlg::ShowAbout() {
 }
 
 void CMainDlg::ShowHelp() {
-    const int nTopic = m_bConnected && m_pSheet->GetActivePage() ? m_pSheet->GetActivePage()->TemplateId()
-                                                                 : kMainHelpTopic;
+    const int nTopic =
+        m_bConnected && m_pSheet->GetActivePage() ? m_pSheet->GetActivePage()->TemplateId() : kMainHelpTopic;
     CHelpViewer::ShowTopic(this, nTopic);
 }

@@ -2,7 +2,8 @@
 
 // The main window: communication settings, probe information, command buttons, status line and
 // the settings sheet. It delegates: start-up options, logging, the probe session (links, engine,
-// workflows), notices and page decisions live in their own classes.
+// workflows), notices, page decisions, the controls' layout (CMainDlgLayout), the address field
+// (CAddressField) and Read/Write/Auto-detect (CWorkflowController) live in their own classes.
 
 #include <QDialog>
 #include <QSize>
@@ -129,6 +130,7 @@ protected:
 
 private:
     friend class CWorkflowController;
+    friend class CMainDlgLayout;
 
     void BuildControls();
     void OnPostInit();

@@ -19,24 +19,22 @@
 #include "controller/ui/CMainDlg.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
+#include "controller/ui/CPageTransfer.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWindowPoster.h"
 #include "framework/CConfirmDialog.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CAnalogOPPage.h"
-#include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
-#include "pages/CKavriPage.h"
-#include "pages/CModbusPage.h"
 #include "pages/CPowerPage.h"
 #include "pages/CSensorTestPage.h"
 #include "resources/CStringTable.h"
-#include "telemetry/ui/CLoggerPage.h"
-#include "telemetry/ui/CNetworkPage.h"
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The owner the confirmation dialog reports to: it writes the dialog's lines to the main window's
 // log and, right after the question, the items it lists, so that a log shows what was confirmed.
@@ -51,7 +49,9 @@ public:
         m_items.clear();
     }
     void OnApnShowPage() override { static_cast<CPageOwner&>(m_dlg).OnApnShowPage(); }
-    void OnApnPageShown(CPropertyPageBase* pPage) override { static_cast<CPageOwner&>(m_dlg).OnApnPageShown(pPage); }
+    void OnApnPageShown(CPropertyPageBase* pPage) override {
+        static_cast<CPageOwner&>(m_dlg).OnApnPageShown(pPage);
+    }
 
 private:
     CMainDlg& m_dlg;
@@ -69,32 +69,12 @@ std::vector<CPropertyPageBase*> CWorkflowController::PageList() const {
     return {pages.begin(), pages.end()};
 }
 
-std::uint32_t CWorkflowController::GroupOf(const CPropertyPageBase* pPage) const {
-    const CPageSet& pages = *m_dlg.m_pPages;
-    if (pPage == pages.m_pConfigurationPage)
-        return PROBECONFIG_SENSORS;
-    if (pPage == pages.m_pClockPage)
-        return PROBECONFIG_CLOCK;
-    if (pPage == pages.m_pAnalogOPPage)
-        return PROBECONFIG_OUTPUTS;
-    if (pPage == pages.m_pModbusPage)
-        return PROBECONFIG_MODBUS;
-    if (pPage == pages.m_pLoggerPage)
-        return PROBECONFIG_LOGGER;
-    if (pPage == pages.m_pNetworkPage)
-        return PROBECONFIG_NETWORK;
-    if (pPage == pages.m_pKavriPage)
-        return PROBECONFIG_INPUTS;
-    if (pPage == pages.m_pPowerPage)
-        return PROBECONFIG_POWER;
-    return PROBECONFIG_NONE;
-}
-
 bool CWorkflowController::AnyUnsaved() const {
     if (m_dlg.m_pAddressField->Changed())
         return true;
     const auto pages = PageList();
-    return std::any_of(pages.begin(), pages.end(), [](CPropertyPageBase* pPage) { return pPage->IsPageDirty(); });
+    return std::any_of(pages.begin(), pages.end(),
+                       [](CPropertyPageBase* pPage) { return pPage->IsPageDirty(); });
 }
 
 bool CWorkflowController::UnattendedRun() const {
@@ -178,8 +158,6 @@ bool CWorkflowController::AskUnsavedChanges(EQuestionReason eReason) {
 
 void CWorkflowController::OnConnected() {
     const CPageSet& pages = *m_dlg.m_pPages;
-    const std::uint32_t dwCaps = m_dlg.m_identity.dwCapabilities;
-    const PAGESETPLANSTRUCT& plan = m_dlg.m_plan;
     m_eRunning = WORKFLOW_NONE;
     m_nSensorCount = 0;
     m_strIdText = Q(m_dlg.m_request.strIdText);
@@ -189,27 +167,13 @@ void CWorkflowController::OnConnected() {
 
     // Pages that hold a part of the probe's configuration can be read from this probe.
     for (CPropertyPageBase* pPage : PageList()) {
-        pPage->SetAvailable(GroupOf(pPage) != PROBECONFIG_NONE);
+        pPage->SetAvailable(CPageTransfer::GroupOf(*m_dlg.m_pPages, pPage) != PROBECONFIG_NONE);
         pPage->SetIncluded(false);
         if (auto* pRecordPage = qobject_cast<CRecordPageBase*>(pPage))
-            QObject::connect(pRecordPage, &CRecordPageBase::dirtyChanged, &m_dlg, &CMainDlg::RefreshWriteButton,
-                             Qt::UniqueConnection);
+            QObject::connect(pRecordPage, &CRecordPageBase::dirtyChanged, &m_dlg,
+                             &CMainDlg::RefreshWriteButton, Qt::UniqueConnection);
     }
-    pages.m_pConfigurationPage->SetTamlet(m_dlg.m_identity.bTamlet);
-    if (pages.m_pClockPage)
-        pages.m_pClockPage->SetSupport((dwCaps & CAP_CLOCK) != 0, (dwCaps & CAP_INTERVAL) != 0);
-    if (pages.m_pLoggerPage)
-        pages.m_pLoggerPage->SetSupport((dwCaps & CAP_SAMPLE_ORIGIN) != 0, (dwCaps & CAP_DIALIN_UPTIME) != 0);
-    if (pages.m_pPowerPage) {
-        CPowerPage::OPTIONSSTRUCT options;
-        options.bThresholds = (dwCaps & CAP_VOLTAGE_1) != 0;
-        options.bTelemetry = (dwCaps & CAP_VOLTAGE_3) != 0;
-        options.bBatterySolar = plan.bKavri;
-        options.bSupplyLogging = plan.bDuon || plan.bOvin || plan.bVOR || plan.bKavri;
-        options.bLowerThreshold = plan.bDuon || plan.bKavri;
-        options.bNoBatteryWarning = m_dlg.m_options.m_bNoBatteryWarning;
-        pages.m_pPowerPage->SetOptions(options);
-    }
+    CPageTransfer::ConfigurePages(pages, m_dlg.m_identity, m_dlg.m_plan, m_dlg.m_options.m_bNoBatteryWarning);
 
     if (m_dlg.m_options.m_bAutoDetectAtStart && !m_dlg.m_identity.bSdi12)
         StartAutoDetect();
@@ -310,39 +274,17 @@ void CWorkflowController::OnPageValues(const CWindowEvent& event) {
     const auto* pValues = event.PayloadAs<PROBECONFIGSTRUCT>();
     if (!pValues)
         return;
-    const CPageSet& pages = *m_dlg.m_pPages;
-    switch (static_cast<std::uint32_t>(event.W())) {
+    const auto dwGroup = static_cast<std::uint32_t>(event.W());
+    CPageTransfer::LoadGroup(*m_dlg.m_pPages, dwGroup, *pValues);
+    switch (dwGroup) {
     case PROBECONFIG_SENSORS:
         m_nSensorCount = pValues->sensors.bySensorCount;
         break;
-    case PROBECONFIG_CLOCK:
-        if (pages.m_pClockPage)
-            pages.m_pClockPage->LoadRecord(pValues->clock);
-        break;
-    case PROBECONFIG_OUTPUTS:
-        if (pages.m_pAnalogOPPage)
-            pages.m_pAnalogOPPage->SetOutputCount(pValues->outputs.byOutputCount);
-        break;
-    case PROBECONFIG_MODBUS:
-        if (pages.m_pModbusPage)
-            pages.m_pModbusPage->LoadRecord(pValues->modbus);
-        break;
     case PROBECONFIG_LOGGER:
-        if (pages.m_pLoggerPage)
-            pages.m_pLoggerPage->LoadRecord(pValues->logger);
+        // The logger ID read is the ID the probe answers to.
         m_strIdText = Q(pValues->logger.settings.strLoggerId);
         break;
-    case PROBECONFIG_NETWORK:
-        if (pages.m_pNetworkPage)
-            pages.m_pNetworkPage->LoadRecord(pValues->network);
-        break;
-    case PROBECONFIG_INPUTS:
-        if (pages.m_pKavriPage)
-            pages.m_pKavriPage->LoadRecord(pValues->inputs);
-        break;
     case PROBECONFIG_POWER:
-        if (pages.m_pPowerPage)
-            pages.m_pPowerPage->LoadRecord(pValues->power);
         if (!m_dlg.m_options.m_bNoBatteryWarning)
             m_strBatteryWarning = Q(CProbeWorkflows::BatteryWarning(
                 pValues->power, m_dlg.m_plan.bDuon, (m_dlg.m_identity.dwCapabilities & CAP_VOLTAGE_1) != 0));
@@ -385,7 +327,8 @@ bool CWorkflowController::DeferSerialQuestion(int nMode, const std::string& strS
 bool CWorkflowController::TakeDeferredSerialQuestion() {
     const int nMode = m_nDeferredSerialMode;
     m_nDeferredSerialMode = -1;
-    if (nMode < 0 || !m_dlg.m_bConnected)
+    // Nobody is there to reconnect the earlier probe in an unattended run: it fails instead.
+    if (nMode < 0 || !m_dlg.m_bConnected || UnattendedRun())
         return false;
     m_dlg.SetCommandButtons(true);
     m_dlg.OnSerialChanged(nMode, m_strDeferredSerial);
@@ -423,7 +366,8 @@ void CWorkflowController::Read(EReadMode eMode) {
             pPage->SetIncluded(pPage->IsAvailable());
         m_bAddressIncluded = true;
     }
-    const bool bAnyPage = std::any_of(pages.begin(), pages.end(), [](CPropertyPageBase* p) { return p->IsIncluded(); });
+    const bool bAnyPage =
+        std::any_of(pages.begin(), pages.end(), [](CPropertyPageBase* p) { return p->IsIncluded(); });
     if (!bAnyPage && !m_bAddressIncluded) {
         m_dlg.SetCommandButtons(true);
         return;
@@ -438,26 +382,15 @@ void CWorkflowController::Read(EReadMode eMode) {
 }
 
 void CWorkflowController::StartReadWorker() {
-    const PAGESETPLANSTRUCT& plan = m_dlg.m_plan;
-    const std::uint32_t dwCaps = m_dlg.m_identity.dwCapabilities;
-    READREQUESTSTRUCT request;
-    for (CPropertyPageBase* pPage : PageList())
-        if (pPage->IsIncluded())
-            request.dwGroups |= GroupOf(pPage);
-    if (m_bAddressIncluded)
-        request.dwGroups |= PROBECONFIG_ADDRESS;
-    request.bProbeSupplyOption = (dwCaps & CAP_VOLTAGE_1) != 0;
-    request.bTelemetryOption = (dwCaps & CAP_VOLTAGE_3) != 0;
-    request.bBatterySolar = plan.bKavri;
-    request.bHasInputsPage = m_dlg.m_pPages->m_pKavriPage != nullptr;
-    request.bDuonOrKavri = plan.bDuon || plan.bKavri;
-
+    const READREQUESTSTRUCT request =
+        CPageTransfer::ReadRequest(*m_dlg.m_pPages, m_dlg.m_identity, m_dlg.m_plan, m_bAddressIncluded);
     m_eRunning = WORKFLOW_READ;
     m_strBatteryWarning.clear();
     if (m_dlg.m_identity.bSdi12) {
         // An SDI-12 probe is read by its own workflows; without them nothing is read here.
-        m_dlg.m_pPoster->PostMessage(WM_READ_FINISHED, 1, 0,
-                                     std::make_unique<CValuePayload<REJECTEDITEMSSTRUCT>>(REJECTEDITEMSSTRUCT{}));
+        m_dlg.m_pPoster->PostMessage(
+            WM_READ_FINISHED, 1, 0,
+            std::make_unique<CValuePayload<REJECTEDITEMSSTRUCT>>(REJECTEDITEMSSTRUCT{}));
         return;
     }
     m_dlg.StartWorker([this, request] { m_pWorkflows->ReadWorker(request); });
@@ -465,7 +398,7 @@ void CWorkflowController::StartReadWorker() {
 
 void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
     if (m_eRunning != WORKFLOW_READ)
-        return;  // a read that was ended by a disconnect
+        return; // a read that was ended by a disconnect
     m_eRunning = WORKFLOW_NONE;
     const bool bSucceeded = event.W() != 0;
     m_dlg.StopWorker(false);
@@ -510,7 +443,7 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         pages.m_pSensorTestPage->SetSensorCount(m_nSensorCount);
 
     if (ApplyEquationD())
-        return;  // the adjusted equations are being written; the read after that write goes on
+        return; // the adjusted equations are being written; the read after that write goes on
     RunStartupSteps();
 }
 
@@ -567,8 +500,8 @@ void CWorkflowController::FinishRun(bool bSucceeded) {
 bool CWorkflowController::PowerRecommendation() {
     const CStartupOptions& options = m_dlg.m_options;
     CPowerPage* pPower = m_dlg.m_pPages->m_pPowerPage;
-    if (options.m_bRestoreAtStart || options.m_bNoBatteryWarning || m_bRecommendationOpen || !m_dlg.m_plan.bDuon ||
-        !pPower || !pPower->Options().bThresholds)
+    if (options.m_bRestoreAtStart || options.m_bNoBatteryWarning || m_bRecommendationOpen ||
+        !m_dlg.m_plan.bDuon || !pPower || !pPower->Options().bThresholds)
         return true;
     if (!pPower->CheckValues())
         return false;
@@ -577,13 +510,15 @@ bool CWorkflowController::PowerRecommendation() {
         return true;
     m_bRecommendationOpen = true;
     m_dlg.m_pSheet->SetActivePage(pPower);
-    QString text = QStringLiteral("Operating Thresholds are not set as recommended.\n\nChange now to this recommended "
-                                  "setting?\n\n        Disable Probe : 8.0 Volts\n        Enable Probe : 8.5 Volts");
+    QString text =
+        QStringLiteral("Operating Thresholds are not set as recommended.\n\nChange now to this recommended "
+                       "setting?\n\n        Disable Probe : 8.0 Volts\n        Enable Probe : 8.5 Volts");
     if (pPower->Options().bTelemetry)
         text += QStringLiteral("\n        Disable Telemetry : ") +
                 QString::asprintf("%.1f", static_cast<double>(fTelemetry)) + QStringLiteral(" Volts\n");
-    const auto answer = CMessageBox::Show(&m_dlg, text, m_dlg.windowTitle(), QMessageBox::Yes | QMessageBox::No,
-                                          QMessageBox::Yes, QMessageBox::Question);
+    const auto answer =
+        CMessageBox::Show(&m_dlg, text, m_dlg.windowTitle(), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::Yes, QMessageBox::Question);
     m_bRecommendationOpen = false;
     if (answer == QMessageBox::Yes)
         pPower->ApplyRecommendation(fTelemetry);
@@ -603,11 +538,12 @@ void CWorkflowController::OnWriteButton() {
         field.ShowProbeAddress();
     } else if (!field.Parse(field.Edit()->text(), wAddress)) {
         m_wNewAddress = 0;
-        const auto answer = CMessageBox::Show(
-            &m_dlg,
-            QStringLiteral(
-                "Please type in a valid probe address, or click Cancel to use the original or a default address."),
-            m_dlg.windowTitle(), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Warning);
+        const auto answer =
+            CMessageBox::Show(&m_dlg,
+                              QStringLiteral("Please type in a valid probe address, or click Cancel to use "
+                                             "the original or a default address."),
+                              m_dlg.windowTitle(), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+                              QMessageBox::Warning);
         if (answer == QMessageBox::Cancel) {
             std::uint16_t wProbe = 0;
             if (field.Parse(field.Text(field.ProbeAddress()), wProbe)) {
@@ -637,42 +573,15 @@ bool CWorkflowController::StartWrite() {
             return false;
         }
     }
-    const bool bAnyPage = std::any_of(pages.begin(), pages.end(), [](CPropertyPageBase* p) { return p->IsIncluded(); });
+    const bool bAnyPage =
+        std::any_of(pages.begin(), pages.end(), [](CPropertyPageBase* p) { return p->IsIncluded(); });
     if (!bAnyPage && !m_bAddressIncluded) {
         m_dlg.SetCommandButtons(true);
         return false;
     }
 
-    const CPageSet& set = *m_dlg.m_pPages;
-    const PAGESETPLANSTRUCT& plan = m_dlg.m_plan;
-    WRITEREQUESTSTRUCT request;
-    request.wNewAddress = m_bAddressIncluded ? m_wNewAddress : WRITEREQUESTSTRUCT::NO_ADDRESS;
-    request.bOvin = plan.bOvin;
-    request.bDuonOrKavri = plan.bDuon || plan.bKavri;
-    request.bHasInputsPage = set.m_pKavriPage != nullptr;
-    for (CPropertyPageBase* pPage : pages)
-        if (pPage->IsIncluded())
-            request.dwGroups |= GroupOf(pPage);
-    if (set.m_pConfigurationPage->IsIncluded()) {
-        request.config.sensors.bPresent = true;
-        request.config.sensors.aSensors = set.m_pConfigurationPage->SensorsToWrite();
-        request.config.sensors.abyTotalAddresses = set.m_pConfigurationPage->TotalAddresses();
-    }
-    if (set.m_pClockPage && set.m_pClockPage->IsIncluded())
-        set.m_pClockPage->Snapshot(request);
-    if (set.m_pAnalogOPPage && set.m_pAnalogOPPage->IsIncluded())
-        set.m_pAnalogOPPage->Snapshot(request);
-    if (set.m_pModbusPage && set.m_pModbusPage->IsIncluded())
-        set.m_pModbusPage->Snapshot(request);
-    if (set.m_pLoggerPage && set.m_pLoggerPage->IsIncluded())
-        set.m_pLoggerPage->Snapshot(request);
-    if (set.m_pNetworkPage && set.m_pNetworkPage->IsIncluded())
-        set.m_pNetworkPage->Snapshot(request);
-    if (set.m_pKavriPage && set.m_pKavriPage->IsIncluded())
-        set.m_pKavriPage->Snapshot(request);
-    if (set.m_pPowerPage && set.m_pPowerPage->IsIncluded())
-        set.m_pPowerPage->Snapshot(request);
-    StartWriteWorker(std::move(request));
+    StartWriteWorker(CPageTransfer::WriteRequest(
+        *m_dlg.m_pPages, m_dlg.m_plan, m_bAddressIncluded ? m_wNewAddress : WRITEREQUESTSTRUCT::NO_ADDRESS));
     return true;
 }
 
@@ -683,8 +592,9 @@ void CWorkflowController::StartWriteWorker(WRITEREQUESTSTRUCT request) {
     m_dlg.SetCommandButtons(false);
     if (m_dlg.m_identity.bSdi12) {
         // An SDI-12 probe is written by its own workflows; without them nothing is written here.
-        m_dlg.m_pPoster->PostMessage(WM_WRITE_FINISHED, 0, 0,
-                                     std::make_unique<CValuePayload<REJECTEDITEMSSTRUCT>>(REJECTEDITEMSSTRUCT{}));
+        m_dlg.m_pPoster->PostMessage(
+            WM_WRITE_FINISHED, 0, 0,
+            std::make_unique<CValuePayload<REJECTEDITEMSSTRUCT>>(REJECTEDITEMSSTRUCT{}));
         return;
     }
     m_dlg.StartWorker([this, request = m_lastWrite] { m_pWorkflows->WriteWorker(request); });
@@ -763,9 +673,11 @@ void CWorkflowController::StartAutoDetect() {
         if (!pConfiguration->Rows().empty()) {
             const auto answer = CMessageBox::Show(
                 &m_dlg,
-                QStringLiteral("If sensors are not detected then their existing configurations will be lost.\n"
-                               "Do you wish to proceed to with auto-detection of sensors?"),
-                m_dlg.windowTitle(), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Question);
+                QStringLiteral(
+                    "If sensors are not detected then their existing configurations will be lost.\n"
+                    "Do you wish to proceed to with auto-detection of sensors?"),
+                m_dlg.windowTitle(), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+                QMessageBox::Question);
             if (answer != QMessageBox::Ok)
                 return;
         }

@@ -94,7 +94,6 @@ private:
     void ShowMessage(const QString& text, int nIcon);
     bool UnattendedRun() const;
     std::vector<CPropertyPageBase*> PageList() const;
-    std::uint32_t GroupOf(const CPropertyPageBase* pPage) const;
 
     CMainDlg& m_dlg;
     std::unique_ptr<CProbeWorkflows> m_pWorkflows;

@@ -3,12 +3,15 @@
 #include "controller/WRITEREQUESTSTRUCT.h"
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QString ModemBaud(std::uint8_t byIndex) {
     static const char* const kRates[] = {"300",  "600",   "1200",  "2400",  "4800",
                                          "9600", "19200", "38400", "57600", "115200"};
-    return byIndex < std::size(kRates) ? QString::fromLatin1(kRates[byIndex]) : QStringLiteral("? (%1)").arg(byIndex);
+    return byIndex < std::size(kRates) ? QString::fromLatin1(kRates[byIndex])
+                                       : QStringLiteral("? (%1)").arg(byIndex);
 }
 
 QString Parity(std::uint8_t byIndex) {
@@ -20,7 +23,8 @@ QString Parity(std::uint8_t byIndex) {
 
 CLoggerPage::CLoggerPage(QWidget* parent)
     : CRecordPageBase(QStringLiteral("Logger"), kTemplateId,
-                      QStringLiteral("The data logger's identity, schedule and upload destination."), parent) {
+                      QStringLiteral("The data logger's identity, schedule and upload destination."),
+                      parent) {
     ShowRecord();
 }
 
@@ -56,8 +60,9 @@ bool CLoggerPage::RecordDiffers() const {
     const INTERNETSETTINGSSTRUCT& a = m_record.settings;
     const INTERNETSETTINGSSTRUCT& b = m_baseline.settings;
     return a.strLoggerId != b.strLoggerId || a.nConnectionTimeout != b.nConnectionTimeout ||
-           a.nResponseTimeout != b.nResponseTimeout || a.nUploadCount != b.nUploadCount || PortParamsChanged() ||
-           a.strDestinationUrl != b.strDestinationUrl || a.nUptime != b.nUptime || SampleOriginChanged();
+           a.nResponseTimeout != b.nResponseTimeout || a.nUploadCount != b.nUploadCount ||
+           PortParamsChanged() || a.strDestinationUrl != b.strDestinationUrl || a.nUptime != b.nUptime ||
+           SampleOriginChanged();
 }
 
 void CLoggerPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
@@ -85,10 +90,12 @@ void CLoggerPage::ShowRecord() {
          a.nConnectionTimeout != b.nConnectionTimeout},
         {QStringLiteral("Response Timeout:"), QStringLiteral("%1 seconds").arg(a.nResponseTimeout),
          a.nResponseTimeout != b.nResponseTimeout},
-        {QStringLiteral("Readings per Upload:"), QString::number(a.nUploadCount), a.nUploadCount != b.nUploadCount},
+        {QStringLiteral("Readings per Upload:"), QString::number(a.nUploadCount),
+         a.nUploadCount != b.nUploadCount},
         {QStringLiteral("Modem Baud Rate:"), ModemBaud(a.byBaudRate), a.byBaudRate != b.byBaudRate},
         {QStringLiteral("Modem Parity:"), Parity(a.byParity), a.byParity != b.byParity},
-        {QStringLiteral("Destination URL:"), Q(a.strDestinationUrl), a.strDestinationUrl != b.strDestinationUrl},
+        {QStringLiteral("Destination URL:"), Q(a.strDestinationUrl),
+         a.strDestinationUrl != b.strDestinationUrl},
     };
     if (m_bSampleOriginSupported)
         fields.push_back({QStringLiteral("Sample Origin:"),

@@ -3,11 +3,13 @@
 #include "controller/WRITEREQUESTSTRUCT.h"
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // A command string counts as changed when its command or its response changed.
-bool PairChanged(const std::string& strCommand, const std::string& strResponse, const std::string& strBaseCommand,
-                 const std::string& strBaseResponse) {
+bool PairChanged(const std::string& strCommand, const std::string& strResponse,
+                 const std::string& strBaseCommand, const std::string& strBaseResponse) {
     return strCommand != strBaseCommand || strResponse != strBaseResponse;
 }
 } // namespace
@@ -33,8 +35,10 @@ bool CNetworkPage::RecordDiffers() const {
     const NETWORKSETTINGSSTRUCT& a = m_record.settings;
     const NETWORKSETTINGSSTRUCT& b = m_baseline.settings;
     return a.strUsername != b.strUsername || a.strPassword != b.strPassword ||
-           PairChanged(a.strTelemEnable, a.strTelemEnableResponse, b.strTelemEnable, b.strTelemEnableResponse) ||
-           PairChanged(a.strTelemDisable, a.strTelemDisableResponse, b.strTelemDisable, b.strTelemDisableResponse) ||
+           PairChanged(a.strTelemEnable, a.strTelemEnableResponse, b.strTelemEnable,
+                       b.strTelemEnableResponse) ||
+           PairChanged(a.strTelemDisable, a.strTelemDisableResponse, b.strTelemDisable,
+                       b.strTelemDisableResponse) ||
            PairChanged(a.strInit, a.strInitResponse, b.strInit, b.strInitResponse) ||
            PairChanged(a.strConnect, a.strConnectResponse, b.strConnect, b.strConnectResponse) ||
            PairChanged(a.strDisconnect, a.strDisconnectResponse, b.strDisconnect, b.strDisconnectResponse);
@@ -48,13 +52,14 @@ void CNetworkPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
     request.bUsernameChanged = a.strUsername != b.strUsername;
     request.bPasswordChanged = a.strPassword != b.strPassword;
     request.bInitChanged = PairChanged(a.strInit, a.strInitResponse, b.strInit, b.strInitResponse);
-    request.bConnectChanged = PairChanged(a.strConnect, a.strConnectResponse, b.strConnect, b.strConnectResponse);
+    request.bConnectChanged =
+        PairChanged(a.strConnect, a.strConnectResponse, b.strConnect, b.strConnectResponse);
     request.bDisconnectChanged =
         PairChanged(a.strDisconnect, a.strDisconnectResponse, b.strDisconnect, b.strDisconnectResponse);
     request.bDialInEnableChanged =
         PairChanged(a.strTelemEnable, a.strTelemEnableResponse, b.strTelemEnable, b.strTelemEnableResponse);
-    request.bDialInDisableChanged =
-        PairChanged(a.strTelemDisable, a.strTelemDisableResponse, b.strTelemDisable, b.strTelemDisableResponse);
+    request.bDialInDisableChanged = PairChanged(a.strTelemDisable, a.strTelemDisableResponse,
+                                                b.strTelemDisable, b.strTelemDisableResponse);
 }
 
 void CNetworkPage::ShowRecord() {
@@ -70,9 +75,11 @@ void CNetworkPage::ShowRecord() {
         {QStringLiteral("Connect:"), Q(a.strConnect), a.strConnect != b.strConnect},
         {QStringLiteral("Response:"), Q(a.strConnectResponse), a.strConnectResponse != b.strConnectResponse},
         {QStringLiteral("Disconnect:"), Q(a.strDisconnect), a.strDisconnect != b.strDisconnect},
-        {QStringLiteral("Response:"), Q(a.strDisconnectResponse), a.strDisconnectResponse != b.strDisconnectResponse},
+        {QStringLiteral("Response:"), Q(a.strDisconnectResponse),
+         a.strDisconnectResponse != b.strDisconnectResponse},
         {QStringLiteral("Dial-in Enable:"), Q(a.strTelemEnable), a.strTelemEnable != b.strTelemEnable},
-        {QStringLiteral("Response:"), Q(a.strTelemEnableResponse), a.strTelemEnableResponse != b.strTelemEnableResponse},
+        {QStringLiteral("Response:"), Q(a.strTelemEnableResponse),
+         a.strTelemEnableResponse != b.strTelemEnableResponse},
         {QStringLiteral("Dial-in Disable:"), Q(a.strTelemDisable), a.strTelemDisable != b.strTelemDisable},
         {QStringLiteral("Response:"), Q(a.strTelemDisableResponse),
          a.strTelemDisableResponse != b.strTelemDisableResponse},

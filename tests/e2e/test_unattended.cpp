@@ -1,0 +1,158 @@
+// Unattended runs of the real vendrix program against the real simulator, as a production script
+// starts them: the exit code and the log file are all the script gets.
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "CChildProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kVendrix = VENDRIX_BIN_DIR "/vendrix";
+const std::string kSim = VENDRIX_BIN_DIR "/vendrix-probe-sim";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Position of the first logged request frame whose payload starts with the given bytes (hex with
+// blanks, as the protocol log writes them), or npos.
+std::size_t RequestAt(const std::string& log, const std::string& payload, std::size_t from = 0) {
+    for (std::size_t pos = log.find("ZELP2 REQ", from); pos != std::string::npos;
+         pos = log.find("ZELP2 REQ", pos + 1)) {
+        const std::size_t colon = log.find(": ", log.find("OEM:", pos) + 4);
+        if (log.compare(colon + 2, payload.size(), payload) == 0)
+            return pos;
+    }
+    return std::string::npos;
+}
+
+class UnattendedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vendrix-unattended-XXXXXX";
+        dir = ::mkdtemp(pattern);
+        fs::create_directories(dir / "runtime");
+        fs::permissions(dir / "runtime", fs::perms::owner_all);
+        env = {{"QT_QPA_PLATFORM", "offscreen"},
+               {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
+               {"XDG_CONFIG_HOME", (dir / "config").string()},
+               {"HOME", dir.string()}};
+        log = dir / "run.log";
+        link = dir / "SIMLINK";
+    }
+    void TearDown() override {
+        sim.reset();
+        fs::remove_all(dir);
+    }
+
+    void StartSim(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {
+            "--profile", std::string(VENDRIX_SOURCE_DIR) + "/data/sim/logger.json", "--link", link.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        sim = std::make_unique<CChildProcess>();
+        ASSERT_TRUE(sim->Start(kSim, args));
+        ASSERT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
+    }
+
+    fs::path dir;
+    fs::path log;
+    fs::path link;
+    std::map<std::string, std::string> env;
+    std::unique_ptr<CChildProcess> sim;
+};
+
+TEST_F(UnattendedTest, AutodetectAndExitDetectsTheSensorsAndEndsWithoutReading) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    CChildProcess app;
+    ASSERT_TRUE(app.Start(
+        kVendrix, {"/port:" + link.string(), "/autodetect", "/exit", "/log:" + log.string(), "/logzelp2"},
+        env));
+    EXPECT_EQ(app.Wait(60s), 0) << app.Err();
+
+    const std::string text = ReadFile(log);
+    const std::size_t connected = text.find("Connected at 9600");
+    ASSERT_NE(connected, std::string::npos) << text;
+    const std::size_t detect = RequestAt(text, "73\r\n", connected);
+    ASSERT_NE(detect, std::string::npos) << text;
+    EXPECT_NE(text.find("Disconnected", detect), std::string::npos) << text;
+    // Nothing is read after the detection: no identification, no sensor request, only the goodbye.
+    EXPECT_EQ(RequestAt(text, "65\r\n", detect), std::string::npos) << text;
+    EXPECT_EQ(RequestAt(text, "6B", detect), std::string::npos) << text;
+    EXPECT_NE(RequestAt(text, "64 69 73", detect), std::string::npos) << text;
+}
+
+TEST_F(UnattendedTest, AutodetectWithoutExitReadsEveryPageAfterwards) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    CChildProcess app;
+    ASSERT_TRUE(app.Start(
+        kVendrix,
+        {"/port:" + link.string(), "/baud:9600", "/autodetect", "/log:" + log.string(), "/logzelp2"}, env));
+    // The last request of the read is the telemetry threshold ("v" 3); the log is flushed at least
+    // every timer period.
+    const auto deadline = std::chrono::steady_clock::now() + 40s;
+    while (RequestAt(ReadFile(log), "76 03", RequestAt(ReadFile(log), "73\r\n")) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(app.Running()) << app.Err();
+    app.Signal(SIGTERM);
+    EXPECT_EQ(app.Wait(10s), 255);
+
+    const std::string text = ReadFile(log);
+    const std::size_t detect = RequestAt(text, "73\r\n");
+    ASSERT_NE(detect, std::string::npos) << text;
+    for (const char* payload : {"64 74 67", "6B 00", "6E 75 73", "76 03"})
+        EXPECT_NE(RequestAt(text, payload, detect), std::string::npos) << payload << "\n" << text;
+}
+
+TEST_F(UnattendedTest, AutodetectAndExitWithoutAProbeEndsWithOne) {
+    struct Case {
+        const char* name;
+        bool bSilentProbe; // a port that opens but never answers; otherwise a port that does not exist
+    } const cases[] = {{"no such port", false}, {"silent port", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string port = (dir / "nothing-here").string();
+        if (c.bSilentProbe) {
+            ASSERT_NO_FATAL_FAILURE(StartSim({"--mute-after", "0"}));
+            port = link.string();
+        }
+        CChildProcess app;
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(
+            app.Start(kVendrix, {"/port:" + port, "/autodetect", "/exit", "/log:" + log.string()}, env));
+        EXPECT_EQ(app.Wait(60s), 1) << app.Err();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 40s);
+        const std::string text = ReadFile(log);
+        EXPECT_NE(text.find("Failed to connect"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Connected"), std::string::npos) << text;
+        sim.reset();
+    }
+}
+
+TEST_F(UnattendedTest, CommandLineErrorsKeepMinusOneAndStartNoRun) {
+    // With errors nothing connects, so the run cannot fail with 1 either; the session end gives -1.
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    CChildProcess app;
+    ASSERT_TRUE(app.Start(
+        kVendrix, {"/port:" + link.string(), "/autodetect", "/exit", "/retries:10", "/log:" + log.string()},
+        env));
+    ASSERT_TRUE(app.WaitForOutput("[OK]", 15s)) << app.Err();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(app.Running());
+    app.Signal(SIGTERM);
+    EXPECT_EQ(app.Wait(10s), 255) << app.Err();
+    EXPECT_EQ(ReadFile(log).find("[Connect]"), std::string::npos);
+}
+
+} // namespace

@@ -7,11 +7,7 @@
 // line follows after the probe's turn-around and leaves at the same rate. While the client's port
 // is not at 1200 baud the probe hears nothing, like any probe at the wrong rate.
 
-#include "CLineArrivalClock.h"
-#include "CLinePacer.h"
-#include "CProbeLine.h"
-#include "CPtyClientWatch.h"
-#include "CPtyEndpoint.h"
+#include "CPtyProbePort.h"
 
 #include <cstdint>
 #include <deque>
@@ -23,7 +19,7 @@ class CSdi12Probe;
 class CFaultInjector;
 class CTrafficLog;
 
-class CSdi12ProbePort : public CProbeLine {
+class CSdi12ProbePort : public CPtyProbePort {
 public:
     static constexpr std::uint32_t BAUD_RATE = 1200;
     // Time between a command's last character and the first character of the answer: the
@@ -35,45 +31,23 @@ public:
     CSdi12ProbePort(CSdi12Probe& probe, CFaultInjector& faults, CTrafficLog& log,
                     const SIMOPTIONSSTRUCT& options);
 
-    bool Open(std::string& strError) override;
-    const std::string& SlavePath() const override { return m_pty.SlavePath(); }
-
-    pollfd MasterPollFd(Clock::time_point tNow) const override;
-    pollfd WatchPollFd() const override;
-
-    void OnMasterEvents(short nRevents, Clock::time_point tNow) override;
-    void OnWatchEvents() override;
-    void Service(Clock::time_point tNow) override;
-    std::optional<Clock::time_point> NextDeadline() const override;
-
 private:
     struct PENDINGCOMMANDSTRUCT {
         std::string strText;
         Clock::time_point tArrived;
     };
 
-    void ReadLine(Clock::time_point tNow);
-    void TakeChunk(std::span<const std::uint8_t> chunk, Clock::time_point tNow);
-    void ProcessArrived(Clock::time_point tNow);
+    void TakeChunk(std::span<const std::uint8_t> chunk, Clock::time_point tNow) override;
+    void ProcessArrived(Clock::time_point tNow) override;
+    void ClearRequests() override;
+    std::optional<Clock::time_point> FirstArrival() const override;
+
     void Answer(const PENDINGCOMMANDSTRUCT& pending);
     void Send(const std::string& strLine, Clock::time_point tNotBefore);
-    void WriteDue(Clock::time_point tNow);
-    void ClearLine(const char* szWhy);
-    std::uint32_t LineBaud() const;
 
     CSdi12Probe& m_probe;
     CFaultInjector& m_faults;
-    CTrafficLog& m_log;
-    const SIMOPTIONSSTRUCT& m_options;
 
-    CPtyEndpoint m_pty;
-    CPtyClientWatch m_watch;
-    CLineArrivalClock m_arrival;
-    CLinePacer m_pacer;
     std::string m_strCommand; // characters of this burst since its last "!"
     std::deque<PENDINGCOMMANDSTRUCT> m_pending;
-
-    bool m_bWriteBlocked = false;
-    Clock::time_point m_tBlockedSince{};
-    Clock::time_point m_tMasterPausedUntil{};
 };

@@ -1,47 +1,39 @@
 #include "pages/CConfigurationPage.h"
 
-#include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QMenu>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/ui/CMessageBox.h"
+#include "controller/EWindowMessage.h"
+#include "controller/QUERYREQUESTSTRUCT.h"
+#include "controller/ui/CMainDlg.h"
+#include "controller/ui/CWindowEvent.h"
+#include "controller/ui/CWorkflowController.h"
+#include "framework/CListChangeCheck.h"
 #include "framework/CPropertySheetBase.h"
+#include "framework/CSensorListItem.h"
 #include "model/CEquationText.h"
+#include "model/CNormalisationCheck.h"
 #include "model/CNumberText.h"
+#include "model/NormalisationMessages.h"
+#include "pages/CConfigurationList.h"
+#include "pages/CConfigurationMenu.h"
 
 namespace {
-enum EColumn { COL_KIND, COL_ADDRESS, COL_DEPTH, COL_WATER, COL_AIR, COL_EQUATION, COL_TOTAL, COL_COUNT };
-
-QString KindName(std::uint8_t bySensorType) {
-    switch (bySensorType) {
-    case SENSOR_TYPE_MOISTURE:
-        return QStringLiteral("Moisture");
-    case SENSOR_TYPE_SALINITY:
-        return QStringLiteral("Salinity");
-    case SENSOR_TYPE_TEMPERATURE_2:
-        return QStringLiteral("Temperature 2");
-    case SENSOR_TYPE_TEMPERATURE:
-        return QStringLiteral("Temperature");
-    case SENSOR_TYPE_HUMIDITY:
-        return QStringLiteral("Humidity");
-    case SENSOR_TYPE_SIXTH:
-        return QStringLiteral("Kind 6");
-    default:
-        return QStringLiteral("?");
-    }
-}
-
-// 'a'..'p' sort with 'A'..'P'.
-int NormalisedAddress(std::uint8_t byAddress) {
-    if ((byAddress >= 33 && byAddress <= 48) || (byAddress >= 97 && byAddress <= 112))
-        return byAddress - 32;
-    return byAddress;
-}
-
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+constexpr int COL_AIR = CConfigurationList::COL_AIR;
+constexpr int COL_WATER = CConfigurationList::COL_WATER;
+constexpr int COL_EQUATION = CConfigurationList::COL_EQUATION;
+
+bool IsCountColumn(int nColumn) {
+    return nColumn == COL_AIR || nColumn == COL_WATER;
 }
 } // namespace
 
@@ -49,217 +41,440 @@ CConfigurationPage::CConfigurationPage(QWidget* parent)
     : CRecordPageBase(QStringLiteral("Configuration"), kTemplateId,
                       QStringLiteral("Connect to a probe to see its sensors."), parent) {
     HintLabel()->setAlignment(Qt::AlignCenter);
-    m_pTable = new QTableWidget(0, COL_COUNT, this);
-    m_pTable->setObjectName(QStringLiteral("sensors"));
-    m_pTable->setHorizontalHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Address"),
-                                         QStringLiteral("Depth"), QStringLiteral("Low/Water"),
-                                         QStringLiteral("High/Air"), QStringLiteral("Equation  A;B;C;D"),
-                                         QStringLiteral("Total")});
-    SetUpTable(m_pTable);
-    m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_pTable->horizontalHeader()->setSectionResizeMode(COL_EQUATION, QHeaderView::Stretch);
-    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    ContentLayout()->addWidget(m_pTable, 1);
+    m_pList = new CConfigurationList(this);
+    ContentLayout()->addWidget(m_pList, 1);
+    RegisterControl(m_pList);
+
+    connect(m_pList, &CListBase::ValidateCell, this, &CConfigurationPage::OnValidateCell);
+    connect(m_pList, &CListBase::CellChanged, this, &CConfigurationPage::OnCellChanged);
+    connect(m_pList, &CListBase::LiveReadingStarted, this, &CConfigurationPage::OnLiveStarted);
+    connect(m_pList, &CListBase::LiveReadingStopped, this, &CConfigurationPage::OnLiveStopped);
+    connect(m_pList, &CListBase::HeaderClicked, this, &CConfigurationPage::OnHeaderClicked);
+    connect(m_pList, &CConfigurationList::RowMenuRequested, this, &CConfigurationPage::OnRowMenu);
     ShowRecord();
 }
 
-bool CConfigurationPage::SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b) {
-    if (a.bySensorType != b.bySensorType)
-        return a.bySensorType < b.bySensorType;
-    if (a.fDepth != b.fDepth)
-        return a.fDepth < b.fDepth;
-    return NormalisedAddress(a.byAddress) < NormalisedAddress(b.byAddress);
+CConfigurationPage::~CConfigurationPage() = default;
+
+// ---- Surroundings -------------------------------------------------------------------------------
+
+CNormalisationCheck CConfigurationPage::Check() const {
+    if (m_pCheck)
+        return *m_pCheck;
+    if (const auto* pDlg = dynamic_cast<const CMainDlg*>(Owner()))
+        return CNormalisationCheck(pDlg->Options());
+    return {};
 }
 
-bool CConfigurationPage::SameSensor(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b) {
-    return a.byRecordLength == b.byRecordLength && a.bySensorType == b.bySensorType &&
-           a.byOpaque == b.byOpaque && a.byAddress == b.byAddress && SameFloat(a.fDepth, b.fDepth) &&
-           a.wWaterCount == b.wWaterCount && a.wAirCount == b.wAirCount && SameFloat(a.fA, b.fA) &&
-           SameFloat(a.fB, b.fB) && SameFloat(a.fC, b.fC) && SameFloat(a.fD, b.fD) &&
-           (a.bTotal != 0) == (b.bTotal != 0);
+void CConfigurationPage::SetNormalisationCheck(const CNormalisationCheck& check) {
+    m_pCheck = std::make_unique<CNormalisationCheck>(check);
+    m_pList->UpdateAllRangeFlags(*m_pCheck);
+}
+
+CWorkflowController* CConfigurationPage::Workflow() const {
+    auto* pDlg = dynamic_cast<CMainDlg*>(Owner());
+    return pDlg ? &pDlg->Workflow() : nullptr;
+}
+
+void CConfigurationPage::Log(const QString& text) const {
+    if (CPageOwner* pOwner = Owner())
+        pOwner->LogDiagnostic(text);
+}
+
+void CConfigurationPage::ShowMessage(const QString& text) const {
+    CMessageBox::Show(const_cast<CConfigurationPage*>(this), text, QStringLiteral("Vendrix"), QMessageBox::Ok,
+                      QMessageBox::Ok, QMessageBox::Warning);
+}
+
+void CConfigurationPage::SetTamlet(bool bTamlet) {
+    m_pList->SetProbe(m_pList->IsSdi12Probe(), bTamlet);
+}
+
+void CConfigurationPage::SetSdi12(bool bSdi12) {
+    m_pList->SetProbe(bSdi12, m_pList->IsTamletProbe());
+}
+
+bool CConfigurationPage::SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b) {
+    return CConfigurationList::SensorBefore(a, b);
+}
+
+// ---- Rows ---------------------------------------------------------------------------------------
+
+void CConfigurationPage::Clear() {
+    m_pList->CancelEditing();
+    m_pList->DeleteAllRows();
+    m_nLiveRow = -1;
+    m_nLiveColumn = -1;
+    ShowRecord();
 }
 
 void CConfigurationPage::PrepareForNewRows() {
-    m_aRows.clear();
-    m_aBaseline.clear();
+    Clear();
     ClearWriteLists();
     RecordChanged();
 }
 
-void CConfigurationPage::AddSensor(const SENSORINFOSTRUCT& sensor) {
-    // A sensor from the probe is what the probe holds: row and baseline at once.
-    const auto it = std::find_if(m_aRows.begin(), m_aRows.end(),
-                                 [&](const SENSORINFOSTRUCT& row) { return SensorOrder(sensor, row); });
-    m_aRows.insert(it, sensor);
-    m_aBaseline.push_back(sensor);
-    RecordChanged();
+void CConfigurationPage::AddSensor(const SENSORINFOSTRUCT& sensor, bool bDepthEditable) {
+    const int nRow = m_pList->InsertSensor(sensor, bDepthEditable);
+    m_pList->UpdateRangeFlags(nRow, Check());
+    HintLabel()->setVisible(false);
+}
+
+std::vector<SENSORINFOSTRUCT> CConfigurationPage::Rows() const {
+    return m_pList->Records();
+}
+
+std::vector<SENSORINFOSTRUCT> CConfigurationPage::BaselineRows() const {
+    return m_pList->Baselines();
 }
 
 void CConfigurationPage::SetRows(std::vector<SENSORINFOSTRUCT> rows) {
-    std::stable_sort(rows.begin(), rows.end(), SensorOrder);
-    m_aRows = std::move(rows);
+    const std::vector<SENSORINFOSTRUCT> aLoaded = m_pList->Baselines();
+    Clear();
+    for (const SENSORINFOSTRUCT& row : rows) {
+        const auto it = std::find_if(aLoaded.begin(), aLoaded.end(), [&](const SENSORINFOSTRUCT& loaded) {
+            return loaded.bySensorType == row.bySensorType && loaded.byAddress == row.byAddress;
+        });
+        const int nRow = m_pList->InsertSensor(it != aLoaded.end() ? *it : row);
+        m_pList->SetRowTexts(nRow, row);
+    }
+    m_pList->Sort();
+    m_pList->UpdateAllRangeFlags(Check());
     RecordChanged();
 }
 
 void CConfigurationPage::ReapplyRows(const std::vector<SENSORINFOSTRUCT>& rows) {
     bool bChanged = false;
     for (const SENSORINFOSTRUCT& edited : rows) {
-        for (SENSORINFOSTRUCT& row : m_aRows) {
-            if (row.bySensorType == edited.bySensorType && row.byAddress == edited.byAddress) {
-                row = edited;
-                bChanged = true;
-            }
-        }
+        const int nRow = m_pList->FindRow(edited.bySensorType, edited.byAddress);
+        if (nRow < 0)
+            continue;
+        m_pList->SetRowTexts(nRow, edited);
+        bChanged = true;
     }
-    if (bChanged)
-        SetRows(m_aRows);
+    if (!bChanged)
+        return;
+    m_pList->Sort();
+    m_pList->UpdateAllRangeFlags(Check());
+    RecordChanged();
+}
+
+void CConfigurationPage::ApplyFileSensors(const std::vector<SENSORINFOSTRUCT>& sensors) {
+    m_pList->CancelEditing();
+    for (SENSORINFOSTRUCT values : sensors) {
+        const int nRow = m_pList->FindRow(values.bySensorType, values.byAddress);
+        if (nRow < 0)
+            continue;
+        // A file without D leaves the row's own D in place.
+        if (std::isnan(values.fD) && !m_pList->IsTwoNumberRow(nRow))
+            values.fD = m_pList->RowEquation(nRow).fD;
+        m_pList->SetRowTexts(nRow, values);
+    }
+    m_pList->Sort();
+    m_pList->UpdateAllRangeFlags(Check());
+    RecordChanged();
 }
 
 int CConfigurationPage::ApplyEquationD(float fMoistureD, float fSalinityD) {
+    if (std::isnan(fMoistureD))
+        return 0;
     int nChanged = 0;
-    for (SENSORINFOSTRUCT& row : m_aRows) {
+    for (int nRow = 0; nRow < m_pList->RowCount(); ++nRow) {
+        const std::uint8_t byType = m_pList->SensorType(nRow);
         float fD = 0.0f;
-        if (row.bySensorType == SENSOR_TYPE_MOISTURE && !std::isnan(fMoistureD))
+        if (byType == SENSOR_TYPE_MOISTURE)
             fD = fMoistureD;
-        else if (row.bySensorType == SENSOR_TYPE_SALINITY && !std::isnan(fMoistureD) &&
-                 !std::isnan(fSalinityD))
+        else if (byType == SENSOR_TYPE_SALINITY && !std::isnan(fSalinityD))
             fD = fSalinityD;
         else
             continue;
-        if (SameFloat(row.fD, fD))
+        if (m_pList->IsTwoNumberRow(nRow))
             continue;
-        row.fD = fD;
-        row.byRecordLength = SensorRecordLength(row.bySensorType, true);
-        ++nChanged;
+        EQUATIONSTRUCT equation = m_pList->RowEquation(nRow);
+        const QString before = m_pList->ItemText(nRow, COL_EQUATION);
+        equation.fD = fD;
+        m_pList->SetRowEquation(nRow, equation);
+        if (m_pList->ItemText(nRow, COL_EQUATION) != before)
+            ++nChanged;
     }
     if (nChanged > 0)
         RecordChanged();
     return nChanged;
 }
 
-void CConfigurationPage::SetTamlet(bool bTamlet) {
-    m_bTamlet = bTamlet;
-    ShowRecord();
+bool CConfigurationPage::CheckNormalised() {
+    for (const SENSORINFOSTRUCT& row : m_pList->Records()) {
+        if (CNormalisationCheck::IsWaterNotBelowAirAfterRead(row.bySensorType, row.wAirCount,
+                                                             row.wWaterCount)) {
+            CMessageBox::Show(this, QString::fromLatin1(MSG_PROBE_NOT_NORMALISED), QStringLiteral("Vendrix"),
+                              QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
+            return false;
+        }
+    }
+    return true;
 }
+
+// ---- Write lists and results --------------------------------------------------------------------
 
 void CConfigurationPage::ClearWriteLists() {
     m_aSensorsToWrite.clear();
     m_abyTotalAddresses.clear();
 }
 
+void CConfigurationPage::BuildWriteLists() {
+    ClearWriteLists();
+    RecordDiffers(); // brings every row's changed flag up to date
+    for (int nRow = 0; nRow < m_pList->RowCount(); ++nRow) {
+        const CSensorListItem* pItem = m_pList->SensorItem(nRow);
+        if (!pItem)
+            continue;
+        const std::uint8_t byType = pItem->m_sensor.bySensorType;
+        const SENSORINFOSTRUCT record = m_pList->RowRecord(nRow);
+        if (byType == SENSOR_TYPE_MOISTURE &&
+            m_pList->ItemText(nRow, CConfigurationList::COL_TOTAL) == QLatin1String("1"))
+            m_abyTotalAddresses.push_back(record.byAddress);
+        if (pItem->m_byRowChanged == 0)
+            continue;
+        SENSORINFOSTRUCT toWrite = record;
+        if (byType == SENSOR_TYPE_SALINITY)
+            toWrite.fDepth = 0.0f; // the probe keeps no depth for salinity
+        m_aSensorsToWrite.push_back(toWrite);
+    }
+}
+
 void CConfigurationPage::OnTotalNotWritten() {
     if (IsPageEnabled())
-        CMessageBox::Show(this, QStringLiteral("Unable to set the  'Total'  settings in the probe"),
-                          QStringLiteral("Vendrix"), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+        ShowMessage(QStringLiteral("Unable to set the  'Total'  settings in the probe"));
 }
 
-const SENSORINFOSTRUCT* CConfigurationPage::BaselineRow(const SENSORINFOSTRUCT& row) const {
-    for (const SENSORINFOSTRUCT& base : m_aBaseline)
-        if (base.bySensorType == row.bySensorType && base.byAddress == row.byAddress)
-            return &base;
-    return nullptr;
-}
+// ---- Page virtuals ------------------------------------------------------------------------------
 
-bool CConfigurationPage::RowChanged(const SENSORINFOSTRUCT& row) const {
-    const SENSORINFOSTRUCT* pBase = BaselineRow(row);
-    return !pBase || !SameSensor(*pBase, row);
-}
-
-bool CConfigurationPage::RecordDiffers() const {
-    if (m_aRows.size() != m_aBaseline.size())
+bool CConfigurationPage::AskRangeQuestions() {
+    const CNormalisationCheck check = Check();
+    m_pList->UpdateAllRangeFlags(check);
+    std::vector<SENSORRANGEFLAGSSTRUCT> aFlags;
+    for (int nRow = 0; nRow < m_pList->RowCount(); ++nRow)
+        if (const CSensorListItem* pItem = m_pList->SensorItem(nRow))
+            aFlags.push_back(pItem->m_rangeFlags);
+    const char* pszQuestion =
+        CNormalisationCheck::RangeQuestionText(CNormalisationCheck::FirstRangeQuestion(aFlags));
+    if (!pszQuestion)
         return true;
-    return std::any_of(m_aRows.begin(), m_aRows.end(),
-                       [this](const SENSORINFOSTRUCT& row) { return RowChanged(row); });
-}
-
-void CConfigurationPage::TakeBaseline() {
-    m_aBaseline = m_aRows;
-}
-
-int CConfigurationPage::CheckRows() const {
-    // Only problems a changed row takes part in stop a write: rows as the probe holds them are its
-    // own business.
-    for (std::size_t i = 0; i < m_aRows.size(); ++i) {
-        const SENSORINFOSTRUCT& row = m_aRows[i];
-        if (row.bySensorType != SENSOR_TYPE_MOISTURE || row.fDepth == 0.0f)
-            continue;
-        for (std::size_t j = i + 1; j < m_aRows.size(); ++j) {
-            const SENSORINFOSTRUCT& other = m_aRows[j];
-            if (other.bySensorType == SENSOR_TYPE_MOISTURE && other.fDepth == row.fDepth &&
-                (RowChanged(row) || RowChanged(other)))
-                return kErrorDepthsNotUnique;
-        }
-    }
-    for (const SENSORINFOSTRUCT& row : m_aRows)
-        if (SensorKindHasCounts(row.bySensorType) && row.wWaterCount >= row.wAirCount && RowChanged(row))
-            return kErrorWaterNotBelowAir;
-    return 0;
+    const auto answer =
+        CMessageBox::Show(this, QString::fromLatin1(pszQuestion), QStringLiteral("Vendrix"),
+                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Warning);
+    return answer != QMessageBox::Cancel;
 }
 
 bool CConfigurationPage::Validate() {
-    if (!m_aRows.empty() && !IsClean()) {
-        const int nError = CheckRows();
-        if (nError != 0) {
-            if (CPropertySheetBase* pSheet = Sheet())
-                pSheet->SetActivePage(this);
-            const QString text =
-                nError == kErrorDepthsNotUnique
-                    ? QStringLiteral(
-                          "The moisture sensor depths are not unique. Please assign a unique depth to "
-                          "each moisture sensor.")
-                    : QStringLiteral(
-                          "A water normalization value is greater than\nor equal to the corresponding air "
-                          "normalization value.\n");
-            CMessageBox::Show(this, text, QStringLiteral("Vendrix"), QMessageBox::Ok, QMessageBox::Ok,
-                              QMessageBox::Warning);
+    if (m_pList->RowCount() > 0) {
+        if (!m_pList->EndEditing())
             return false;
+        // Rows as the probe holds them are the probe's business: only a page with changes is
+        // checked, so a write of other pages is never stopped or questioned by the sensors.
+        if (!IsClean()) {
+            int nCode = 0;
+            CheckDirty(true, nCode);
+            if (nCode == kErrorDepthsNotUnique || nCode == kErrorWaterNotBelowAir) {
+                if (CPropertySheetBase* pSheet = Sheet())
+                    pSheet->SetActivePage(this);
+                ShowMessage(nCode == kErrorDepthsNotUnique
+                                ? QStringLiteral("The moisture sensor depths are not unique. Please assign a "
+                                                 "unique depth to each moisture sensor.")
+                                : QString::fromLatin1(MSG_WATER_NOT_BELOW_AIR));
+                return false;
+            }
+            if (nCode == kErrorZeroDepthCancelled)
+                return false;
+            if (!AskRangeQuestions())
+                return false;
+            m_pList->Sort();
         }
-        SetRows(m_aRows);
     }
-    ClearWriteLists();
-    for (const SENSORINFOSTRUCT& row : m_aRows) {
-        if (row.bySensorType == SENSOR_TYPE_MOISTURE && row.bTotal != 0)
-            m_abyTotalAddresses.push_back(row.byAddress);
-        if (!RowChanged(row))
-            continue;
-        SENSORINFOSTRUCT record = row;
-        if (record.bySensorType == SENSOR_TYPE_SALINITY)
-            record.fDepth = 0.0f;
-        ApplySensorKindRules(record);
-        m_aSensorsToWrite.push_back(record);
-    }
+    if (CPropertySheetBase* pSheet = Sheet())
+        pSheet->tabBar()->setFocus(Qt::OtherFocusReason);
+    BuildWriteLists();
     return true;
 }
 
-void CConfigurationPage::ShowRecord() {
-    if (!m_pTable)
+bool CConfigurationPage::EndEditing() {
+    return m_pList->EndEditing();
+}
+
+bool CConfigurationPage::OnKillActive() {
+    if (IsPageEnabled() && !m_pList->EndEditing())
+        return false;
+    return CRecordPageBase::OnKillActive();
+}
+
+void CConfigurationPage::EnablePage(CPageOwner* pContext, bool bEnabled) {
+    CRecordPageBase::EnablePage(pContext, bEnabled);
+    if (!bEnabled)
+        PrepareForNewRows();
+}
+
+void CConfigurationPage::UpdateControls(bool bTakeBaseline) {
+    CRecordPageBase::UpdateControls(bTakeBaseline);
+    if (!bTakeBaseline)
         return;
-    HintLabel()->setVisible(m_aRows.empty());
-    m_pTable->setRowCount(static_cast<int>(m_aRows.size()));
-    int nRow = 0;
-    for (const SENSORINFOSTRUCT& row : m_aRows) {
-        const bool bCounts = SensorKindHasCounts(row.bySensorType);
-        const bool bTwoNumbers = CEquationText::UsesTwoNumberForm(row.bySensorType, m_bTamlet);
-        const QString texts[COL_COUNT] = {
-            KindName(row.bySensorType),
-            QString::number(row.byAddress),
-            Q(CNumberText::FormatTrimmed(row.fDepth, 3, false)),
-            bCounts ? QString::number(row.wWaterCount) : QString(),
-            bCounts ? QString::number(row.wAirCount) : QString(),
-            Q(CEquationText::Format(row, bTwoNumbers)),
-            SensorKindAllowsTotal(row.bySensorType) ? QString::number(row.bTotal != 0 ? 1 : 0) : QString(),
-        };
-        const bool bChanged = RowChanged(row);
-        for (int nColumn = 0; nColumn < COL_COUNT; ++nColumn) {
-            auto* pItem = new QTableWidgetItem(texts[nColumn]);
-            pItem->setTextAlignment(nColumn == COL_KIND || nColumn == COL_EQUATION
-                                        ? Qt::AlignLeft | Qt::AlignVCenter
-                                        : Qt::AlignRight | Qt::AlignVCenter);
-            if (bChanged)
-                pItem->setForeground(QColor(255, 0, 0));
-            m_pTable->setItem(nRow, nColumn, pItem);
+    // What the probe holds now: its counts against the ranges, and whether it is normalised.
+    m_pList->UpdateAllRangeFlags(Check());
+    CheckNormalised();
+}
+
+bool CConfigurationPage::RecordDiffers() const {
+    int nCode = 0;
+    return CListChangeCheck(*m_pList).Run(false, nCode, {});
+}
+
+void CConfigurationPage::TakeBaseline() {
+    for (int nRow = 0; nRow < m_pList->RowCount(); ++nRow) {
+        if (CSensorListItem* pItem = m_pList->SensorItem(nRow)) {
+            pItem->m_sensor = m_pList->RowRecord(nRow);
+            pItem->m_byRowChanged = 0;
         }
-        ++nRow;
     }
+}
+
+void CConfigurationPage::ShowRecord() {
+    HintLabel()->setVisible(m_pList->RowCount() == 0);
+    m_pList->viewport()->update();
+}
+
+// ---- List messages ------------------------------------------------------------------------------
+
+void CConfigurationPage::OnValidateCell(LISTCELLEDITSTRUCT* pEdit) {
+    if (!pEdit)
+        return;
+    pEdit->nResult = 1;
+    if (IsCountColumn(pEdit->nColumn)) {
+        pEdit->strText = Q(CNormalisationCheck::CountText(pEdit->strText.toStdString()));
+    } else if (pEdit->nColumn == COL_EQUATION) {
+        std::string strRewritten;
+        const char* pszError = nullptr;
+        if (CEquationText::Validate(pEdit->strText.toStdString(), m_pList->IsTwoNumberRow(pEdit->nRow),
+                                    strRewritten, pszError)) {
+            pEdit->strText = Q(strRewritten);
+        } else {
+            pEdit->nResult = 0;
+            ShowMessage(QString::fromLatin1(pszError ? pszError : MSG_INVALID_EQUATION));
+        }
+    }
+}
+
+void CConfigurationPage::OnCellChanged(int nRow, int nColumn) {
+    if (IsCountColumn(nColumn))
+        m_pList->UpdateRangeFlags(nRow, Check());
+    // The page follows the rows both ways: typing the loaded value back makes it clean again.
+    RecordChanged();
+}
+
+void CConfigurationPage::OnLiveStarted(int nRow, int nColumn) {
+    Log(QStringLiteral("[Raw Count]"));
+    m_nLiveRow = nRow;
+    m_nLiveColumn = nColumn;
+    m_nCountColumn = nColumn;
+    m_byLiveAddress = m_pList->RowRecord(nRow).byAddress;
+    CWorkflowController* pWorkflow = Workflow();
+    if (!pWorkflow) {
+        OnRawReadingEnded(1); // no probe to ask
+        return;
+    }
+    m_bQueryStarted = true;
+    pWorkflow->StartRawReading(m_byLiveAddress, this);
+}
+
+void CConfigurationPage::OnLiveStopped(int nParam) {
+    static_cast<void>(nParam);
+    if (CWorkflowController* pWorkflow = Workflow(); pWorkflow && m_bQueryStarted)
+        pWorkflow->StopQuery();
+    m_nLiveRow = -1;
+    m_nLiveColumn = -1;
+}
+
+void CConfigurationPage::OnHeaderClicked(int nColumn) {
+    StartNormalisation(nColumn);
+}
+
+bool CConfigurationPage::StartNormalisation(int nColumn) {
+    if (!IsCountColumn(nColumn) || !IsPageEnabled() || m_pList->RowCount() == 0)
+        return false;
+    // A Tamlet probe normalises itself through its SDI-12 commands, other SDI-12 probes cannot:
+    // neither is read here.
+    if (m_pList->IsSdi12Probe())
+        return false;
+    QUERYREQUESTSTRUCT request;
+    request.eTarget = EQueryTarget::ConfigurationPage;
+    for (int nRow = 0; nRow < m_pList->RowCount(); ++nRow)
+        if (SensorKindHasCounts(m_pList->SensorType(nRow)))
+            request.abySelection.push_back(m_pList->RowRecord(nRow).byAddress);
+    if (request.abySelection.empty())
+        return false;
+    if (request.abySelection.size() > QUERYREQUESTSTRUCT::SELECTION_MAX)
+        request.abySelection.resize(QUERYREQUESTSTRUCT::SELECTION_MAX);
+    Log(nColumn == COL_AIR ? QStringLiteral("[High/Air]") : QStringLiteral("[Low/Water]"));
+    m_nCountColumn = nColumn;
+    CWorkflowController* pWorkflow = Workflow();
+    if (!pWorkflow)
+        return false;
+    m_bQueryStarted = true;
+    pWorkflow->StartQuery(request, this);
+    return true;
+}
+
+void CConfigurationPage::OnRowMenu(int nRow, const QPoint& globalPos) {
+    QMenu menu(this);
+    CConfigurationMenu::Populate(menu, *m_pList, nRow);
+    if (menu.isEmpty())
+        return;
+    const QAction* pChosen = menu.exec(globalPos);
+    if (pChosen)
+        CConfigurationMenu::Apply(*m_pList, nRow, static_cast<EConfigMenuCommand>(pChosen->data().toInt()));
+}
+
+// ---- Raw counts ---------------------------------------------------------------------------------
+
+void CConfigurationPage::OnWorkerMessage(const CWindowEvent& event) {
+    switch (event.Id()) {
+    case WM_CONFIG_RAW_READING:
+        OnRawReading(static_cast<std::uint8_t>(event.W()), static_cast<int>(event.L()));
+        break;
+    case WM_CONFIG_RAW_ABORTED:
+        OnRawReadingEnded(static_cast<int>(event.W()));
+        break;
+    default:
+        break;
+    }
+}
+
+void CConfigurationPage::OnRawReading(std::uint8_t byAddress, int nCount) {
+    if (!IsPageEnabled() || !IsCountColumn(m_nCountColumn))
+        return;
+    const int nRow = m_pList->FindCountRow(byAddress);
+    if (nRow < 0)
+        return;
+    const std::uint16_t wCount = CNormalisationCheck::ClampCount(nCount);
+    m_pList->SetItemText(nRow, m_nCountColumn, Q(CNumberText::FormatInt(wCount)));
+    if (m_pList->IsTamletProbe()) {
+        // The probe recorded the count itself: it is what the probe holds.
+        CSensorListItem* pItem = m_pList->SensorItem(nRow);
+        if (m_nCountColumn == COL_AIR)
+            pItem->m_sensor.wAirCount = wCount;
+        else
+            pItem->m_sensor.wWaterCount = wCount;
+        m_pList->UpdateRangeFlags(nRow, Check());
+        m_pList->RedrawRow(nRow);
+        RecordChanged();
+        return;
+    }
+    // A count read for the user is the user's change: it reaches the probe with the next write.
+    m_pList->ReportChange(nRow, m_nCountColumn);
+}
+
+void CConfigurationPage::OnRawReadingEnded(int nParam) {
+    static_cast<void>(nParam);
+    m_bQueryStarted = false;
+    m_nLiveRow = -1;
+    m_nLiveColumn = -1;
+    m_pList->ClearLiveFlags();
 }

@@ -1,45 +1,67 @@
 #pragma once
 
+// The "Configuration" page: the probe's sensors in an editable list, one row per sensor in sensor
+// order (kind, depth, address). Rows come from a read, a restored file or a detection and are
+// clean as they come; the user edits depths, counts, equations and total flags in place, fills the
+// count columns from the probe (the live button of one cell, or a header click for all moisture and
+// salinity sensors), and Validate turns the changed rows into the sensor records to write.
+
+#include <QPoint>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "framework/LISTCELLEDITSTRUCT.h"
 #include "model/SENSORINFOSTRUCT.h"
 #include "pages/CRecordPageBase.h"
 
-class QTableWidget;
+class CConfigurationList;
+class CNormalisationCheck;
+class CWorkflowController;
 
-// The "Configuration" page of the settings sheet: the probe's sensors, one row per sensor, in
-// sensor order (kind, depth, address). A row is changed when it differs from the row of the same
-// kind and address that was last read or written; Validate turns the changed rows into the sensor
-// records to write.
 class CConfigurationPage : public CRecordPageBase {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 130;
     static constexpr int kErrorDepthsNotUnique = 1;
     static constexpr int kErrorWaterNotBelowAir = 3;
+    static constexpr int kErrorZeroDepthCancelled = 13;
 
     explicit CConfigurationPage(QWidget* parent = nullptr);
+    ~CConfigurationPage() override;
+
+    CConfigurationList* List() const { return m_pList; }
+
+    // The connected probe: SDI-12 probes edit less, Tamlet probes show temperature equations in the
+    // two-number form.
+    void SetTamlet(bool bTamlet);
+    void SetSdi12(bool bSdi12);
 
     // Rows from the probe: a read clears the rows first and then adds each sensor as it arrives;
     // they are clean as they come.
     void PrepareForNewRows();
-    void AddSensor(const SENSORINFOSTRUCT& sensor);
+    void Clear();
+    void AddSensor(const SENSORINFOSTRUCT& sensor, bool bDepthEditable = true);
 
-    const std::vector<SENSORINFOSTRUCT>& Rows() const { return m_aRows; }
-    const std::vector<SENSORINFOSTRUCT>& BaselineRows() const { return m_aBaseline; }
-    // Replaces the rows (they are put in sensor order); rows that differ from the baseline show as
-    // changed.
+    // The rows as their cells show them, and as they were last loaded or written.
+    std::vector<SENSORINFOSTRUCT> Rows() const;
+    std::vector<SENSORINFOSTRUCT> BaselineRows() const;
+    // Replaces the rows (they are put in sensor order). A row keeps the loaded values of the row of
+    // the same kind and address it replaces, so differences show as changes.
     void SetRows(std::vector<SENSORINFOSTRUCT> rows);
     // Puts edited rows back over the rows of the same kind and address, e.g. the edits a probe
     // refused to take, after the rows were read again.
     void ReapplyRows(const std::vector<SENSORINFOSTRUCT>& rows);
+    // The sensors of a configuration file: each updates the row of the same address and kind; a
+    // file D that is absent keeps the row's own D. Then the rows are sorted and checked.
+    void ApplyFileSensors(const std::vector<SENSORINFOSTRUCT>& sensors);
     // Sets the fourth coefficient of every moisture row, and of every salinity row when fSalinityD
     // is a number. Returns how many rows changed.
     int ApplyEquationD(float fMoistureD, float fSalinityD);
 
-    // Tamlet probes show temperature equations in the two-number form.
-    void SetTamlet(bool bTamlet);
+    // After a read or a restore: tells the user once when a moisture or salinity sensor has its
+    // water count at or above its air count. False when it did.
+    bool CheckNormalised();
 
     // The write lists that Validate prepared: the changed rows and the addresses of the moisture
     // sensors summed into total moisture, in row order.
@@ -50,27 +72,59 @@ public:
     // Workflow reports.
     void OnTotalNotWritten();
 
+    // Raw counts from the probe: a reading goes into the current count column of the sensor's row;
+    // the end of a reading request clears the live buttons.
+    void OnRawReading(std::uint8_t byAddress, int nCount);
+    void OnRawReadingEnded(int nParam);
+    // Normalisation from a count column's header: one reading cycle of the moisture and salinity
+    // sensors fills the column. False when nothing was started.
+    bool StartNormalisation(int nColumn);
+    int CurrentCountColumn() const { return m_nCountColumn; }
+
+    // The ranges the count cells are checked against; by default those of the owning window's
+    // start-up options (none without one).
+    void SetNormalisationCheck(const CNormalisationCheck& check);
+
+    // Page virtuals.
     bool Validate() override;
+    bool EndEditing() override;
+    bool OnKillActive() override;
+    void EnablePage(CPageOwner* pContext, bool bEnabled) override;
+    void UpdateControls(bool bTakeBaseline) override;
+    void OnWorkerMessage(const CWindowEvent& event) override;
     bool RecordDiffers() const override;
 
     // True when sensor a is listed before sensor b.
     static bool SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b);
-    static bool SameSensor(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b);
 
 protected:
     void TakeBaseline() override;
     void ShowRecord() override;
 
 private:
-    const SENSORINFOSTRUCT* BaselineRow(const SENSORINFOSTRUCT& row) const;
-    bool RowChanged(const SENSORINFOSTRUCT& row) const;
-    // The check of the rows before a write: 0, or the error code of the first problem.
-    int CheckRows() const;
+    CNormalisationCheck Check() const;
+    CWorkflowController* Workflow() const;
+    void Log(const QString& text) const;
+    void ShowMessage(const QString& text) const;
+    // The range questions of the first flagged row; false when the user cancelled.
+    bool AskRangeQuestions();
+    void BuildWriteLists();
 
-    std::vector<SENSORINFOSTRUCT> m_aRows;
-    std::vector<SENSORINFOSTRUCT> m_aBaseline;
+    void OnValidateCell(LISTCELLEDITSTRUCT* pEdit);
+    void OnCellChanged(int nRow, int nColumn);
+    void OnLiveStarted(int nRow, int nColumn);
+    void OnLiveStopped(int nParam);
+    void OnHeaderClicked(int nColumn);
+    void OnRowMenu(int nRow, const QPoint& globalPos);
+
+    CConfigurationList* m_pList = nullptr;
     std::vector<SENSORINFOSTRUCT> m_aSensorsToWrite;
     std::vector<std::uint8_t> m_abyTotalAddresses;
-    bool m_bTamlet = false;
-    QTableWidget* m_pTable = nullptr;
+    // The live reading: its row, column and sensor; the column readings go into.
+    int m_nLiveRow = -1;
+    int m_nLiveColumn = -1;
+    std::uint8_t m_byLiveAddress = 0;
+    int m_nCountColumn = -1;
+    bool m_bQueryStarted = false;
+    std::unique_ptr<CNormalisationCheck> m_pCheck;
 };

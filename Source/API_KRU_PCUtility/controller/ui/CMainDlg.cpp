@@ -70,7 +70,7 @@ CMainDlg::CMainDlg(QWidget* parent)
                 return QString::fromStdString(m_identity.strIdentification).toUpper().contains("KAVRI");
             },
             [this] { return IsForeground(); },
-            [](int) {}, // pages that run queries learn it from their own workers
+            [this](int nOperation) { m_pWorkflow->AbortQueryOperation(nOperation); },
             [this] {
                 m_flags.m_bPeriodicCheck = false;
                 StopWorker(false);
@@ -314,6 +314,11 @@ void CMainDlg::StartWorker(std::function<void()> routine, bool bWaitCursor) {
     if (bWaitCursor && !m_bWaitCursor) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_bWaitCursor = true;
+    }
+    if (m_pWorkflow->QueryRunning()) {
+        // A sensor query gives way to any other worker; its page learns that it ended.
+        m_worker.Stop(false);
+        m_pWorkflow->EndQuery();
     }
     m_worker.Start(std::move(routine));
 }

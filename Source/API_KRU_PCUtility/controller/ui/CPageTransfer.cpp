@@ -37,6 +37,7 @@ std::uint32_t CPageTransfer::GroupOf(const CPageSet& pages, const CPropertyPageB
 void CPageTransfer::ConfigurePages(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
                                    const PAGESETPLANSTRUCT& plan, bool bNoBatteryWarning) {
     const std::uint32_t dwCaps = identity.dwCapabilities;
+    pages.m_pConfigurationPage->SetSdi12(identity.bSdi12);
     pages.m_pConfigurationPage->SetTamlet(identity.bTamlet);
     if (pages.m_pClockPage)
         pages.m_pClockPage->SetSupport((dwCaps & CAP_CLOCK) != 0, (dwCaps & CAP_INTERVAL) != 0);

@@ -1,6 +1,7 @@
 #include "controller/ui/CWorkflowController.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -174,6 +175,15 @@ void CWorkflowController::OnConnected() {
                              &CMainDlg::RefreshWriteButton, Qt::UniqueConnection);
     }
     CPageTransfer::ConfigurePages(pages, m_dlg.m_identity, m_dlg.m_plan, m_dlg.m_options.m_bNoBatteryWarning);
+    if (CSensorTestPage* pTest = pages.m_pSensorTestPage) {
+        pTest->SetAcceptanceRanges(m_dlg.m_options.m_rawRanges, m_dlg.m_options.m_calibratedRanges);
+        pTest->SetSdi12Probe(m_dlg.m_identity.bSdi12);
+        // The functions die with the page, so they may hold it.
+        pTest->SetQueryFunctions(
+            {[this] { return MayStartQuery(); },
+             [this, pTest](const QUERYREQUESTSTRUCT& request) { StartQuery(request, pTest); },
+             [this] { StopQuery(); }});
+    }
 
     if (m_dlg.m_options.m_bAutoDetectAtStart && !m_dlg.m_identity.bSdi12)
         StartAutoDetect();
@@ -195,6 +205,7 @@ void CWorkflowController::OnDisconnected() {
     m_aKeptSensorEdits.clear();
     m_abyWrittenSensors.clear();
     m_nDeferredSerialMode = -1;
+    EndQuery();
     CConfigurationPage* pConfiguration = m_dlg.m_pPages->m_pConfigurationPage;
     pConfiguration->PrepareForNewRows();
     pConfiguration->SetAvailable(false);
@@ -258,9 +269,134 @@ bool CWorkflowController::HandleMessage(const CWindowEvent& event) {
     case WM_POWER_RECOMMENDATION:
         PowerRecommendation();
         return true;
+    case WM_CONFIG_RAW_READING:
+    case WM_SENSORTEST_READING:
+    case WM_SENSORTEST_TOTAL:
+    case WM_SENSORTEST_ABORTED:
+    case WM_CONFIG_RAW_ABORTED:
+        OnQueryMessage(event);
+        return true;
     default:
         return false;
     }
+}
+
+// ---- sensor queries ----
+
+namespace {
+constexpr unsigned kQueryMessages[] = {WM_CONFIG_RAW_READING, WM_SENSORTEST_READING, WM_SENSORTEST_TOTAL,
+                                       WM_SENSORTEST_ABORTED, WM_CONFIG_RAW_ABORTED};
+} // namespace
+
+bool CWorkflowController::MayStartQuery() const {
+    return m_dlg.m_bConnected && !m_dlg.m_bConnecting && !m_dlg.m_bBaudChangeInProgress &&
+           !m_dlg.m_flags.m_bAbort && m_eRunning == WORKFLOW_NONE;
+}
+
+void CWorkflowController::StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
+    // SDI-12 probes are measured by their own workflow; without it the query ends at once.
+    if (!MayStartQuery() || m_dlg.m_identity.bSdi12) {
+        SendQueryEnded(pTarget);
+        return;
+    }
+    TakeOverQuery(pTarget);
+    // A live query needs the mouse for the stop button: no wait cursor.
+    m_dlg.StartWorker([this, request] { m_pWorkflows->QueryWorker(request); }, false);
+    m_pQueryTarget = pTarget;
+    m_bQueryRunning = true;
+}
+
+void CWorkflowController::StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pTarget) {
+    if (!MayStartQuery() || m_dlg.m_identity.bSdi12) {
+        SendQueryEnded(pTarget);
+        return;
+    }
+    TakeOverQuery(pTarget);
+    m_dlg.StartWorker([this, byAddress] { m_pWorkflows->RawReadingWorker(byAddress); });
+    m_pQueryTarget = pTarget;
+    m_bQueryRunning = true;
+}
+
+void CWorkflowController::StopQuery() {
+    if (!m_bQueryRunning)
+        return;
+    if (m_dlg.m_flags.m_bTimeoutLatch) {
+        // Waiting for an unanswered operation: there is no cycle to finish.
+        m_dlg.m_flags.m_bRun = false;
+        m_dlg.m_pSession->Wake();
+        return;
+    }
+    m_dlg.m_flags.m_bStopRequest = true;
+}
+
+void CWorkflowController::EndQuery() {
+    if (!m_bQueryRunning)
+        return;
+    m_bQueryRunning = false;
+    const QPointer<CPropertyPageBase> pTarget = std::exchange(m_pQueryTarget, nullptr);
+    // Whatever the ended worker still had queued belongs to a query that no longer runs.
+    for (unsigned nId : kQueryMessages)
+        QCoreApplication::removePostedEvents(&m_dlg, static_cast<int>(nId));
+    SendQueryEnded(pTarget);
+}
+
+void CWorkflowController::TakeOverQuery(CPropertyPageBase* pNewTarget) {
+    if (!m_bQueryRunning)
+        return;
+    m_dlg.m_worker.Stop(false);
+    if (m_pQueryTarget == pNewTarget) {
+        // The page asks again (e.g. right after its stop): it keeps querying, nothing ended for it.
+        m_bQueryRunning = false;
+        m_pQueryTarget = nullptr;
+        for (unsigned nId : kQueryMessages)
+            QCoreApplication::removePostedEvents(&m_dlg, static_cast<int>(nId));
+        return;
+    }
+    EndQuery();
+}
+
+void CWorkflowController::AbortQueryOperation(int nOperation) {
+    CPropertyPageBase* pPage = m_pQueryTarget;
+    const CPageSet& pages = *m_dlg.m_pPages;
+    switch (nOperation) {
+    case 5:
+    case 6:
+    case 7:
+    case 10:
+        // The configuration page's raw counts also take and read readings: the page that asked
+        // is the one that must hear it.
+        if (!pPage)
+            pPage = pages.m_pSensorTestPage;
+        break;
+    case 11:
+        if (!pPage)
+            pPage = pages.m_pConfigurationPage;
+        break;
+    default:
+        return;
+    }
+    SendQueryEnded(pPage);
+}
+
+void CWorkflowController::SendQueryEnded(CPropertyPageBase* pPage) {
+    if (!pPage)
+        return;
+    if (pPage == m_dlg.m_pPages->m_pConfigurationPage)
+        pPage->OnWorkerMessage(CWindowEvent(WM_CONFIG_RAW_ABORTED, 1));
+    else
+        pPage->OnWorkerMessage(CWindowEvent(WM_SENSORTEST_ABORTED));
+}
+
+void CWorkflowController::OnQueryMessage(const CWindowEvent& event) {
+    const QPointer<CPropertyPageBase> pTarget = m_pQueryTarget;
+    const bool bEnded = event.Id() == WM_SENSORTEST_ABORTED || event.Id() == WM_CONFIG_RAW_ABORTED;
+    if (bEnded && m_bQueryRunning) {
+        m_bQueryRunning = false;
+        m_pQueryTarget = nullptr;
+        m_dlg.StopWorker(false); // the worker's last word: it is about to return
+    }
+    if (pTarget)
+        pTarget->OnWorkerMessage(event);
 }
 
 void CWorkflowController::ShowProgressCount(unsigned nStringId, std::intptr_t nItem, std::intptr_t nCount) {
@@ -439,8 +575,10 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
     if (!m_strBatteryWarning.isEmpty())
         ShowMessage(m_strBatteryWarning, QMessageBox::Warning);
     ReportRejected(event.PayloadAs<REJECTEDITEMSSTRUCT>(), true, true, false);
-    if (pages.m_pSensorTestPage)
+    if (pages.m_pSensorTestPage) {
         pages.m_pSensorTestPage->SetSensorCount(m_nSensorCount);
+        pages.m_pSensorTestPage->SetSensors(pages.m_pConfigurationPage->Rows());
+    }
 
     if (ApplyEquationD())
         return; // the adjusted equations are being written; the read after that write goes on

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 #include <sstream>
 
 #include "CChildProcess.h"
@@ -153,6 +154,22 @@ TEST_F(UnattendedTest, CommandLineErrorsKeepMinusOneAndStartNoRun) {
     app.Signal(SIGTERM);
     EXPECT_EQ(app.Wait(10s), 255) << app.Err();
     EXPECT_EQ(ReadFile(log).find("[Connect]"), std::string::npos);
+}
+
+TEST_F(UnattendedTest, StoppingDuringConnectOrReadNeverHangs) {
+    // Early: still connecting (identification, capabilities). Later: the read of every page runs.
+    for (auto delay : {150ms, 700ms, 1500ms}) {
+        SCOPED_TRACE(delay.count());
+        ASSERT_NO_FATAL_FAILURE(StartSim());
+        CChildProcess app;
+        ASSERT_TRUE(app.Start(kVendrix, {"/port:" + link.string(), "/connect", "/log:" + log.string()}, env));
+        std::this_thread::sleep_for(delay);
+        const auto t0 = std::chrono::steady_clock::now();
+        app.Signal(SIGTERM);
+        EXPECT_EQ(app.Wait(10s), 255) << app.Err();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+        sim.reset();
+    }
 }
 
 } // namespace

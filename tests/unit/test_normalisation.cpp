@@ -7,6 +7,7 @@
 #include "model/CalibrationPresets.h"
 #include "model/NormalisationMessages.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -517,8 +518,23 @@ protected:
             if (std::string(szProbe) == "0,5")
                 return;
         }
+        // None installed: build one into a private folder (needs the locale sources of "locales").
+        const std::string strDir = testing::TempDir() + "vendrix-locales";
+        const std::string strCommand = "mkdir -p '" + strDir + "' && localedef -i de_DE -f UTF-8 '" + strDir +
+                                       "/de_DE.UTF-8' >/dev/null 2>&1";
+        // localedef exits with 1 when it only warned; the locale is written all the same.
+        const int nStatus = std::system(strCommand.c_str());
+        if (nStatus == 0 || nStatus == 256) {
+            ::setenv("LOCPATH", strDir.c_str(), 1);
+            if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {
+                char szProbe[16];
+                std::snprintf(szProbe, sizeof szProbe, "%.1f", 0.5);
+                if (std::string(szProbe) == "0,5")
+                    return;
+            }
+        }
         std::setlocale(LC_ALL, m_strSaved.c_str());
-        GTEST_SKIP() << "no decimal-comma locale installed";
+        GTEST_SKIP() << "no decimal-comma locale installed or buildable";
     }
     void TearDown() override { std::setlocale(LC_ALL, m_strSaved.c_str()); }
 

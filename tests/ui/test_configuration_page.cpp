@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "CChildProcess.h"
@@ -32,6 +33,8 @@
 #include "pages/CConfigurationList.h"
 #include "pages/CConfigurationMenu.h"
 #include "pages/CConfigurationPage.h"
+#include "pages/CSensorTestList.h"
+#include "pages/CSensorTestPage.h"
 
 namespace {
 
@@ -408,6 +411,22 @@ public:
     }
 };
 
+// Runs a check when the window is about to handle a message of one kind, so that a test sees the
+// window as it stood between two worker messages.
+class CAtMessage : public QObject {
+public:
+    CAtMessage(unsigned nId, std::function<void()> check) : m_nId(nId), m_check(std::move(check)) {}
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        if (static_cast<unsigned>(pEvent->type()) == m_nId)
+            m_check();
+        return false;
+    }
+
+private:
+    unsigned m_nId;
+    std::function<void()> m_check;
+};
+
 class ConfigurationWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -457,6 +476,24 @@ protected:
         Sheet()->SetActivePage(page);
     }
     bool ReadsDone(int nReads) { return reads.m_nReads >= nReads && Idle(); }
+
+    QPushButton* Button(int nId) const {
+        return dlg->findChild<QPushButton*>(QStringLiteral("idc%1").arg(nId));
+    }
+    // Read From Probe and Auto-detect Sensors (Write To Probe also needs unsaved changes).
+    bool CommandsEnabled() const {
+        return Button(CMainDlg::IDC_READ)->isEnabled() && Button(CMainDlg::IDC_AUTODETECT)->isEnabled();
+    }
+    bool CommandsDisabled() const {
+        return !Button(CMainDlg::IDC_READ)->isEnabled() && !Button(CMainDlg::IDC_AUTODETECT)->isEnabled() &&
+               !Button(CMainDlg::IDC_WRITE)->isEnabled();
+    }
+    CSensorTestPage* TestPage() const {
+        for (CPropertyPageBase* pPage : dlg->Pages())
+            if (auto* p = qobject_cast<CSensorTestPage*>(pPage))
+                return p;
+        return nullptr;
+    }
 
     CPropertySheetBase* Sheet() const {
         return dlg->findChild<CPropertySheetBase*>(QStringLiteral("idc%1").arg(CMainDlg::IDC_SHEET));
@@ -531,12 +568,24 @@ TEST_F(ConfigurationWindowTest, ReadListsTheLoggerSensorsAndRawCountsFillTheCoun
     EXPECT_EQ(list->ItemText(9, L::COL_EQUATION), QStringLiteral("0.0625; 1.0; -40.0"));
     EXPECT_EQ(Tab(), QStringLiteral("Configuration"));
 
+    // While a reading runs the window's commands wait for it; every reading is checked as it arrives.
+    ASSERT_TRUE(CommandsEnabled());
+    int nReadings = 0;
+    int nReadingsWhileEnabled = 0;
+    CAtMessage atReading(WM_CONFIG_RAW_READING, [&] {
+        ++nReadings;
+        nReadingsWhileEnabled += !CommandsDisabled();
+    });
+    dlg->installEventFilter(&atReading);
+
     // The live button of one count cell: one reading of that sensor, a change to write.
     const QRect button = list->LiveButtonRect(0, L::COL_AIR);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
     ASSERT_TRUE(WaitFor([&] { return list->ItemText(0, L::COL_AIR) == QLatin1String("21840"); }))
         << LogText();
     ASSERT_TRUE(WaitFor([&] { return !list->IsLiveActive() && !dlg->WorkerRunning(); }));
+    EXPECT_TRUE(CommandsEnabled());
+    EXPECT_TRUE(Button(CMainDlg::IDC_WRITE)->isEnabled()); // the count is an unsaved change
     EXPECT_EQ(Tab(), QStringLiteral("Configuration *"));
     EXPECT_NE(LogText().find("[Raw Count]"), std::string::npos);
 
@@ -550,6 +599,10 @@ TEST_F(ConfigurationWindowTest, ReadListsTheLoggerSensorsAndRawCountsFillTheCoun
     EXPECT_EQ(Column(*list, L::COL_WATER).mid(8), (QStringList{"0", "0", "0", "0"}));
     EXPECT_NE(LogText().find("[Low/Water]"), std::string::npos);
     ASSERT_TRUE(WaitFor([&] { return !dlg->WorkerRunning(); }));
+    EXPECT_TRUE(WaitFor([&] { return CommandsEnabled(); }));
+    EXPECT_GE(nReadings, 9); // the live one and a cycle of the eight moisture and salinity sensors
+    EXPECT_EQ(nReadingsWhileEnabled, 0);
+    dlg->removeEventFilter(&atReading);
 }
 
 TEST_F(ConfigurationWindowTest, EditedDepthAndEquationAreWrittenAloneAndReadBackClean) {
@@ -564,11 +617,25 @@ TEST_F(ConfigurationWindowTest, EditedDepthAndEquationAreWrittenAloneAndReadBack
     list->clearSelection(); // changed cells show red on rows that are not selected
     EXPECT_TRUE(page->grab().save(shot));
 
+    // The sensor test page shows what the probe took before the read that follows the write.
+    CSensorTestPage* pTest = TestPage();
+    ASSERT_NE(pTest, nullptr);
+    const CSensorTestList& testList = *pTest->List();
+    ASSERT_EQ(testList.ItemText(testList.RowOfAddress(2), CSensorTestList::COLUMN_DEPTH),
+              QStringLiteral("20.0"));
+    QString testDepthAtWriteEnd;
+    CAtMessage atWriteEnd(WM_WRITE_FINISHED, [&] {
+        testDepthAtWriteEnd = testList.ItemText(testList.RowOfAddress(2), CSensorTestList::COLUMN_DEPTH);
+    });
+    dlg->installEventFilter(&atWriteEnd);
+
     const std::size_t nBefore = Transcript().size();
     auto* pWrite = dlg->findChild<QPushButton*>(QStringLiteral("idc%1").arg(CMainDlg::IDC_WRITE));
     ASSERT_TRUE(pWrite->isEnabled());
     pWrite->click();
     ASSERT_TRUE(WaitFor([&] { return ReadsDone(2); })) << LogText();
+    dlg->removeEventFilter(&atWriteEnd);
+    EXPECT_EQ(testDepthAtWriteEnd, QStringLiteral("50.0"));
 
     // Exactly the two edited sensors, sorted into place before they went out.
     const auto requests = Transcript();

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -494,6 +495,33 @@ TEST_F(SensorQueryTest, DisconnectWhileQueryingEndsPromptly) {
     EXPECT_FALSE(dlg->Workflow().QueryRunning());
     EXPECT_EQ(Page(), nullptr);
     QTest::qWait(100); // what was queued for the deleted page is dropped
+}
+
+TEST_F(SensorQueryTest, WindowCommandsWaitForTheQueryToEnd) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
+    const auto button = [&](int nId) {
+        return dlg->findChild<QPushButton*>(QStringLiteral("idc%1").arg(nId))->isEnabled();
+    };
+    const int aCommands[] = {CMainDlg::IDC_READ, CMainDlg::IDC_WRITE, CMainDlg::IDC_AUTODETECT,
+                             CMainDlg::IDC_BACKUP, CMainDlg::IDC_RESTORE};
+    const auto anyCommandEnabled = [&] {
+        return std::any_of(std::begin(aCommands), std::end(aCommands), button);
+    };
+    ASSERT_TRUE(button(CMainDlg::IDC_READ));
+
+    Page()->OnQueryAll();
+    EXPECT_FALSE(anyCommandEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !Cell(Row(1), CSensorTestList::COLUMN_RAW).isEmpty(); }));
+    EXPECT_FALSE(anyCommandEnabled()); // still, cycle after cycle
+
+    // Stop ends the query after its cycle: the commands come back with the worker's end only.
+    Page()->OnStop();
+    EXPECT_TRUE(dlg->Workflow().QueryRunning());
+    EXPECT_FALSE(button(CMainDlg::IDC_READ));
+    ASSERT_TRUE(WaitFor([&] { return !dlg->Workflow().QueryRunning() && !dlg->WorkerRunning(); }));
+    EXPECT_TRUE(button(CMainDlg::IDC_READ));
+    EXPECT_TRUE(button(CMainDlg::IDC_AUTODETECT));
+    EXPECT_FALSE(button(CMainDlg::IDC_WRITE)); // nothing unsaved
 }
 
 TEST_F(SensorQueryTest, AnotherWorkflowEndsTheQueryAndTellsThePage) {

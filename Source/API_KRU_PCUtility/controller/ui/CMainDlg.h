@@ -130,6 +130,7 @@ protected:
 
 private:
     friend class CWorkflowController;
+    friend class CQueryController;
     friend class CMainDlgLayout;
 
     void BuildControls();

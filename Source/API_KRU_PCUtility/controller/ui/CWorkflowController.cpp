@@ -1,7 +1,6 @@
 #include "controller/ui/CWorkflowController.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -29,6 +28,7 @@
 #include "pages/CAnalogOPPage.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CPowerPage.h"
+#include "pages/CSensorTestList.h"
 #include "pages/CSensorTestPage.h"
 #include "resources/CStringTable.h"
 
@@ -61,7 +61,8 @@ private:
 } // namespace
 
 CWorkflowController::CWorkflowController(CMainDlg& dlg)
-    : m_dlg(dlg), m_pWorkflows(std::make_unique<CProbeWorkflows>(*dlg.m_pSession)) {}
+    : m_dlg(dlg), m_pWorkflows(std::make_unique<CProbeWorkflows>(*dlg.m_pSession)),
+      m_pQueries(std::make_unique<CQueryController>(dlg, *this)) {}
 
 CWorkflowController::~CWorkflowController() = default;
 
@@ -242,12 +243,14 @@ bool CWorkflowController::HandleMessage(const CWindowEvent& event) {
             pages.m_pAnalogOPPage->AddOutput(*pOutput);
         return true;
     case WM_CONFIG_SENSOR_WRITTEN:
-        m_abyWrittenSensors.push_back(static_cast<std::uint8_t>(event.W()));
+        OnSensorWritten(static_cast<std::uint8_t>(event.W()));
         return true;
     case WM_CONFIG_TOTAL_NOT_WRITTEN:
         pages.m_pConfigurationPage->OnTotalNotWritten();
         return true;
     case WM_CONFIG_TOTAL_WRITTEN:
+        OnTotalWritten();
+        return true;
     case WM_OUTPUT_WRITTEN:
     case WM_CLOCK_SET:
     case WM_INTERVAL_SET:
@@ -269,134 +272,9 @@ bool CWorkflowController::HandleMessage(const CWindowEvent& event) {
     case WM_POWER_RECOMMENDATION:
         PowerRecommendation();
         return true;
-    case WM_CONFIG_RAW_READING:
-    case WM_SENSORTEST_READING:
-    case WM_SENSORTEST_TOTAL:
-    case WM_SENSORTEST_ABORTED:
-    case WM_CONFIG_RAW_ABORTED:
-        OnQueryMessage(event);
-        return true;
     default:
-        return false;
+        return m_pQueries->HandleMessage(event);
     }
-}
-
-// ---- sensor queries ----
-
-namespace {
-constexpr unsigned kQueryMessages[] = {WM_CONFIG_RAW_READING, WM_SENSORTEST_READING, WM_SENSORTEST_TOTAL,
-                                       WM_SENSORTEST_ABORTED, WM_CONFIG_RAW_ABORTED};
-} // namespace
-
-bool CWorkflowController::MayStartQuery() const {
-    return m_dlg.m_bConnected && !m_dlg.m_bConnecting && !m_dlg.m_bBaudChangeInProgress &&
-           !m_dlg.m_flags.m_bAbort && m_eRunning == WORKFLOW_NONE;
-}
-
-void CWorkflowController::StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
-    // SDI-12 probes are measured by their own workflow; without it the query ends at once.
-    if (!MayStartQuery() || m_dlg.m_identity.bSdi12) {
-        SendQueryEnded(pTarget);
-        return;
-    }
-    TakeOverQuery(pTarget);
-    // A live query needs the mouse for the stop button: no wait cursor.
-    m_dlg.StartWorker([this, request] { m_pWorkflows->QueryWorker(request); }, false);
-    m_pQueryTarget = pTarget;
-    m_bQueryRunning = true;
-}
-
-void CWorkflowController::StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pTarget) {
-    if (!MayStartQuery() || m_dlg.m_identity.bSdi12) {
-        SendQueryEnded(pTarget);
-        return;
-    }
-    TakeOverQuery(pTarget);
-    m_dlg.StartWorker([this, byAddress] { m_pWorkflows->RawReadingWorker(byAddress); });
-    m_pQueryTarget = pTarget;
-    m_bQueryRunning = true;
-}
-
-void CWorkflowController::StopQuery() {
-    if (!m_bQueryRunning)
-        return;
-    if (m_dlg.m_flags.m_bTimeoutLatch) {
-        // Waiting for an unanswered operation: there is no cycle to finish.
-        m_dlg.m_flags.m_bRun = false;
-        m_dlg.m_pSession->Wake();
-        return;
-    }
-    m_dlg.m_flags.m_bStopRequest = true;
-}
-
-void CWorkflowController::EndQuery() {
-    if (!m_bQueryRunning)
-        return;
-    m_bQueryRunning = false;
-    const QPointer<CPropertyPageBase> pTarget = std::exchange(m_pQueryTarget, nullptr);
-    // Whatever the ended worker still had queued belongs to a query that no longer runs.
-    for (unsigned nId : kQueryMessages)
-        QCoreApplication::removePostedEvents(&m_dlg, static_cast<int>(nId));
-    SendQueryEnded(pTarget);
-}
-
-void CWorkflowController::TakeOverQuery(CPropertyPageBase* pNewTarget) {
-    if (!m_bQueryRunning)
-        return;
-    m_dlg.m_worker.Stop(false);
-    if (m_pQueryTarget == pNewTarget) {
-        // The page asks again (e.g. right after its stop): it keeps querying, nothing ended for it.
-        m_bQueryRunning = false;
-        m_pQueryTarget = nullptr;
-        for (unsigned nId : kQueryMessages)
-            QCoreApplication::removePostedEvents(&m_dlg, static_cast<int>(nId));
-        return;
-    }
-    EndQuery();
-}
-
-void CWorkflowController::AbortQueryOperation(int nOperation) {
-    CPropertyPageBase* pPage = m_pQueryTarget;
-    const CPageSet& pages = *m_dlg.m_pPages;
-    switch (nOperation) {
-    case 5:
-    case 6:
-    case 7:
-    case 10:
-        // The configuration page's raw counts also take and read readings: the page that asked
-        // is the one that must hear it.
-        if (!pPage)
-            pPage = pages.m_pSensorTestPage;
-        break;
-    case 11:
-        if (!pPage)
-            pPage = pages.m_pConfigurationPage;
-        break;
-    default:
-        return;
-    }
-    SendQueryEnded(pPage);
-}
-
-void CWorkflowController::SendQueryEnded(CPropertyPageBase* pPage) {
-    if (!pPage)
-        return;
-    if (pPage == m_dlg.m_pPages->m_pConfigurationPage)
-        pPage->OnWorkerMessage(CWindowEvent(WM_CONFIG_RAW_ABORTED, 1));
-    else
-        pPage->OnWorkerMessage(CWindowEvent(WM_SENSORTEST_ABORTED));
-}
-
-void CWorkflowController::OnQueryMessage(const CWindowEvent& event) {
-    const QPointer<CPropertyPageBase> pTarget = m_pQueryTarget;
-    const bool bEnded = event.Id() == WM_SENSORTEST_ABORTED || event.Id() == WM_CONFIG_RAW_ABORTED;
-    if (bEnded && m_bQueryRunning) {
-        m_bQueryRunning = false;
-        m_pQueryTarget = nullptr;
-        m_dlg.StopWorker(false); // the worker's last word: it is about to return
-    }
-    if (pTarget)
-        pTarget->OnWorkerMessage(event);
 }
 
 void CWorkflowController::ShowProgressCount(unsigned nStringId, std::intptr_t nItem, std::intptr_t nCount) {
@@ -791,6 +669,36 @@ void CWorkflowController::OnOutputsWritten(const CWindowEvent& event) {
         pOutputs->SetDirty(false);
     pOutputs->ClearWriteList();
     ReportRejected(event.PayloadAs<REJECTEDITEMSSTRUCT>(), false, true, true);
+}
+
+void CWorkflowController::OnSensorWritten(std::uint8_t byAddress) {
+    m_abyWrittenSensors.push_back(byAddress);
+    CSensorTestPage* pTest = m_dlg.m_pPages->m_pSensorTestPage;
+    const auto& aSensors = m_lastWrite.config.sensors.aSensors;
+    const auto it = std::find_if(aSensors.begin(), aSensors.end(),
+                                 [byAddress](const SENSORINFOSTRUCT& s) { return s.byAddress == byAddress; });
+    if (pTest && it != aSensors.end())
+        pTest->UpdateSensor(*it);
+}
+
+void CWorkflowController::OnTotalWritten() {
+    CSensorTestPage* pTest = m_dlg.m_pPages->m_pSensorTestPage;
+    if (!pTest || !m_dlg.m_pPages->m_pConfigurationPage->IsPageEnabled())
+        return;
+    // Only the total flags: a record the probe refused keeps its other values on the test page.
+    const CSensorTestList& list = *pTest->List();
+    for (const SENSORINFOSTRUCT& record : m_lastWrite.config.sensors.aSensors) {
+        for (int nRow = 0; nRow < list.SensorRowCount(); ++nRow) {
+            const SENSORINFOSTRUCT* pShown = list.Sensor(nRow);
+            if (!pShown || pShown->byAddress != record.byAddress ||
+                pShown->bySensorType != record.bySensorType)
+                continue;
+            SENSORINFOSTRUCT updated = *pShown;
+            updated.bTotal = record.bTotal;
+            pTest->UpdateSensor(updated);
+            break;
+        }
+    }
 }
 
 // ---- auto-detect ----

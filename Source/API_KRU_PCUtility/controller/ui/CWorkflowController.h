@@ -5,7 +5,6 @@
 // pages before the worker starts), the pages' values as the worker reports them, and what follows
 // when a workflow ends, including the unattended start-up steps. The main window delegates to it.
 
-#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
+#include "controller/ui/CQueryController.h"
 #include "model/SENSORINFOSTRUCT.h"
 
 class CMainDlg;
@@ -55,24 +55,20 @@ public:
     void OnConnectFailed();
     void OnDisconnected();
 
-    // Sensor queries: the sensor test page's live readings and the configuration page's raw counts.
-    // The worker's readings and the end of the query go to the page that asked (pTarget) through
-    // its OnWorkerMessage; a page deleted meanwhile receives nothing. A query gives way to any
-    // other worker the window starts; the page is then told that its query ended.
-    // False while the window cannot start one (not connected, another workflow running).
-    bool MayStartQuery() const;
-    void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget);
-    // Gently: the worker ends after the current cycle and the page hears the end from it. Does not
-    // wait for the worker, so the window stays responsive while the probe finishes the cycle.
-    void StopQuery();
-    void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pTarget);
-    bool QueryRunning() const { return m_bQueryRunning; }
-    // A query operation that failed (rejected, unsupported, cancelled time-out, driver error):
-    // the page that started it hears at once that its query ended.
-    void AbortQueryOperation(int nOperation);
-    // Another worker replaces the query's (the old worker has been stopped): readings still queued
-    // are dropped and the page is told that its query ended.
-    void EndQuery();
+    // Sensor queries (CQueryController): the sensor test page's live readings and the configuration
+    // page's raw counts.
+    CQueryController& Queries() { return *m_pQueries; }
+    bool MayStartQuery() const { return m_pQueries->MayStartQuery(); }
+    void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
+        m_pQueries->StartQuery(request, pTarget);
+    }
+    void StopQuery() { m_pQueries->StopQuery(); }
+    void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pTarget) {
+        m_pQueries->StartRawReading(byAddress, pTarget);
+    }
+    bool QueryRunning() const { return m_pQueries->QueryRunning(); }
+    void AbortQueryOperation(int nOperation) { m_pQueries->AbortQueryOperation(nOperation); }
+    void EndQuery() { m_pQueries->EndQuery(); }
 
     // Worker messages of the workflows; false for others.
     bool HandleMessage(const CWindowEvent& event);
@@ -96,11 +92,9 @@ private:
     void OnOutputsWritten(const CWindowEvent& event);
     void OnAutoDetectFinished(const CWindowEvent& event);
     void OnPageValues(const CWindowEvent& event);
-    void OnQueryMessage(const CWindowEvent& event);
-    void SendQueryEnded(CPropertyPageBase* pPage);
-    // A new query replaces a running one: the old worker is stopped; its page hears that its
-    // query ended unless it is the page that asks again.
-    void TakeOverQuery(CPropertyPageBase* pNewTarget);
+    // The sensor test page mirrors what the probe took of a write.
+    void OnSensorWritten(std::uint8_t byAddress);
+    void OnTotalWritten();
     void ShowProgressCount(unsigned nStringId, std::intptr_t nItem, std::intptr_t nCount);
 
     void StartReadWorker();
@@ -123,6 +117,7 @@ private:
 
     CMainDlg& m_dlg;
     std::unique_ptr<CProbeWorkflows> m_pWorkflows;
+    std::unique_ptr<CQueryController> m_pQueries;
     EWorkflow m_eRunning = WORKFLOW_NONE;
 
     bool m_bAddressIncluded = false;
@@ -138,9 +133,6 @@ private:
     WRITEREQUESTSTRUCT m_lastWrite;
     std::vector<std::uint8_t> m_abyWrittenSensors;
     std::vector<SENSORINFOSTRUCT> m_aKeptSensorEdits;
-
-    QPointer<CPropertyPageBase> m_pQueryTarget;
-    bool m_bQueryRunning = false;
 
     int m_nDeferredSerialMode = -1;
     std::string m_strDeferredSerial;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 #include "CChildProcess.h"
 

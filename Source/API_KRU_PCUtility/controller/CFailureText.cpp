@@ -40,7 +40,8 @@ std::string CFailureText::Rejected(int nOperation, bool bKavriProbe) {
 }
 
 std::string CFailureText::Unsupported(int nOperation) {
-    return std::string(LoadString(IDS_UNSUPPORTED_WHILE)) + std::string(Zelp2OperationDescription(nOperation));
+    return std::string(LoadString(IDS_UNSUPPORTED_WHILE)) +
+           std::string(Zelp2OperationDescription(nOperation));
 }
 
 std::string CFailureText::CorruptData(int nOperation) {
@@ -70,30 +71,36 @@ std::string CFailureText::AddBusyIndicator(const std::string& strProgress) {
     return text;
 }
 
-std::string CFailureText::RejectedItems(const std::vector<std::uint8_t>& items, bool bSensors, bool bAfterWrite) {
+std::string CFailureText::RejectedItems(const std::vector<std::uint8_t>& items, bool bSensors,
+                                        bool bAfterWrite) {
     if (items.empty())
         return {};
     if (items.size() == 1) {
-        const char* pattern = bSensors ? (bAfterWrite ? "Sensor %d was rejected, the configuration may not be compatible."
-                                                      : "Sensor index %d was rejected, the configuration may not be compatible.")
-                                       : (bAfterWrite ? "Output %d was rejected, the configuration may not be compatible."
-                                                      : "Output index %d was rejected, the configuration may not be compatible.");
+        const char* pattern =
+            bSensors
+                ? (bAfterWrite ? "Sensor %d was rejected, the configuration may not be compatible."
+                               : "Sensor index %d was rejected, the configuration may not be compatible.")
+                : (bAfterWrite ? "Output %d was rejected, the configuration may not be compatible."
+                               : "Output index %d was rejected, the configuration may not be compatible.");
         return Format(pattern, {std::to_string(items.front())});
     }
     std::string list;
     for (std::size_t i = 0; i < items.size(); ++i)
         list += std::to_string(items[i]) + (i + 1 < items.size() ? ", " : " ");
-    const char* pattern = bSensors ? (bAfterWrite ? "Sensors %s were rejected, the configuration may not be compatible."
-                                                  : "Sensor indicies %s were rejected, the configuration may not be compatible.")
-                                   : (bAfterWrite ? "Outputs %s were rejected, the configuration may not be compatible."
-                                                  : "Output indicies %s were rejected, the configuration may not be compatible.");
+    const char* pattern =
+        bSensors
+            ? (bAfterWrite ? "Sensors %s were rejected, the configuration may not be compatible."
+                           : "Sensor indicies %s were rejected, the configuration may not be compatible.")
+            : (bAfterWrite ? "Outputs %s were rejected, the configuration may not be compatible."
+                           : "Output indicies %s were rejected, the configuration may not be compatible.");
     return Format(pattern, {list});
 }
 
 std::string CFailureText::PermissionHint(const std::string& strDevicePath) {
     std::string group = "dialout";
     struct stat st {};
-    const std::string path = strDevicePath.find('/') == std::string::npos ? "/dev/" + strDevicePath : strDevicePath;
+    const std::string path =
+        strDevicePath.find('/') == std::string::npos ? "/dev/" + strDevicePath : strDevicePath;
     if (::stat(path.c_str(), &st) == 0) {
         if (const struct group* pGroup = ::getgrgid(st.st_gid))
             group = pGroup->gr_name;

@@ -9,7 +9,7 @@
 
 class CFailureText {
 public:
-    static std::string Timeout(int nOperation);      // with the retry question
+    static std::string Timeout(int nOperation); // with the retry question
     static std::string TimeoutWhileConnecting();
     static std::string Rejected(int nOperation, bool bKavriProbe);
     static std::string Unsupported(int nOperation);

@@ -20,12 +20,12 @@ enum ECapability : std::uint32_t {
 };
 
 struct PAGESETINPUTSTRUCT {
-    std::string strIdentification;  // after classification (display name when mapped)
+    std::string strIdentification; // after classification (display name when mapped)
     PROBECLASSSTRUCT probeClass;
-    bool bAnalogOutputProbe = false;  // the classifier reported an analog-output probe
+    bool bAnalogOutputProbe = false; // the classifier reported an analog-output probe
     std::uint32_t dwCapabilities = 0;
     bool bSdi12 = false;
-    bool bTestPageOption = false;  // "/test"
+    bool bTestPageOption = false; // "/test"
 };
 
 struct PAGESETPLANSTRUCT {
@@ -47,7 +47,7 @@ struct PAGESETPLANSTRUCT {
     bool bDuon = false;
     bool bVOR = false;
     bool bKavri = false;
-    int nAddressChars = 5;  // characters the address field accepts
+    int nAddressChars = 5; // characters the address field accepts
 };
 
 class CPageSetPlan {

@@ -10,7 +10,7 @@
 
 class CSettingsStore {
 public:
-    static constexpr int kDefaultBaudIndex = 5;  // "Auto"
+    static constexpr int kDefaultBaudIndex = 5; // "Auto"
     static constexpr int kMaxLoggerIdHistory = 10;
 
     static int BaudRateIndex();

@@ -19,7 +19,9 @@ CHelpViewer::CHelpViewer(QWidget* parent) : QDialog(parent) {
     resize(560, 480);
 }
 
-QString CHelpViewer::TopicUrl(int nTopic) { return QStringLiteral("qrc:/help/topic%1.html").arg(nTopic); }
+QString CHelpViewer::TopicUrl(int nTopic) {
+    return QStringLiteral("qrc:/help/topic%1.html").arg(nTopic);
+}
 
 bool CHelpViewer::ShowTopicPage(int nTopic) {
     if (!QFile::exists(QStringLiteral(":/help/topic%1.html").arg(nTopic)))

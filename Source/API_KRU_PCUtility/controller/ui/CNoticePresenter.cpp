@@ -11,15 +11,23 @@
 #include "resources/CStringTable.h"
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 } // namespace
 
 CNoticePresenter::CNoticePresenter(QWidget* pParent, QLabel* pProgress, CControllerFlags& flags, SHooks hooks)
     : m_pParent(pParent), m_pProgress(pProgress), m_flags(flags), m_hooks(std::move(hooks)) {}
 
-void CNoticePresenter::SetProgress(const QString& text) { m_pProgress->setText(text); }
-QString CNoticePresenter::Progress() const { return m_pProgress->text(); }
+void CNoticePresenter::SetProgress(const QString& text) {
+    m_pProgress->setText(text);
+}
+QString CNoticePresenter::Progress() const {
+    return m_pProgress->text();
+}
 
 void CNoticePresenter::ShowOk(const QString& text, int nIcon) {
     CMessageBox::Show(m_pParent, text, QStringLiteral("Vendrix"), QMessageBox::Ok, QMessageBox::Ok,
@@ -44,9 +52,9 @@ bool CNoticePresenter::Handle(const CWindowEvent& event) {
             m_flags.m_bRun = false;
             return true;
         }
-        const auto answer = CMessageBox::Show(m_pParent, Q(CFailureText::Timeout(nOperation)), QStringLiteral("Vendrix"),
-                                              QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel,
-                                              QMessageBox::Warning);
+        const auto answer = CMessageBox::Show(
+            m_pParent, Q(CFailureText::Timeout(nOperation)), QStringLiteral("Vendrix"),
+            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Warning);
         if (answer == QMessageBox::Retry) {
             m_flags.m_bTimeoutLatch = false;
         } else {
@@ -58,7 +66,8 @@ bool CNoticePresenter::Handle(const CWindowEvent& event) {
         return true;
     }
     case WM_REJECTED:
-        ShowOk(Q(CFailureText::Rejected(nOperation, m_hooks.isKavriProbe && m_hooks.isKavriProbe())), QMessageBox::Warning);
+        ShowOk(Q(CFailureText::Rejected(nOperation, m_hooks.isKavriProbe && m_hooks.isKavriProbe())),
+               QMessageBox::Warning);
         if (m_hooks.abortOperation)
             m_hooks.abortOperation(nOperation);
         return true;

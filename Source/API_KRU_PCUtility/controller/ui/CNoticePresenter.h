@@ -17,9 +17,9 @@ public:
     struct SHooks {
         std::function<bool()> isConnected;
         std::function<bool()> isKavriProbe;
-        std::function<bool()> isForeground;       // the main window is the active window
-        std::function<void(int)> abortOperation;  // tell the page that started the operation
-        std::function<void()> onTimeoutCancel;    // disable the periodic check, stop the worker
+        std::function<bool()> isForeground;      // the main window is the active window
+        std::function<void(int)> abortOperation; // tell the page that started the operation
+        std::function<void()> onTimeoutCancel;   // disable the periodic check, stop the worker
     };
 
     CNoticePresenter(QWidget* pParent, QLabel* pProgress, CControllerFlags& flags, SHooks hooks);

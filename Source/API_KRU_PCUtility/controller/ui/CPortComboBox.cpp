@@ -5,7 +5,7 @@
 #include "controller/ui/CPortList.h"
 
 CPortComboBox::CPortComboBox(QWidget* parent) : QComboBox(parent) {
-    setEditable(true);  // a typed device path is accepted too
+    setEditable(true); // a typed device path is accepted too
     setInsertPolicy(QComboBox::NoInsert);
     setMinimumContentsLength(14);
 }

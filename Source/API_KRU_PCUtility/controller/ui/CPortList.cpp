@@ -7,8 +7,9 @@
 QList<CPortList::SPort> CPortList::AvailablePorts() {
     QList<SPort> ports;
     QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
-    std::sort(infos.begin(), infos.end(),
-              [](const QSerialPortInfo& a, const QSerialPortInfo& b) { return a.systemLocation() < b.systemLocation(); });
+    std::sort(infos.begin(), infos.end(), [](const QSerialPortInfo& a, const QSerialPortInfo& b) {
+        return a.systemLocation() < b.systemLocation();
+    });
 
     auto describe = [](const QSerialPortInfo& info) {
         QStringList parts;
@@ -20,7 +21,8 @@ QList<CPortList::SPort> CPortList::AvailablePorts() {
 
     // Stable names survive re-plugging; list them first, each pointing at its device.
     const QDir byId(QStringLiteral("/dev/serial/by-id"));
-    for (const QFileInfo& link : byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QFileInfo& link :
+         byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString target = link.canonicalFilePath();
         QString description = target;
         for (const QSerialPortInfo& info : infos)

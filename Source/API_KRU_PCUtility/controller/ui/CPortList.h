@@ -7,8 +7,8 @@
 class CPortList {
 public:
     struct SPort {
-        QString strName;         // device path shown and opened
-        QString strDescription;  // USB description, manufacturer, serial number (tooltip)
+        QString strName;        // device path shown and opened
+        QString strDescription; // USB description, manufacturer, serial number (tooltip)
     };
     static QList<SPort> AvailablePorts();
 };

@@ -18,6 +18,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "UiTestSupport.h"
+
 #include "CChildProcess.h"
 #include "app/CCommandLineParser.h"
 #include "app/ui/CMessageBox.h"
@@ -395,10 +397,7 @@ TEST_F(ConfigurationPageTest, MenuOffersPresetsForMoistureAndCopiesWithinTheKind
 
 // ---- In the main window, against the simulator -------------------------------------------------
 
-struct REQUESTSTRUCT {
-    std::string strCommand;
-    std::vector<std::uint8_t> payload;
-};
+using uitest::REQUESTSTRUCT;
 
 // Counts the window's read-finished messages.
 class CReadCounter : public QObject {
@@ -500,37 +499,9 @@ protected:
     }
     QString Tab() const { return Sheet()->tabText(Sheet()->indexOf(page)); }
 
-    std::string LogText() {
-        if (!dlg)
-            return {};
-        dlg->LogFlush();
-        QCoreApplication::sendPostedEvents(dlg.get());
-        QFile file(QString::fromStdString(logPath));
-        file.open(QIODevice::ReadOnly);
-        return file.readAll().toStdString();
-    }
+    std::string LogText() { return uitest::ReadLogText(dlg.get(), logPath); }
 
-    std::vector<REQUESTSTRUCT> Transcript() const {
-        std::vector<REQUESTSTRUCT> requests;
-        std::ifstream in(transcriptPath);
-        for (std::string line; std::getline(in, line);) {
-            const auto pos = line.find("payload=");
-            if (pos == std::string::npos)
-                continue;
-            REQUESTSTRUCT request;
-            const std::string hex = line.substr(pos + 8);
-            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-                request.payload.push_back(
-                    static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-            for (std::uint8_t by : request.payload) {
-                if (!std::isalpha(by))
-                    break;
-                request.strCommand += static_cast<char>(by);
-            }
-            requests.push_back(std::move(request));
-        }
-        return requests;
-    }
+    std::vector<REQUESTSTRUCT> Transcript() const { return uitest::ReadTranscript(transcriptPath); }
 
     static float FloatAt(const std::vector<std::uint8_t>& payload, std::size_t nPos) {
         const std::uint32_t dwBits = (std::uint32_t{payload.at(nPos)} << 24) |

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
 #include <limits>
 
 #include "CChildProcess.h"
@@ -251,10 +253,7 @@ TEST_F(SensorTestPageAlone, ASelectiveQueryShowsOnlyItsSensorsAndNoTotalForThePa
 
 // ---- through the main window, against the simulator ----
 
-struct REQUESTSTRUCT {
-    std::string strCommand;
-    std::vector<std::uint8_t> payload;
-};
+using uitest::REQUESTSTRUCT;
 
 class SensorQueryTest : public ::testing::Test {
 protected:
@@ -310,35 +309,9 @@ protected:
     QString Cell(int nRow, int nColumn) { return Page()->List()->ItemText(nRow, nColumn); }
     int Row(std::uint8_t byAddress) { return Page()->List()->RowOfAddress(byAddress); }
 
-    std::string LogText() {
-        dlg->LogFlush();
-        QCoreApplication::sendPostedEvents(dlg.get());
-        QFile file(QString::fromStdString(logPath));
-        file.open(QIODevice::ReadOnly);
-        return file.readAll().toStdString();
-    }
+    std::string LogText() { return uitest::ReadLogText(dlg.get(), logPath); }
 
-    std::vector<REQUESTSTRUCT> Transcript() const {
-        std::vector<REQUESTSTRUCT> requests;
-        std::ifstream in(transcriptPath);
-        for (std::string line; std::getline(in, line);) {
-            const auto pos = line.find("payload=");
-            if (pos == std::string::npos)
-                continue;
-            REQUESTSTRUCT request;
-            const std::string hex = line.substr(pos + 8);
-            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-                request.payload.push_back(
-                    static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-            for (std::uint8_t by : request.payload) {
-                if (!std::isalpha(by))
-                    break;
-                request.strCommand += static_cast<char>(by);
-            }
-            requests.push_back(std::move(request));
-        }
-        return requests;
-    }
+    std::vector<REQUESTSTRUCT> Transcript() const { return uitest::ReadTranscript(transcriptPath); }
     std::size_t Count(const std::string& strCommand, std::size_t nFrom = 0) const {
         const auto requests = Transcript();
         std::size_t n = 0;

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
 #include <sstream>
 
 #include "CChildProcess.h"
@@ -36,10 +38,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // One request frame as the simulator received it.
-struct REQUESTSTRUCT {
-    std::string strCommand; // the leading letters of the payload
-    std::vector<std::uint8_t> payload;
-};
+using uitest::REQUESTSTRUCT;
 
 class CMessageCounter : public QObject {
 public:
@@ -130,37 +129,9 @@ protected:
         return WaitFor([&] { return counter.Count(WM_READ_FINISHED) >= nReads && Idle(); });
     }
 
-    std::string LogText() {
-        if (!dlg)
-            return {};
-        dlg->LogFlush();
-        QCoreApplication::sendPostedEvents(dlg.get());
-        QFile file(QString::fromStdString(logPath));
-        file.open(QIODevice::ReadOnly);
-        return file.readAll().toStdString();
-    }
+    std::string LogText() { return uitest::ReadLogText(dlg.get(), logPath); }
 
-    std::vector<REQUESTSTRUCT> Transcript() const {
-        std::vector<REQUESTSTRUCT> requests;
-        std::ifstream in(transcriptPath);
-        for (std::string line; std::getline(in, line);) {
-            const auto pos = line.find("payload=");
-            if (pos == std::string::npos)
-                continue;
-            REQUESTSTRUCT request;
-            const std::string hex = line.substr(pos + 8);
-            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-                request.payload.push_back(
-                    static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-            for (std::uint8_t by : request.payload) {
-                if (!std::isalpha(by))
-                    break;
-                request.strCommand += static_cast<char>(by);
-            }
-            requests.push_back(std::move(request));
-        }
-        return requests;
-    }
+    std::vector<REQUESTSTRUCT> Transcript() const { return uitest::ReadTranscript(transcriptPath); }
 
     static std::vector<std::string> Commands(const std::vector<REQUESTSTRUCT>& requests,
                                              std::size_t nFrom = 0) {

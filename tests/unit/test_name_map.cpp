@@ -1,19 +1,25 @@
 // Name-mapping file: grammar, key matching, templates, classification and the shipped file.
 
 #include "model/CDataFilePath.h"
+#include "model/CDataFileReader.h"
 #include "model/CMapParser.h"
 #include "model/CMapRecord.h"
 #include "model/CProbeClassifier.h"
 
+#include "CScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 using Fields = std::array<std::string, 5>;
 
@@ -62,10 +68,8 @@ TEST(NameMapGrammar, RecordsFieldsAndComments) {
          "}}{[x]}[a]\n",
          {{"x", "a", "", "", ""}}},
         {"sixth field dropped", "[1][2][3][4][5][6]\n", {{"1", "2", "3", "4", "5"}}},
-        {"last record lost to an unclosed comment", "[a]\n[b] { never closed\n", {{"a", "", "", "", ""}}},
-        {"unclosed comment on its own line keeps earlier records",
-         "[a]\n{ never closed\n[b]\n",
-         {{"a", "", "", "", ""}}},
+        // '}' takes the count to -1 and '{' back to 0: no comment is open at the end of the file.
+        {"a stray '}' cancels the next '{'", "[a]}{\n", {{"a", "", "", "", ""}}},
         {"escapes are kept raw in fields", "[A\\*B][%v \\%]\n", {{"A\\*B", "%v \\%", "", "", ""}}},
     };
     for (const auto& c : cases) {
@@ -100,6 +104,108 @@ TEST(NameMapGrammar, SyntaxErrorsStopLoadingWithTheirPlace) {
     }
     EXPECT_EQ(CMapParser::LoadErrorText(MAP_LOAD_SYNTAX_ERROR),
               "Failed to understand a line in the name mapping file: Mirelda.nme");
+}
+
+// A file cut short, or one that leaves nothing to classify with, would otherwise load "successfully"
+// and leave every probe unclassified without a word.
+TEST(NameMapGrammar, FilesEndingInsideARecordOrWithoutRecordsAreRefused) {
+    struct Case {
+        const char* pszName;
+        std::string strText;
+        int nResult;
+        int nLine; // of the '{' or '[' never closed; 0 when the fault has no place
+        int nColumn;
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        {"unclosed comment after the last record", "[a]\n[b] { never closed\n", MAP_LOAD_TRUNCATED, 2, 5,
+         "comment not closed"},
+        {"unclosed comment on its own line", "[a]\n{ never closed\n[b]\n", MAP_LOAD_TRUNCATED, 2, 1,
+         "comment not closed"},
+        {"the outermost of nested comments is named", "[a]{ x { y } z\n[b]\n", MAP_LOAD_TRUNCATED, 1, 4,
+         "comment not closed"},
+        {"comment opened inside a field", "[a]\n[b{c", MAP_LOAD_TRUNCATED, 2, 3, "comment not closed"},
+        {"field open at the end of the file", "[a][b]\n[c][d", MAP_LOAD_TRUNCATED, 2, 4, "field not closed"},
+        {"field open after CR LF lines", "[a]\r\n[b", MAP_LOAD_TRUNCATED, 2, 1, "field not closed"},
+        {"empty file", "", MAP_LOAD_NO_RECORDS, 0, 0, "empty file"},
+        {"blank lines", "\r\n\n", MAP_LOAD_NO_RECORDS, 0, 0, "no records"},
+        {"everything commented out", "{ [a][b]\n[c] }\n", MAP_LOAD_NO_RECORDS, 0, 0, "no records"},
+        {"text outside fields only", "probes go here\n", MAP_LOAD_NO_RECORDS, 0, 0, "no records"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CMapParser parser;
+        EXPECT_EQ(parser.Parse(c.strText), c.nResult);
+        EXPECT_EQ(parser.ErrorLine(), c.nLine);
+        EXPECT_EQ(parser.ErrorColumn(), c.nColumn);
+        EXPECT_EQ(parser.ErrorReason(), c.pszReason);
+        EXPECT_TRUE(parser.Records().empty());
+        // Callers that know only the result still get a message to show.
+        EXPECT_EQ(CMapParser::LoadErrorText(c.nResult),
+                  "Failed to understand a line in the name mapping file: Mirelda.nme");
+    }
+}
+
+TEST(NameMapGrammar, ErrorTextSaysWhereOrWhy) {
+    CMapParser parser;
+    ASSERT_EQ(parser.Parse("[a]\n  [b[c]\n"), MAP_LOAD_SYNTAX_ERROR);
+    EXPECT_EQ(CMapParser::LoadErrorText(MAP_LOAD_SYNTAX_ERROR, parser),
+              "Failed to understand a line in the name mapping file: Mirelda.nme (line 2, column 5)");
+    ASSERT_EQ(parser.Parse("[a]\n{ cut"), MAP_LOAD_TRUNCATED);
+    EXPECT_EQ(CMapParser::LoadErrorText(MAP_LOAD_TRUNCATED, parser),
+              "Failed to understand a line in the name mapping file: Mirelda.nme (line 2, column 1)");
+    ASSERT_EQ(parser.Parse("{ nothing }"), MAP_LOAD_NO_RECORDS);
+    EXPECT_EQ(CMapParser::LoadErrorText(MAP_LOAD_NO_RECORDS, parser),
+              "Failed to understand a line in the name mapping file: Mirelda.nme (no records)");
+    ASSERT_EQ(parser.Parse("[a]"), MAP_LOAD_OK);
+    EXPECT_EQ(CMapParser::LoadErrorText(MAP_LOAD_OK, parser), "");
+    EXPECT_EQ(parser.ErrorReason(), "");
+}
+
+// Whatever the path turns out to be, loading ends at once with a result and a reason the user can act
+// on; before, a directory threw, a FIFO blocked and /dev/zero was read until memory ran out.
+TEST(NameMapGrammar, BadFilesFailFastWithAReason) {
+    CScratchDir dir;
+    const std::string strFifo = dir.Fifo("fifo.nme");
+    struct Case {
+        const char* pszName;
+        std::string strPath;
+        int nResult;
+        const char* pszText;
+    };
+    const Case cases[] = {
+        {"missing", dir.Path("missing.nme"), MAP_LOAD_OPEN_FAILED,
+         "Unable to open name mapping file: Mirelda.nme (No such file or directory)"},
+        {"directory", dir.Directory("folder.nme"), MAP_LOAD_OPEN_FAILED,
+         "Unable to open name mapping file: Mirelda.nme (a directory, not a regular file)"},
+        {"FIFO", strFifo, MAP_LOAD_OPEN_FAILED,
+         "Unable to open name mapping file: Mirelda.nme (a FIFO, not a regular file)"},
+        {"symbolic link to /dev/zero", dir.Symlink("zero.nme", "/dev/zero"), MAP_LOAD_OPEN_FAILED,
+         "Unable to open name mapping file: Mirelda.nme (a device, not a regular file)"},
+        {"oversized", dir.SparseFile("big.nme", CDataFileReader::DEFAULT_MAX_SIZE + 1), MAP_LOAD_OPEN_FAILED,
+         "Unable to open name mapping file: Mirelda.nme (larger than 1048576 bytes)"},
+        {"empty", dir.File("empty.nme", ""), MAP_LOAD_NO_RECORDS,
+         "Failed to understand a line in the name mapping file: Mirelda.nme (empty file)"},
+        {"truncated in a field", dir.File("field.nme", "{ probes }\r\n[P-%n][Probe %n][SDI]\r\n[Q-%n][Pro"),
+         MAP_LOAD_TRUNCATED,
+         "Failed to understand a line in the name mapping file: Mirelda.nme (line 3, column 7)"},
+        {"truncated in a comment", dir.File("comment.nme", "[P-%n][Probe %n][SDI]\n{ analog probes: [A"),
+         MAP_LOAD_TRUNCATED,
+         "Failed to understand a line in the name mapping file: Mirelda.nme (line 2, column 1)"},
+    };
+    const std::string strGood = dir.File("good.nme", "[P-%n][Probe %n][SDI]\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const CFifoRelease release(strFifo, 3s);
+        CMapParser parser;
+        ASSERT_EQ(parser.Load(strGood), MAP_LOAD_OK);
+        const auto start = std::chrono::steady_clock::now();
+        const int nResult = parser.Load(c.strPath);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(CMapParser::LoadErrorText(nResult, parser), c.pszText);
+        EXPECT_TRUE(parser.Records().empty()); // the earlier file's records are gone too
+    }
 }
 
 TEST(NameMapGrammar, LoadFromFile) {

@@ -3,10 +3,12 @@
 // Everything a read brings back from a probe and a write sends to it, grouped by settings page.
 // Each group says whether it holds data (bPresent); a group that was not read, or whose page does
 // not exist, stays absent. The same record is what a configuration file backs up and restores, so
-// it stays plain: values only, no behaviour.
+// it stays plain: values and their comparison only. A comparison takes every field; a float holding
+// NaN (absent) equals another NaN.
 
 #include "link/ZELP2DATETIMESTRUCT.h"
 #include "model/ProbeRecords.h"
+#include "model/RecordCompare.h"
 
 #include <array>
 #include <cstdint>
@@ -36,6 +38,8 @@ struct PROBECONFIGSTRUCT {
         std::uint8_t bySensorCount = 0;              // as the probe reported it
         std::vector<SENSORINFOSTRUCT> aSensors;      // accepted records (a write: the records to write)
         std::vector<std::uint8_t> abyTotalAddresses; // sensor addresses summed into total moisture
+
+        bool operator==(const SENSORSSTRUCT&) const = default;
     };
 
     // Clock page.
@@ -45,6 +49,8 @@ struct PROBECONFIGSTRUCT {
         ZELP2DATETIMESTRUCT dateTime; // the probe's clock when read (a write: the clock to set)
         bool bIntervalRead = false;   // false: the page marks the sampling interval as not read
         CLOCKINTERVALSTRUCT interval;
+
+        bool operator==(const CLOCKSTRUCT&) const = default;
     };
 
     // Analog outputs page.
@@ -52,6 +58,8 @@ struct PROBECONFIGSTRUCT {
         bool bPresent = false;
         std::uint8_t byOutputCount = 0;
         std::vector<SENSOROPINFOSTRUCT> aOutputs; // accepted records in reading order
+
+        bool operator==(const OUTPUTSSTRUCT&) const = default;
     };
 
     // Modbus page.
@@ -60,6 +68,8 @@ struct PROBECONFIGSTRUCT {
         MODBUSSETTINGSSTRUCT settings;
         bool bTurnaroundPresent = false;  // the probe's answer carried the turn-around time
         bool bSampleDelayPresent = false; // and the sample delay
+
+        bool operator==(const MODBUSSTRUCT&) const = default;
     };
 
     // Logger page.
@@ -71,12 +81,16 @@ struct PROBECONFIGSTRUCT {
         bool bSampleOriginValid = false; // and that date and time survives a calendar round trip
         ZELP2DATETIMESTRUCT sampleOrigin;
         bool bSampleOriginEmpty = false; // write: the picker holds no value (all ones are sent)
+
+        bool operator==(const LOGGERSTRUCT&) const = default;
     };
 
     // Network page.
     struct NETWORKSTRUCT {
         bool bPresent = false;
         NETWORKSETTINGSSTRUCT settings;
+
+        bool operator==(const NETWORKSTRUCT&) const = default;
     };
 
     // Inputs page.
@@ -85,6 +99,8 @@ struct PROBECONFIGSTRUCT {
         bool bPulseRead = false;       // "gs" 0 filled the pulse fields
         bool bTemperatureRead = false; // "gs" 1 filled the temperature fields
         KAVRISETTINGSSTRUCT settings;
+
+        bool operator==(const INPUTSSTRUCT&) const = default;
     };
 
     // One voltage answer: the value and the permitted range of its threshold.
@@ -93,6 +109,11 @@ struct PROBECONFIGSTRUCT {
         float fValue = 0.0f;
         float fMinimum = 0.0f;
         float fMaximum = 0.0f;
+
+        bool operator==(const VOLTAGESTRUCT& other) const {
+            return bRead == other.bRead && FloatsMatch(fValue, other.fValue) &&
+                   FloatsMatch(fMinimum, other.fMinimum) && FloatsMatch(fMaximum, other.fMaximum);
+        }
     };
 
     // Power page. Voltage indexes: 0 supply, 1 disable probe, 2 enable probe, 3 disable telemetry.
@@ -111,12 +132,24 @@ struct PROBECONFIGSTRUCT {
         POWERLOGSETTINGSSTRUCT logFlags;
         bool bTransferMethodRead = false;
         std::uint8_t byTransferMethod = 0; // bit 0x40 is the lower-threshold enable
+
+        bool operator==(const POWERSTRUCT& other) const {
+            return bPresent == other.bPresent && aVoltages == other.aVoltages && supply == other.supply &&
+                   FloatsMatch(fSupplyVoltage, other.fSupplyVoltage) &&
+                   FloatsMatch(fBatteryVoltage, other.fBatteryVoltage) &&
+                   FloatsMatch(fSolarVoltage, other.fSolarVoltage) &&
+                   FloatsMatch(fSolarCharge, other.fSolarCharge) && bLogFlagsRead == other.bLogFlagsRead &&
+                   logFlags == other.logFlags && bTransferMethodRead == other.bTransferMethodRead &&
+                   byTransferMethod == other.byTransferMethod;
+        }
     };
 
     // The probe address (and serial number for a backup).
     struct ADDRESSSTRUCT {
         bool bPresent = false;
         PROBESETTINGSSTRUCT probe;
+
+        bool operator==(const ADDRESSSTRUCT&) const = default;
     };
 
     SENSORSSTRUCT sensors;
@@ -128,4 +161,6 @@ struct PROBECONFIGSTRUCT {
     INPUTSSTRUCT inputs;
     POWERSTRUCT power;
     ADDRESSSTRUCT address;
+
+    bool operator==(const PROBECONFIGSTRUCT&) const = default;
 };

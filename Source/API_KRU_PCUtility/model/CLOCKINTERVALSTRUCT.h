@@ -9,6 +9,8 @@ inline constexpr std::uint32_t CLOCK_INTERVAL_MAX = 601200; // seven days less o
 
 struct CLOCKINTERVALSTRUCT {
     std::uint32_t dwInterval = 0;
+
+    bool operator==(const CLOCKINTERVALSTRUCT&) const = default;
 };
 
 constexpr bool ClockIntervalValid(std::uint32_t dwInterval) {

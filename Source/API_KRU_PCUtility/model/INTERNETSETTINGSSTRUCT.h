@@ -20,4 +20,6 @@ struct INTERNETSETTINGSSTRUCT {
     std::string strDestinationUrl;     // at most 140 characters
     std::string strUploadOrigin;       // "%d-%b-%Y_%H:%M:%S"
     int nUptime = INTERNET_NO_DIAL_IN; // daily dial-in uptime in seconds, -1 without dial-in
+
+    bool operator==(const INTERNETSETTINGSSTRUCT&) const = default;
 };

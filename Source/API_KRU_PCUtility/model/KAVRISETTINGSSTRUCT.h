@@ -2,6 +2,8 @@
 
 // The auxiliary inputs of a Kavri probe: two temperature inputs and two pulse inputs.
 
+#include "model/RecordCompare.h"
+
 #include <cstdint>
 
 // Pulse sensor types as list indexes.
@@ -20,4 +22,12 @@ struct KAVRISETTINGSSTRUCT {
     std::uint8_t byP2Type = PULSE_TYPE_RAINFALL;
     float fP1Pulse = 0.0f;
     float fP2Pulse = 0.0f;
+
+    bool operator==(const KAVRISETTINGSSTRUCT& other) const {
+        return FlagsMatch(bT1Log, other.bT1Log) && FlagsMatch(bT2Log, other.bT2Log) &&
+               FlagsMatch(bP1Log, other.bP1Log) && FlagsMatch(bP2Log, other.bP2Log) &&
+               FloatsMatch(fT1Depth, other.fT1Depth) && FloatsMatch(fT2Depth, other.fT2Depth) &&
+               byP1Type == other.byP1Type && byP2Type == other.byP2Type &&
+               FloatsMatch(fP1Pulse, other.fP1Pulse) && FloatsMatch(fP2Pulse, other.fP2Pulse);
+    }
 };

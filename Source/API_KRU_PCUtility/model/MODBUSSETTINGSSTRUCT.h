@@ -14,4 +14,6 @@ struct MODBUSSETTINGSSTRUCT {
     std::uint8_t byParity = 0;       // 0 none (2 stop bits), 1 odd, 2 even
     std::uint16_t wTurnaroundMs = 0; // 0..1000; 0 when the probe lacks the setting
     std::uint32_t dwSampleDelay = 0; // seconds, 0..601200; 0 when the probe lacks the setting
+
+    bool operator==(const MODBUSSETTINGSSTRUCT&) const = default;
 };

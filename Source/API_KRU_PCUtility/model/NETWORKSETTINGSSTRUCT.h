@@ -23,4 +23,6 @@ struct NETWORKSETTINGSSTRUCT {
     std::string strConnectResponse;      // "Response:"
     std::string strDisconnect;           // "Disconnect:"
     std::string strDisconnectResponse;   // "Response:"
+
+    bool operator==(const NETWORKSETTINGSSTRUCT&) const = default;
 };

@@ -12,6 +12,8 @@ inline constexpr std::size_t PROBE_SERIAL_MAX = 32;
 struct PROBESETTINGSSTRUCT {
     int nAddress = 0;
     std::string strSerial; // alphanumeric
+
+    bool operator==(const PROBESETTINGSSTRUCT&) const = default;
 };
 
 constexpr bool ProbeAddressValid(int nAddress) {

@@ -3,6 +3,7 @@
 // One sensor's configuration: the element of every sensor array passed between the link, the
 // pages and the configuration file code.
 
+#include "model/RecordCompare.h"
 #include "model/SensorKind.h"
 
 #include <cmath>
@@ -22,6 +23,14 @@ struct SENSORINFOSTRUCT {
     float fC = 0.0f;
     float fD = std::numeric_limits<float>::quiet_NaN(); // NaN: no fourth coefficient (0 is a real D)
     std::uint8_t bTotal = 0;                            // summed into total moisture; moisture sensors only
+
+    bool operator==(const SENSORINFOSTRUCT& other) const {
+        return byRecordLength == other.byRecordLength && bySensorType == other.bySensorType &&
+               byOpaque == other.byOpaque && byAddress == other.byAddress &&
+               FloatsMatch(fDepth, other.fDepth) && wWaterCount == other.wWaterCount &&
+               wAirCount == other.wAirCount && FloatsMatch(fA, other.fA) && FloatsMatch(fB, other.fB) &&
+               FloatsMatch(fC, other.fC) && FloatsMatch(fD, other.fD) && bTotal == other.bTotal;
+    }
 };
 
 inline bool SensorHasD(const SENSORINFOSTRUCT& sensor) {

@@ -2,6 +2,8 @@
 
 // One analog output channel's configuration.
 
+#include "model/RecordCompare.h"
+
 #include <cstdint>
 
 // Output kinds; all channels of one probe share one kind.
@@ -20,4 +22,11 @@ struct SENSOROPINFOSTRUCT {
     float fUpperValue = 0.0f;   // output level at fUpperCalib
     float fErrorValue = 0.0f;   // output level while the sensor is in error
     std::uint32_t dwOutputType = OUTPUT_TYPE_NONE;
+
+    bool operator==(const SENSOROPINFOSTRUCT& other) const {
+        return byOutput == other.byOutput && byAddress == other.byAddress &&
+               FloatsMatch(fLowerCalib, other.fLowerCalib) && FloatsMatch(fLowerValue, other.fLowerValue) &&
+               FloatsMatch(fUpperCalib, other.fUpperCalib) && FloatsMatch(fUpperValue, other.fUpperValue) &&
+               FloatsMatch(fErrorValue, other.fErrorValue) && dwOutputType == other.dwOutputType;
+    }
 };

@@ -2,6 +2,8 @@
 
 // The power page's supply-voltage thresholds, in volts.
 
+#include "model/RecordCompare.h"
+
 #include <cstdint>
 
 struct SUPPLYSETTINGSSTRUCT {
@@ -9,4 +11,11 @@ struct SUPPLYSETTINGSSTRUCT {
     float fEnableProbe = 0.0f;        // and back on at this; must exceed fDisableProbe
     float fDisableTelem = 0.0f;       // telemetry is disabled below this
     std::int32_t bLowerThreshold = 0; // "Enable Lower Threshold"; Duon and Kavri probes only
+
+    bool operator==(const SUPPLYSETTINGSSTRUCT& other) const {
+        return FloatsMatch(fDisableProbe, other.fDisableProbe) &&
+               FloatsMatch(fEnableProbe, other.fEnableProbe) &&
+               FloatsMatch(fDisableTelem, other.fDisableTelem) &&
+               FlagsMatch(bLowerThreshold, other.bLowerThreshold);
+    }
 };

@@ -20,8 +20,8 @@ QString IntervalText(const PROBECONFIGSTRUCT::CLOCKSTRUCT& clock) {
 } // namespace
 
 CClockPage::CClockPage(QWidget* parent)
-    : CRecordPageBase(QStringLiteral("Clock"), kTemplateId,
-                      QStringLiteral("The probe's clock and sampling interval."), parent) {
+    : CRecordPage(QStringLiteral("Clock"), kTemplateId,
+                  QStringLiteral("The probe's clock and sampling interval."), parent) {
     ShowRecord();
 }
 
@@ -31,45 +31,41 @@ void CClockPage::SetSupport(bool bClockSupported, bool bIntervalSupported) {
     ShowRecord();
 }
 
-void CClockPage::LoadRecord(const PROBECONFIGSTRUCT::CLOCKSTRUCT& record) {
-    m_record = record;
-    m_baseline = record;
-    RecordChanged();
+bool CClockPage::SameClock(const RECORD& a, const RECORD& b) {
+    return a.bClockRead == b.bClockRead && a.dateTime == b.dateTime;
 }
 
-void CClockPage::SetRecord(const PROBECONFIGSTRUCT::CLOCKSTRUCT& record) {
-    m_record = record;
-    RecordChanged();
+bool CClockPage::SameInterval(const RECORD& a, const RECORD& b) {
+    return a.bIntervalRead == b.bIntervalRead && a.interval == b.interval;
+}
+
+bool CClockPage::SameSettings(const RECORD& a, const RECORD& b) const {
+    return SameClock(a, b) && SameInterval(a, b);
 }
 
 bool CClockPage::ClockChanged() const {
-    return m_record.bClockRead != m_baseline.bClockRead || !(m_record.dateTime == m_baseline.dateTime);
+    return !SameClock(Record(), Baseline());
 }
 
 bool CClockPage::IntervalChanged() const {
-    return m_record.bIntervalRead != m_baseline.bIntervalRead ||
-           m_record.interval.dwInterval != m_baseline.interval.dwInterval;
-}
-
-bool CClockPage::RecordDiffers() const {
-    return ClockChanged() || IntervalChanged();
+    return !SameInterval(Record(), Baseline());
 }
 
 void CClockPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
-    request.config.clock = m_record;
+    request.config.clock = Record();
     request.config.clock.bPresent = true;
     request.bClockSupported = m_bClockSupported;
     request.bIntervalSupported = m_bIntervalSupported;
     request.bClockChanged = ClockChanged();
-    request.bIntervalChanged = IntervalChanged() && m_record.bIntervalRead;
+    request.bIntervalChanged = IntervalChanged() && Record().bIntervalRead;
     request.bSynchronise = false;
 }
 
 void CClockPage::ShowRecord() {
     std::vector<FIELDSTRUCT> fields;
-    if (m_bClockSupported || m_record.bClockRead)
-        fields.push_back({QStringLiteral("Probe Clock:"), DateTimeText(m_record), ClockChanged()});
-    if (m_bIntervalSupported || m_record.bIntervalRead)
-        fields.push_back({QStringLiteral("Sampling Interval:"), IntervalText(m_record), IntervalChanged()});
+    if (m_bClockSupported || Record().bClockRead)
+        fields.push_back({QStringLiteral("Probe Clock:"), DateTimeText(Record()), ClockChanged()});
+    if (m_bIntervalSupported || Record().bIntervalRead)
+        fields.push_back({QStringLiteral("Sampling Interval:"), IntervalText(Record()), IntervalChanged()});
     ShowFields(fields);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "controller/PROBECONFIGSTRUCT.h"
-#include "pages/CRecordPageBase.h"
+#include "pages/CRecordPage.h"
 
 struct WRITEREQUESTSTRUCT;
 
 // The "Clock" page of the settings sheet: the probe's clock as last read and its sampling interval.
-class CClockPage : public CRecordPageBase {
+class CClockPage : public CRecordPage<PROBECONFIGSTRUCT::CLOCKSTRUCT> {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 141;
@@ -17,26 +17,20 @@ public:
     bool ClockSupported() const { return m_bClockSupported; }
     bool IntervalSupported() const { return m_bIntervalSupported; }
 
-    // Values read from the probe: record and baseline at once.
-    void LoadRecord(const PROBECONFIGSTRUCT::CLOCKSTRUCT& record);
-    // An edit: the record changes, the baseline stays.
-    void SetRecord(const PROBECONFIGSTRUCT::CLOCKSTRUCT& record);
-    const PROBECONFIGSTRUCT::CLOCKSTRUCT& Record() const { return m_record; }
-
     bool ClockChanged() const;
     bool IntervalChanged() const;
     // The page's part of a write: its values and which of them changed.
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
-    bool RecordDiffers() const override;
-
 protected:
-    void TakeBaseline() override { m_baseline = m_record; }
+    // Every field but bPresent: the clock and the interval, each with whether it was read.
+    bool SameSettings(const RECORD& a, const RECORD& b) const override;
     void ShowRecord() override;
 
 private:
-    PROBECONFIGSTRUCT::CLOCKSTRUCT m_record;
-    PROBECONFIGSTRUCT::CLOCKSTRUCT m_baseline;
+    static bool SameClock(const RECORD& a, const RECORD& b);
+    static bool SameInterval(const RECORD& a, const RECORD& b);
+
     bool m_bClockSupported = false;
     bool m_bIntervalSupported = false;
 };

@@ -1,31 +1,21 @@
 #pragma once
 
 #include "controller/PROBECONFIGSTRUCT.h"
-#include "pages/CRecordPageBase.h"
+#include "pages/CRecordPage.h"
 
 struct WRITEREQUESTSTRUCT;
 
 // The "Inputs" page of the settings sheet: the auxiliary temperature and pulse inputs.
-class CKavriPage : public CRecordPageBase {
+class CKavriPage : public CRecordPage<PROBECONFIGSTRUCT::INPUTSSTRUCT> {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 209;
     explicit CKavriPage(QWidget* parent = nullptr);
 
-    // Values read from the probe: record and baseline at once.
-    void LoadRecord(const PROBECONFIGSTRUCT::INPUTSSTRUCT& record);
-    // An edit: the record changes, the baseline stays.
-    void SetRecord(const PROBECONFIGSTRUCT::INPUTSSTRUCT& record);
-    const PROBECONFIGSTRUCT::INPUTSSTRUCT& Record() const { return m_record; }
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
-    bool RecordDiffers() const override;
-
 protected:
-    void TakeBaseline() override { m_baseline = m_record; }
+    // Which of the two queries filled the record is not a setting.
+    bool SameSettings(const RECORD& a, const RECORD& b) const override { return a.settings == b.settings; }
     void ShowRecord() override;
-
-private:
-    PROBECONFIGSTRUCT::INPUTSSTRUCT m_record;
-    PROBECONFIGSTRUCT::INPUTSSTRUCT m_baseline;
 };

@@ -11,37 +11,18 @@ QString ListText(std::uint8_t byIndex, std::initializer_list<const char*> items)
 } // namespace
 
 CModbusPage::CModbusPage(QWidget* parent)
-    : CRecordPageBase(QStringLiteral("Modbus"), kTemplateId, QStringLiteral("The probe's Modbus port."),
-                      parent) {
+    : CRecordPage(QStringLiteral("Modbus"), kTemplateId, QStringLiteral("The probe's Modbus port."), parent) {
     ShowRecord();
 }
 
-void CModbusPage::LoadRecord(const PROBECONFIGSTRUCT::MODBUSSTRUCT& record) {
-    m_record = record;
-    m_baseline = record;
-    RecordChanged();
-}
-
-void CModbusPage::SetRecord(const PROBECONFIGSTRUCT::MODBUSSTRUCT& record) {
-    m_record = record;
-    RecordChanged();
-}
-
-bool CModbusPage::RecordDiffers() const {
-    const MODBUSSETTINGSSTRUCT& a = m_record.settings;
-    const MODBUSSETTINGSSTRUCT& b = m_baseline.settings;
-    return a.byMode != b.byMode || a.byBaudRate != b.byBaudRate || a.byParity != b.byParity ||
-           a.wTurnaroundMs != b.wTurnaroundMs || a.dwSampleDelay != b.dwSampleDelay;
-}
-
 void CModbusPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
-    request.config.modbus = m_record;
+    request.config.modbus = Record();
     request.config.modbus.bPresent = true;
 }
 
 void CModbusPage::ShowRecord() {
-    const MODBUSSETTINGSSTRUCT& a = m_record.settings;
-    const MODBUSSETTINGSSTRUCT& b = m_baseline.settings;
+    const MODBUSSETTINGSSTRUCT& a = Record().settings;
+    const MODBUSSETTINGSSTRUCT& b = Baseline().settings;
     std::vector<FIELDSTRUCT> fields = {
         {QStringLiteral("Mode:"), ListText(a.byMode, {"ASCII", "RTU"}), a.byMode != b.byMode},
         {QStringLiteral("Baud Rate:"),
@@ -49,10 +30,10 @@ void CModbusPage::ShowRecord() {
          a.byBaudRate != b.byBaudRate},
         {QStringLiteral("Parity:"), ListText(a.byParity, {"None", "Odd", "Even"}), a.byParity != b.byParity},
     };
-    if (m_record.bTurnaroundPresent)
+    if (Record().bTurnaroundPresent)
         fields.push_back({QStringLiteral("Turn-around Time:"), QStringLiteral("%1 ms").arg(a.wTurnaroundMs),
                           a.wTurnaroundMs != b.wTurnaroundMs});
-    if (m_record.bSampleDelayPresent)
+    if (Record().bSampleDelayPresent)
         fields.push_back({QStringLiteral("Sample Delay:"), QStringLiteral("%1 seconds").arg(a.dwSampleDelay),
                           a.dwSampleDelay != b.dwSampleDelay});
     ShowFields(fields);

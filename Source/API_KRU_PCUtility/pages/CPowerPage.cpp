@@ -20,8 +20,8 @@ QString Reading(float fValue, const char* pszFormat) {
 } // namespace
 
 CPowerPage::CPowerPage(QWidget* parent)
-    : CRecordPageBase(QStringLiteral("Power"), kTemplateId,
-                      QStringLiteral("Power thresholds and supply logging."), parent) {
+    : CRecordPage(QStringLiteral("Power"), kTemplateId,
+                  QStringLiteral("Power thresholds and supply logging."), parent) {
     ShowRecord();
 }
 
@@ -30,44 +30,26 @@ void CPowerPage::SetOptions(const OPTIONSSTRUCT& options) {
     ShowRecord();
 }
 
-void CPowerPage::LoadRecord(const PROBECONFIGSTRUCT::POWERSTRUCT& record) {
-    m_record = record;
-    m_baseline = record;
-    RecordChanged();
-}
-
-void CPowerPage::SetRecord(const PROBECONFIGSTRUCT::POWERSTRUCT& record) {
-    m_record = record;
-    RecordChanged();
-}
-
 bool CPowerPage::LogFlagsChanged() const {
-    const POWERLOGSETTINGSSTRUCT& a = m_record.logFlags;
-    const POWERLOGSETTINGSSTRUCT& b = m_baseline.logFlags;
-    return a.bLogBatteryVoltage != b.bLogBatteryVoltage || a.bLogSolarVoltage != b.bLogSolarVoltage ||
-           a.bLogSolarCharge != b.bLogSolarCharge;
-}
-
-bool CPowerPage::RecordDiffers() const {
-    const SUPPLYSETTINGSSTRUCT& a = m_record.supply;
-    const SUPPLYSETTINGSSTRUCT& b = m_baseline.supply;
-    return !SameFloat(a.fDisableProbe, b.fDisableProbe) || !SameFloat(a.fEnableProbe, b.fEnableProbe) ||
-           !SameFloat(a.fDisableTelem, b.fDisableTelem) ||
-           (a.bLowerThreshold != 0) != (b.bLowerThreshold != 0) ||
-           m_record.logFlags.bLogSupplyVoltage != m_baseline.logFlags.bLogSupplyVoltage || LogFlagsChanged();
+    // The supply-voltage flag is not part of the logged-flags command.
+    const POWERLOGSETTINGSSTRUCT& a = Record().logFlags;
+    const POWERLOGSETTINGSSTRUCT& b = Baseline().logFlags;
+    return !FlagsMatch(a.bLogBatteryVoltage, b.bLogBatteryVoltage) ||
+           !FlagsMatch(a.bLogSolarVoltage, b.bLogSolarVoltage) ||
+           !FlagsMatch(a.bLogSolarCharge, b.bLogSolarCharge);
 }
 
 void CPowerPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
-    const SUPPLYSETTINGSSTRUCT& a = m_record.supply;
-    const SUPPLYSETTINGSSTRUCT& b = m_baseline.supply;
-    request.config.power = m_record;
+    const SUPPLYSETTINGSSTRUCT& a = Record().supply;
+    const SUPPLYSETTINGSSTRUCT& b = Baseline().supply;
+    request.config.power = Record();
     request.config.power.bPresent = true;
-    request.bDisableProbeChanged = m_options.bThresholds && !SameFloat(a.fDisableProbe, b.fDisableProbe);
-    request.bEnableProbeChanged = m_options.bThresholds && !SameFloat(a.fEnableProbe, b.fEnableProbe);
-    request.bDisableTelemChanged = m_options.bTelemetry && !SameFloat(a.fDisableTelem, b.fDisableTelem);
+    request.bDisableProbeChanged = m_options.bThresholds && !FloatsMatch(a.fDisableProbe, b.fDisableProbe);
+    request.bEnableProbeChanged = m_options.bThresholds && !FloatsMatch(a.fEnableProbe, b.fEnableProbe);
+    request.bDisableTelemChanged = m_options.bTelemetry && !FloatsMatch(a.fDisableTelem, b.fDisableTelem);
     request.bTelemetryShown = m_options.bTelemetry;
     request.bLowerThresholdChanged =
-        m_options.bLowerThreshold && (a.bLowerThreshold != 0) != (b.bLowerThreshold != 0);
+        m_options.bLowerThreshold && !FlagsMatch(a.bLowerThreshold, b.bLowerThreshold);
     request.bLogFlagsChanged = LogFlagsChanged();
 }
 
@@ -98,13 +80,14 @@ bool CPowerPage::CheckRange(float fValue, const PROBECONFIGSTRUCT::VOLTAGESTRUCT
 bool CPowerPage::CheckValues() {
     if (m_options.bNoBatteryWarning)
         return true;
-    const SUPPLYSETTINGSSTRUCT& supply = m_record.supply;
+    const PROBECONFIGSTRUCT::POWERSTRUCT& record = Record();
+    const SUPPLYSETTINGSSTRUCT& supply = record.supply;
     if (m_options.bThresholds) {
         if (!(supply.fDisableProbe < supply.fEnableProbe)) {
             Refuse(QStringLiteral("Probe disable must be less than probe enable"));
             return false;
         }
-        if (!std::isnan(m_record.fSupplyVoltage) && supply.fDisableProbe >= m_record.fSupplyVoltage) {
+        if (!std::isnan(record.fSupplyVoltage) && supply.fDisableProbe >= record.fSupplyVoltage) {
             if (CPropertySheetBase* pSheet = Sheet())
                 pSheet->SetActivePage(this);
             const auto answer = CMessageBox::Show(
@@ -116,12 +99,12 @@ bool CPowerPage::CheckValues() {
             if (answer != QMessageBox::Ok)
                 return false;
         }
-        if (!CheckRange(supply.fDisableProbe, m_record.aVoltages[1], QStringLiteral("Probe disable")) ||
-            !CheckRange(supply.fEnableProbe, m_record.aVoltages[2], QStringLiteral("Probe enable")))
+        if (!CheckRange(supply.fDisableProbe, record.aVoltages[1], QStringLiteral("Probe disable")) ||
+            !CheckRange(supply.fEnableProbe, record.aVoltages[2], QStringLiteral("Probe enable")))
             return false;
     }
     if (m_options.bTelemetry &&
-        !CheckRange(supply.fDisableTelem, m_record.aVoltages[3], QStringLiteral("Telemetry disable")))
+        !CheckRange(supply.fDisableTelem, record.aVoltages[3], QStringLiteral("Telemetry disable")))
         return false;
     return true;
 }
@@ -132,7 +115,7 @@ bool CPowerPage::Validate() {
 }
 
 bool CPowerPage::RecommendationNeeded(float& fTelemetry) const {
-    const SUPPLYSETTINGSSTRUCT& supply = m_record.supply;
+    const SUPPLYSETTINGSSTRUCT& supply = Record().supply;
     const bool bLower = supply.bLowerThreshold != 0;
     fTelemetry = bLower ? kRecommendedTelemetryLower : kRecommendedTelemetry;
     if (supply.fDisableProbe < kRecommendedDisableProbe || supply.fEnableProbe < kRecommendedEnableProbe)
@@ -147,46 +130,48 @@ bool CPowerPage::RecommendationNeeded(float& fTelemetry) const {
 }
 
 void CPowerPage::ApplyRecommendation(float fTelemetry) {
-    m_record.supply.fDisableProbe = kRecommendedDisableProbe;
-    m_record.supply.fEnableProbe = kRecommendedEnableProbe;
+    PROBECONFIGSTRUCT::POWERSTRUCT record = Record();
+    record.supply.fDisableProbe = kRecommendedDisableProbe;
+    record.supply.fEnableProbe = kRecommendedEnableProbe;
     if (m_options.bTelemetry)
-        m_record.supply.fDisableTelem = fTelemetry;
-    RecordChanged();
+        record.supply.fDisableTelem = fTelemetry;
+    SetRecord(record);
 }
 
 void CPowerPage::ShowRecord() {
-    const SUPPLYSETTINGSSTRUCT& a = m_record.supply;
-    const SUPPLYSETTINGSSTRUCT& b = m_baseline.supply;
-    const POWERLOGSETTINGSSTRUCT& log = m_record.logFlags;
-    const POWERLOGSETTINGSSTRUCT& baseLog = m_baseline.logFlags;
+    const PROBECONFIGSTRUCT::POWERSTRUCT& record = Record();
+    const SUPPLYSETTINGSSTRUCT& a = record.supply;
+    const SUPPLYSETTINGSSTRUCT& b = Baseline().supply;
+    const POWERLOGSETTINGSSTRUCT& log = record.logFlags;
+    const POWERLOGSETTINGSSTRUCT& baseLog = Baseline().logFlags;
     std::vector<FIELDSTRUCT> fields = {
-        {QStringLiteral("Probe Supply Voltage:"), Volts(m_record.fSupplyVoltage), false}};
+        {QStringLiteral("Probe Supply Voltage:"), Volts(record.fSupplyVoltage), false}};
     if (m_options.bThresholds) {
-        fields.push_back({QStringLiteral("Disable Probe:"), Threshold(a.fDisableProbe, m_record.aVoltages[1]),
-                          !SameFloat(a.fDisableProbe, b.fDisableProbe)});
-        fields.push_back({QStringLiteral("Enable Probe:"), Threshold(a.fEnableProbe, m_record.aVoltages[2]),
-                          !SameFloat(a.fEnableProbe, b.fEnableProbe)});
+        fields.push_back({QStringLiteral("Disable Probe:"), Threshold(a.fDisableProbe, record.aVoltages[1]),
+                          !FloatsMatch(a.fDisableProbe, b.fDisableProbe)});
+        fields.push_back({QStringLiteral("Enable Probe:"), Threshold(a.fEnableProbe, record.aVoltages[2]),
+                          !FloatsMatch(a.fEnableProbe, b.fEnableProbe)});
     }
     if (m_options.bTelemetry)
         fields.push_back({QStringLiteral("Disable Telemetry:"),
-                          Threshold(a.fDisableTelem, m_record.aVoltages[3]),
-                          !SameFloat(a.fDisableTelem, b.fDisableTelem)});
+                          Threshold(a.fDisableTelem, record.aVoltages[3]),
+                          !FloatsMatch(a.fDisableTelem, b.fDisableTelem)});
     if (m_options.bLowerThreshold)
         fields.push_back({QStringLiteral("Enable Lower Threshold:"), YesNo(a.bLowerThreshold != 0),
-                          (a.bLowerThreshold != 0) != (b.bLowerThreshold != 0)});
+                          !FlagsMatch(a.bLowerThreshold, b.bLowerThreshold)});
     if (m_options.bSupplyLogging)
         fields.push_back({QStringLiteral("Supply Voltage Logged:"), YesNo(log.bLogSupplyVoltage != 0),
-                          log.bLogSupplyVoltage != baseLog.bLogSupplyVoltage});
+                          !FlagsMatch(log.bLogSupplyVoltage, baseLog.bLogSupplyVoltage)});
     if (m_options.bBatterySolar) {
-        fields.push_back({QStringLiteral("Battery Voltage:"), Volts(m_record.fBatteryVoltage), false});
+        fields.push_back({QStringLiteral("Battery Voltage:"), Volts(record.fBatteryVoltage), false});
         fields.push_back({QStringLiteral("Battery Voltage Logged:"), YesNo(log.bLogBatteryVoltage != 0),
-                          log.bLogBatteryVoltage != baseLog.bLogBatteryVoltage});
-        fields.push_back({QStringLiteral("Solar Voltage:"), Volts(m_record.fSolarVoltage), false});
+                          !FlagsMatch(log.bLogBatteryVoltage, baseLog.bLogBatteryVoltage)});
+        fields.push_back({QStringLiteral("Solar Voltage:"), Volts(record.fSolarVoltage), false});
         fields.push_back({QStringLiteral("Solar Voltage Logged:"), YesNo(log.bLogSolarVoltage != 0),
-                          log.bLogSolarVoltage != baseLog.bLogSolarVoltage});
-        fields.push_back({QStringLiteral("Solar Charge:"), Reading(m_record.fSolarCharge, "%.0f mA"), false});
+                          !FlagsMatch(log.bLogSolarVoltage, baseLog.bLogSolarVoltage)});
+        fields.push_back({QStringLiteral("Solar Charge:"), Reading(record.fSolarCharge, "%.0f mA"), false});
         fields.push_back({QStringLiteral("Solar Charge Logged:"), YesNo(log.bLogSolarCharge != 0),
-                          log.bLogSolarCharge != baseLog.bLogSolarCharge});
+                          !FlagsMatch(log.bLogSolarCharge, baseLog.bLogSolarCharge)});
     }
     ShowFields(fields);
 }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "controller/PROBECONFIGSTRUCT.h"
-#include "pages/CRecordPageBase.h"
+#include "pages/CRecordPage.h"
 
 struct WRITEREQUESTSTRUCT;
 
 // The "Power" page of the settings sheet: the supply-voltage thresholds with their permitted
 // ranges, the lower-threshold option, the measured supply, battery and solar values and which of
 // them the logger records.
-class CPowerPage : public CRecordPageBase {
+class CPowerPage : public CRecordPage<PROBECONFIGSTRUCT::POWERSTRUCT> {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 205;
@@ -34,11 +34,6 @@ public:
     void SetOptions(const OPTIONSSTRUCT& options);
     const OPTIONSSTRUCT& Options() const { return m_options; }
 
-    // Values read from the probe: record and baseline at once.
-    void LoadRecord(const PROBECONFIGSTRUCT::POWERSTRUCT& record);
-    // An edit: the record changes, the baseline stays.
-    void SetRecord(const PROBECONFIGSTRUCT::POWERSTRUCT& record);
-    const PROBECONFIGSTRUCT::POWERSTRUCT& Record() const { return m_record; }
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
     // Checks the thresholds against each other, the supply voltage and their permitted ranges; on a
@@ -52,10 +47,13 @@ public:
     void ApplyRecommendation(float fTelemetry);
 
     bool Validate() override;
-    bool RecordDiffers() const override;
 
 protected:
-    void TakeBaseline() override { m_baseline = m_record; }
+    // The thresholds and the logged flags. The measured voltages and the permitted ranges are
+    // readings: a new reading leaves nothing to write.
+    bool SameSettings(const RECORD& a, const RECORD& b) const override {
+        return a.supply == b.supply && a.logFlags == b.logFlags;
+    }
     void ShowRecord() override;
 
 private:
@@ -63,7 +61,5 @@ private:
     bool CheckRange(float fValue, const PROBECONFIGSTRUCT::VOLTAGESTRUCT& range, const QString& name);
     void Refuse(const QString& text);
 
-    PROBECONFIGSTRUCT::POWERSTRUCT m_record;
-    PROBECONFIGSTRUCT::POWERSTRUCT m_baseline;
     OPTIONSSTRUCT m_options;
 };

@@ -8,12 +8,15 @@
 // The page shows its record read-only: either as a two-column list of named values (ShowFields)
 // or in a table of its own. A value that differs from its baseline is marked like a changed
 // control: " *" after its name, drawn in red.
+//
+// A page that holds one record value derives from CRecordPage<TRecord>, which keeps the record and
+// its baseline and compares them.
 
 #include <QString>
-#include <cmath>
 #include <vector>
 
 #include "framework/CPropertyPageBase.h"
+#include "model/RecordCompare.h"
 
 class QLabel;
 class QTableWidget;
@@ -39,7 +42,7 @@ public:
     virtual bool RecordDiffers() const = 0;
 
     // Float fields compare equal when both are absent (NaN).
-    static bool SameFloat(float fA, float fB) { return (std::isnan(fA) && std::isnan(fB)) || fA == fB; }
+    static bool SameFloat(float fA, float fB) { return FloatsMatch(fA, fB); }
     static QString Volts(float fValue); // "%.1f Volts", or "Unavail" when absent
     static QString YesNo(bool bValue);
     // A read-only table with rows one text line high.

@@ -22,9 +22,8 @@ QString Parity(std::uint8_t byIndex) {
 } // namespace
 
 CLoggerPage::CLoggerPage(QWidget* parent)
-    : CRecordPageBase(QStringLiteral("Logger"), kTemplateId,
-                      QStringLiteral("The data logger's identity, schedule and upload destination."),
-                      parent) {
+    : CRecordPage(QStringLiteral("Logger"), kTemplateId,
+                  QStringLiteral("The data logger's identity, schedule and upload destination."), parent) {
     ShowRecord();
 }
 
@@ -34,41 +33,28 @@ void CLoggerPage::SetSupport(bool bSampleOriginSupported, bool bUptimeSupported)
     ShowRecord();
 }
 
-void CLoggerPage::LoadRecord(const PROBECONFIGSTRUCT::LOGGERSTRUCT& record) {
-    m_record = record;
-    m_baseline = record;
-    RecordChanged();
-}
-
-void CLoggerPage::SetRecord(const PROBECONFIGSTRUCT::LOGGERSTRUCT& record) {
-    m_record = record;
-    RecordChanged();
+bool CLoggerPage::SameSettings(const RECORD& a, const RECORD& b) const {
+    return a.settings == b.settings && a.sampleOrigin == b.sampleOrigin &&
+           a.bSampleOriginEmpty == b.bSampleOriginEmpty;
 }
 
 bool CLoggerPage::SampleOriginChanged() const {
-    return m_record.settings.strUploadOrigin != m_baseline.settings.strUploadOrigin ||
-           !(m_record.sampleOrigin == m_baseline.sampleOrigin) ||
-           m_record.bSampleOriginEmpty != m_baseline.bSampleOriginEmpty;
+    const RECORD& a = Record();
+    const RECORD& b = Baseline();
+    return a.settings.strUploadOrigin != b.settings.strUploadOrigin || !(a.sampleOrigin == b.sampleOrigin) ||
+           a.bSampleOriginEmpty != b.bSampleOriginEmpty;
 }
 
 bool CLoggerPage::PortParamsChanged() const {
-    return m_record.settings.byBaudRate != m_baseline.settings.byBaudRate ||
-           m_record.settings.byParity != m_baseline.settings.byParity;
-}
-
-bool CLoggerPage::RecordDiffers() const {
-    const INTERNETSETTINGSSTRUCT& a = m_record.settings;
-    const INTERNETSETTINGSSTRUCT& b = m_baseline.settings;
-    return a.strLoggerId != b.strLoggerId || a.nConnectionTimeout != b.nConnectionTimeout ||
-           a.nResponseTimeout != b.nResponseTimeout || a.nUploadCount != b.nUploadCount ||
-           PortParamsChanged() || a.strDestinationUrl != b.strDestinationUrl || a.nUptime != b.nUptime ||
-           SampleOriginChanged();
+    const INTERNETSETTINGSSTRUCT& a = Record().settings;
+    const INTERNETSETTINGSSTRUCT& b = Baseline().settings;
+    return a.byBaudRate != b.byBaudRate || a.byParity != b.byParity;
 }
 
 void CLoggerPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
-    const INTERNETSETTINGSSTRUCT& a = m_record.settings;
-    const INTERNETSETTINGSSTRUCT& b = m_baseline.settings;
-    request.config.logger = m_record;
+    const INTERNETSETTINGSSTRUCT& a = Record().settings;
+    const INTERNETSETTINGSSTRUCT& b = Baseline().settings;
+    request.config.logger = Record();
     request.config.logger.bPresent = true;
     request.bLoggerIdChanged = a.strLoggerId != b.strLoggerId;
     request.bConnectionTimeoutChanged = a.nConnectionTimeout != b.nConnectionTimeout;
@@ -82,8 +68,8 @@ void CLoggerPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
 }
 
 void CLoggerPage::ShowRecord() {
-    const INTERNETSETTINGSSTRUCT& a = m_record.settings;
-    const INTERNETSETTINGSSTRUCT& b = m_baseline.settings;
+    const INTERNETSETTINGSSTRUCT& a = Record().settings;
+    const INTERNETSETTINGSSTRUCT& b = Baseline().settings;
     std::vector<FIELDSTRUCT> fields = {
         {QStringLiteral("Logger ID:"), Q(a.strLoggerId), a.strLoggerId != b.strLoggerId},
         {QStringLiteral("Connection Timeout:"), QStringLiteral("%1 seconds").arg(a.nConnectionTimeout),
@@ -99,13 +85,13 @@ void CLoggerPage::ShowRecord() {
     };
     if (m_bSampleOriginSupported)
         fields.push_back({QStringLiteral("Sample Origin:"),
-                          m_record.bSampleOriginValid ? Q(a.strUploadOrigin) : QStringLiteral("Not set"),
+                          Record().bSampleOriginValid ? Q(a.strUploadOrigin) : QStringLiteral("Not set"),
                           SampleOriginChanged()});
     if (m_bUptimeSupported)
         fields.push_back({QStringLiteral("Dial-in Uptime:"),
                           a.nUptime == INTERNET_NO_DIAL_IN ? QStringLiteral("None")
                                                            : QStringLiteral("%1 seconds").arg(a.nUptime),
                           a.nUptime != b.nUptime});
-    fields.push_back({QStringLiteral("Last Server Response:"), Q(m_record.strLastResponse), false});
+    fields.push_back({QStringLiteral("Last Server Response:"), Q(Record().strLastResponse), false});
     ShowFields(fields);
 }

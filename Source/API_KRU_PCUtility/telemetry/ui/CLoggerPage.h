@@ -1,13 +1,13 @@
 #pragma once
 
 #include "controller/PROBECONFIGSTRUCT.h"
-#include "pages/CRecordPageBase.h"
+#include "pages/CRecordPage.h"
 
 struct WRITEREQUESTSTRUCT;
 
 // The "Logger" page of the settings sheet: the data logger's identity, upload schedule and
 // destination.
-class CLoggerPage : public CRecordPageBase {
+class CLoggerPage : public CRecordPage<PROBECONFIGSTRUCT::LOGGERSTRUCT> {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 154;
@@ -17,25 +17,18 @@ public:
     void SetSupport(bool bSampleOriginSupported, bool bUptimeSupported);
     bool SampleOriginSupported() const { return m_bSampleOriginSupported; }
 
-    // Values read from the probe: record and baseline at once.
-    void LoadRecord(const PROBECONFIGSTRUCT::LOGGERSTRUCT& record);
-    // An edit: the record changes, the baseline stays.
-    void SetRecord(const PROBECONFIGSTRUCT::LOGGERSTRUCT& record);
-    const PROBECONFIGSTRUCT::LOGGERSTRUCT& Record() const { return m_record; }
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
-    bool RecordDiffers() const override;
-
 protected:
-    void TakeBaseline() override { m_baseline = m_record; }
+    // The upload settings and the sample origin as the user sets it. The server's last response and
+    // whether the origin was read (and valid) come from the probe; they are not settings.
+    bool SameSettings(const RECORD& a, const RECORD& b) const override;
     void ShowRecord() override;
 
 private:
     bool SampleOriginChanged() const;
     bool PortParamsChanged() const;
 
-    PROBECONFIGSTRUCT::LOGGERSTRUCT m_record;
-    PROBECONFIGSTRUCT::LOGGERSTRUCT m_baseline;
     bool m_bSampleOriginSupported = false;
     bool m_bUptimeSupported = false;
 };

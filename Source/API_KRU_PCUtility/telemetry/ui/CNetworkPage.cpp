@@ -15,39 +15,15 @@ bool PairChanged(const std::string& strCommand, const std::string& strResponse,
 } // namespace
 
 CNetworkPage::CNetworkPage(QWidget* parent)
-    : CRecordPageBase(QStringLiteral("Network"), kTemplateId,
-                      QStringLiteral("Network credentials and modem command strings."), parent) {
+    : CRecordPage(QStringLiteral("Network"), kTemplateId,
+                  QStringLiteral("Network credentials and modem command strings."), parent) {
     ShowRecord();
 }
 
-void CNetworkPage::LoadRecord(const PROBECONFIGSTRUCT::NETWORKSTRUCT& record) {
-    m_record = record;
-    m_baseline = record;
-    RecordChanged();
-}
-
-void CNetworkPage::SetRecord(const PROBECONFIGSTRUCT::NETWORKSTRUCT& record) {
-    m_record = record;
-    RecordChanged();
-}
-
-bool CNetworkPage::RecordDiffers() const {
-    const NETWORKSETTINGSSTRUCT& a = m_record.settings;
-    const NETWORKSETTINGSSTRUCT& b = m_baseline.settings;
-    return a.strUsername != b.strUsername || a.strPassword != b.strPassword ||
-           PairChanged(a.strTelemEnable, a.strTelemEnableResponse, b.strTelemEnable,
-                       b.strTelemEnableResponse) ||
-           PairChanged(a.strTelemDisable, a.strTelemDisableResponse, b.strTelemDisable,
-                       b.strTelemDisableResponse) ||
-           PairChanged(a.strInit, a.strInitResponse, b.strInit, b.strInitResponse) ||
-           PairChanged(a.strConnect, a.strConnectResponse, b.strConnect, b.strConnectResponse) ||
-           PairChanged(a.strDisconnect, a.strDisconnectResponse, b.strDisconnect, b.strDisconnectResponse);
-}
-
 void CNetworkPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
-    const NETWORKSETTINGSSTRUCT& a = m_record.settings;
-    const NETWORKSETTINGSSTRUCT& b = m_baseline.settings;
-    request.config.network = m_record;
+    const NETWORKSETTINGSSTRUCT& a = Record().settings;
+    const NETWORKSETTINGSSTRUCT& b = Baseline().settings;
+    request.config.network = Record();
     request.config.network.bPresent = true;
     request.bUsernameChanged = a.strUsername != b.strUsername;
     request.bPasswordChanged = a.strPassword != b.strPassword;
@@ -63,8 +39,8 @@ void CNetworkPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
 }
 
 void CNetworkPage::ShowRecord() {
-    const NETWORKSETTINGSSTRUCT& a = m_record.settings;
-    const NETWORKSETTINGSSTRUCT& b = m_baseline.settings;
+    const NETWORKSETTINGSSTRUCT& a = Record().settings;
+    const NETWORKSETTINGSSTRUCT& b = Baseline().settings;
     // The password is not shown, only whether there is one.
     const QString password = a.strPassword.empty() ? QString() : QString(8, QLatin1Char('*'));
     ShowFields({

@@ -161,8 +161,7 @@ double Run(std::uint32_t dwBaud) {
 
     CControllerFlags flags;
     flags.m_bRun = true;
-    CNullPoster poster;
-    CTransactionEngine engine(link, flags, poster);
+    CTransactionEngine engine(link, flags);
     engine.SetPort(nPort);
     engine.Settings().nRetries = 0;
 
@@ -170,8 +169,7 @@ double Run(std::uint32_t dwBaud) {
     std::size_t nFailed = 0;
     const auto t0 = Clock::now();
     for (const auto& [nOperation, nArgument] : ops) {
-        std::size_t nLength = 0;
-        if (!engine.PerformTransaction(nOperation, nLength, nArgument, true))
+        if (!engine.Perform(nOperation, nArgument, true).Accepted())
             ++nFailed;
     }
     const double dElapsed = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -141,19 +141,19 @@ TEST_F(UnattendedTest, AutodetectAndExitWithoutAProbeEndsWithOne) {
     }
 }
 
-TEST_F(UnattendedTest, CommandLineErrorsKeepMinusOneAndStartNoRun) {
-    // With errors nothing connects, so the run cannot fail with 1 either; the session end gives -1.
+TEST_F(UnattendedTest, CommandLineErrorsEndAnExitRunWithMinusOneRightAfterTheirBox) {
+    // With errors nothing connects; the run ends by itself right after the logged error box.
     ASSERT_NO_FATAL_FAILURE(StartSim());
     CChildProcess app;
+    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(app.Start(
         kVendrix, {"/port:" + link.string(), "/autodetect", "/exit", "/retries:10", "/log:" + log.string()},
         env));
-    ASSERT_TRUE(app.WaitForOutput("[OK]", 15s)) << app.Err();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(app.Running());
-    app.Signal(SIGTERM);
-    EXPECT_EQ(app.Wait(10s), 255) << app.Err();
-    EXPECT_EQ(ReadFile(log).find("[Connect]"), std::string::npos);
+    EXPECT_EQ(app.Wait(15s), 255) << app.Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("[OK]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[Connect]"), std::string::npos) << text;
 }
 
 TEST_F(UnattendedTest, StoppingDuringConnectOrReadNeverHangs) {

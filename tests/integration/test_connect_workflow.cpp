@@ -520,17 +520,18 @@ TEST_F(ConnectWorkflow, UdpRelayConnects) {
     EXPECT_TRUE(m_poster.Bauds().empty());
 }
 
-TEST_F(ConnectWorkflow, ProbeFallingSilentDuringCapabilityReadStillConnects) {
-    // Only the identification is answered: every optional operation then goes unanswered, which
-    // means the feature is missing, not that the probe must be asked forever.
+TEST_F(ConnectWorkflow, ProbeFallingSilentDuringCapabilityReadFailsTheConnect) {
+    // Only the first identification is answered: every optional operation then goes unanswered.
+    // Each is asked once (no question, no endless repeats), and one more identification tells that
+    // the probe has gone, so the window is not told "Connected".
     const std::string strPty = StartSim("logger", {"--mute-after", "1"});
     ASSERT_FALSE(strPty.empty());
     const auto tStart = Clock::now();
-    ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, 9600)));
+    EXPECT_FALSE(m_session->ConnectWorker(Request(strPty, 9600)));
     EXPECT_LT(Clock::now() - tStart, 6000ms);
-    EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->l, 0);
+    EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
     EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 0u);
-    // Each optional operation was sent once; voltage settings 1 and 3 were never asked for.
+    EXPECT_FALSE(m_session->IsOpen());
     const auto requests = Requests();
     for (const char* szPayload : {"74", "69", "757073", "6E7573", "7600", "757064"}) {
         EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
@@ -539,12 +540,15 @@ TEST_F(ConnectWorkflow, ProbeFallingSilentDuringCapabilityReadStillConnects) {
             << szPayload;
     }
     EXPECT_FALSE(AnyPayload(requests, "7601"));
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const std::string& strLine) { return AnyPayload({strLine}, "65"); }),
+              2);
 }
 
 // ---------------------------------------------------------------------------------------------
 // While connected.
 
-TEST_F(ConnectWorkflow, PeriodicCheckConfirmsTheProbeAndAsksAfterItWentSilent) {
+TEST_F(ConnectWorkflow, PeriodicCheckConfirmsTheProbeAndReportsALostPort) {
     const std::string strPty = StartSim("basic");
     ASSERT_FALSE(strPty.empty());
     ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, 9600)));
@@ -559,22 +563,19 @@ TEST_F(ConnectWorkflow, PeriodicCheckConfirmsTheProbeAndAsksAfterItWentSilent) {
     EXPECT_EQ(m_poster.Last(WM_ADDRESS_RESULT)->l, 7);
     EXPECT_EQ(m_poster.Count(WM_SERIAL_CHANGED) + m_poster.Count(WM_TYPE_CHANGED), 0u);
 
-    // The probe is gone: the user is asked about "getting the probe type" and the check waits for
-    // the answer; Cancel (the run flag cleared) ends it.
+    // The probe's port is gone (the simulator closed its end): the check ends at once with the lost
+    // port, reported once; nobody is asked about a time-out.
     m_sim.Stop();
     m_poster.Clear();
     bRefreshed = false;
-    std::thread worker([&] { m_session->PeriodicCheckWorker([&] { bRefreshed = true; }); });
-    const bool bAsked = m_poster.WaitFor(WM_TIMEOUT_QUESTION, 3000ms);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 1u); // asked once, then waiting
-    m_flags.m_bRun.store(false);
-    m_session->Wake();
-    worker.join();
-    ASSERT_TRUE(bAsked);
-    EXPECT_EQ(m_poster.Last(WM_TIMEOUT_QUESTION)->w, 1);
+    const auto tStart = Clock::now();
+    m_session->PeriodicCheckWorker([&] { bRefreshed = true; });
+    EXPECT_LT(Clock::now() - tStart, 2000ms);
+    EXPECT_EQ(m_poster.Count(WM_PORT_LOST), 1u);
+    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 0u);
     EXPECT_FALSE(bRefreshed);
     EXPECT_EQ(m_poster.Count(WM_ADDRESS_RESULT), 0u);
+    EXPECT_FALSE(m_flags.m_bRun.load());
 }
 
 TEST_F(ConnectWorkflow, TimeoutQuestionHoldsTheOperationUntilTheUserAnswers) {

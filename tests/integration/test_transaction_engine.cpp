@@ -7,6 +7,7 @@
 
 #include "controller/CControllerFlags.h"
 #include "controller/CMessagePoster.h"
+#include "controller/COperationRunner.h"
 #include "controller/EWindowMessage.h"
 #include "link/CLogTarget.h"
 #include "link/CTransactionEngine.h"
@@ -289,6 +290,17 @@ public:
         std::lock_guard lock(m_mutex);
         m_script = std::move(script);
     }
+    // The probe's side of the line goes away, as with an unplugged adapter.
+    void Vanish() {
+        m_bStop.store(true);
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        if (m_nFd >= 0) {
+            ::close(m_nFd);
+            m_nFd = -1;
+        }
+    }
 
     std::vector<Zelp2Frame> Requests() {
         std::lock_guard lock(m_mutex);
@@ -457,13 +469,13 @@ protected:
     }
 
     bool Run(int nOperation, std::uint32_t nArgument = 0, bool bIdentificationMode = false) {
-        std::size_t nLength = 0;
-        const bool bOk =
-            m_engine.PerformTransaction(nOperation, nLength, nArgument, bIdentificationMode, &m_dwStatus);
-        if (bOk) {
-            EXPECT_EQ(nLength, m_engine.ResponseBuffer().size());
+        const TRANSACTIONRESULTSTRUCT result = m_runner.Perform(nOperation, nArgument, bIdentificationMode);
+        m_dwStatus = result.dwStatus;
+        m_eResult = result.eResult;
+        if (result.Accepted()) {
+            EXPECT_EQ(result.nLength, m_engine.ResponseBuffer().size());
         }
-        return bOk;
+        return result.Accepted();
     }
 
     // The probes outlive the link, which TearDown closes first.
@@ -472,9 +484,11 @@ protected:
     CZelp2 m_link;
     CControllerFlags m_flags;
     CRecordingPoster m_poster;
-    CTransactionEngine m_engine{m_link, m_flags, m_poster};
+    CTransactionEngine m_engine{m_link, m_flags};
+    COperationRunner m_runner{m_engine, m_flags, m_poster};
     int m_nPort = CZelp2::INVALID_PORT;
     std::uint32_t m_dwStatus = 0;
+    ETransactionResult m_eResult = ETransactionResult::NotSent;
 };
 
 } // namespace
@@ -956,8 +970,7 @@ TEST_F(TransactionEngineTest, EveryOperationSendsItsCommand) {
         m_flags.m_bRun.store(true);
         m_pFake->ClearRequests();
         m_engine.ResponseBuffer().assign({2, 11, 12}); // what operations 8 and 68 send
-        std::size_t nLength = 0;
-        m_engine.PerformTransaction(Op(c.eOperation), nLength, c.nArgument, false);
+        m_runner.Perform(Op(c.eOperation), c.nArgument, false);
 
         const auto requests = m_pFake->Requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -1042,3 +1055,92 @@ TEST_F(TransactionEngineTest, SetAddressMovesRequestsToTheNewAddress) {
     EXPECT_EQ(requests[1].address, CFakeProbe::ADDRESS); // learnt from the identification answer
     EXPECT_EQ(requests[2].address, 0x0077);              // the answer came from the old address
 }
+
+namespace {
+
+TEST_F(TransactionEngineTest, EngineEndsAtAResultAndTheRunnerTurnsItIntoNotices) {
+    // The engine alone reports nothing; the same transaction through the runner is reported.
+    struct Case {
+        const char* szName;
+        std::vector<std::string> faults;
+        ETransactionResult eResult;
+        std::vector<NOTICESTRUCT> notices;
+    };
+    const Case cases[] = {
+        {"answered", {}, ETransactionResult::Accepted, {}},
+        {"corrupt",
+         {"--corrupt-rate", "1"},
+         ETransactionResult::Corrupt,
+         {{WM_CORRUPT_DATA, Op(GetProbeType), 0}}},
+        {"silent",
+         {"--mute-after", "0"},
+         ETransactionResult::TimedOut,
+         {{WM_TIMEOUT_QUESTION, Op(GetProbeType), 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        TearDown();
+        m_nPort = CZelp2::INVALID_PORT;
+        OpenSim(c.faults);
+        m_poster.Clear();
+
+        const TRANSACTIONRESULTSTRUCT result = m_engine.Perform(Op(GetProbeType), 0, false);
+        EXPECT_EQ(TransactionResultName(result.eResult), TransactionResultName(c.eResult));
+        EXPECT_TRUE(m_poster.Notices().empty());
+        EXPECT_TRUE(m_flags.m_bRun.load());
+
+        m_flags.m_bTimeoutLatch.store(false);
+        EXPECT_EQ(Run(Op(GetProbeType)), c.eResult == ETransactionResult::Accepted);
+        EXPECT_EQ(TransactionResultName(m_eResult), TransactionResultName(c.eResult));
+        EXPECT_EQ(m_poster.Reports(), c.notices);
+        m_flags.m_bRun.store(true);
+    }
+}
+
+TEST_F(TransactionEngineTest, ALostPortEndsTheTransactionAtOnceWithoutATimeoutQuestion) {
+    struct Case {
+        const char* szName;
+        Millis vanishAfter; // negative: gone before the request
+    };
+    const Case cases[] = {{"gone before the request", Millis(-1)}, {"gone while waiting", 150ms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        TearDown();
+        m_nPort = CZelp2::INVALID_PORT;
+        m_flags.m_bPortLost.store(false);
+        // The probe never answers: only the lost port can end the wait before the time-outs.
+        OpenFake([](const Zelp2Frame&, std::size_t) { return std::vector<FAKEANSWERSTRUCT>{}; });
+        m_engine.Settings().nTimeoutMs = 3000;
+        m_engine.Settings().nRetries = 2;
+        m_poster.Clear();
+
+        std::thread vanisher;
+        if (c.vanishAfter < 0ms) {
+            m_pFake->Vanish();
+        } else {
+            vanisher = std::thread([this, c] {
+                std::this_thread::sleep_for(c.vanishAfter);
+                m_pFake->Vanish();
+            });
+        }
+        const auto tStart = Clock::now();
+        EXPECT_FALSE(Run(Op(GetProbeType)));
+        const long long nElapsed = MillisSince(tStart);
+        if (vanisher.joinable()) {
+            vanisher.join();
+        }
+        EXPECT_EQ(TransactionResultName(m_eResult), TransactionResultName(ETransactionResult::PortLost));
+        EXPECT_LT(nElapsed, 1000);
+        EXPECT_TRUE(m_link.PortLost());
+        EXPECT_EQ(m_poster.Reports(), (std::vector<NOTICESTRUCT>{{WM_PORT_LOST, 0, 0}}));
+        EXPECT_FALSE(m_flags.m_bRun.load());
+
+        // Later transactions fail the same way at once, and the loss is reported only once.
+        m_flags.m_bRun.store(true);
+        EXPECT_FALSE(Run(Op(GetClock)));
+        EXPECT_EQ(TransactionResultName(m_eResult), TransactionResultName(ETransactionResult::PortLost));
+        EXPECT_EQ(m_poster.Count(WM_PORT_LOST), 1u);
+    }
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 
 #include "controller/CControllerFlags.h"
 #include "controller/CMessagePoster.h"
+#include "controller/COperationRunner.h"
 #include "controller/EWindowMessage.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
@@ -124,12 +125,11 @@ protected:
     bool Run(EZelp2Operation eOperation, std::uint32_t nArgument = 0) {
         m_flags.m_bRun.store(true);
         m_flags.m_bTimeoutLatch.store(false);
-        std::size_t nLength = 0;
-        const bool bOk = m_engine.PerformTransaction(Op(eOperation), nLength, nArgument, false);
-        if (bOk) {
-            EXPECT_EQ(nLength, m_engine.ResponseBuffer().size());
+        const TRANSACTIONRESULTSTRUCT result = m_runner.Perform(Op(eOperation), nArgument, false);
+        if (result.Accepted()) {
+            EXPECT_EQ(result.nLength, m_engine.ResponseBuffer().size());
         }
-        return bOk;
+        return result.Accepted();
     }
 
     Payload Answer() const { return m_engine.ResponseBuffer(); }
@@ -158,7 +158,8 @@ protected:
     CZelp2 m_link;
     CControllerFlags m_flags;
     CNoticeList m_notices;
-    CTransactionEngine m_engine{m_link, m_flags, m_notices};
+    CTransactionEngine m_engine{m_link, m_flags};
+    COperationRunner m_runner{m_engine, m_flags, m_notices};
     int m_nPort = CZelp2::INVALID_PORT;
 };
 

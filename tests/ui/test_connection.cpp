@@ -10,12 +10,14 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 
 #include "CChildProcess.h"
 #include "app/CCommandLineParser.h"
+#include "controller/CSessionState.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
 #include "controller/ui/CWindowEvent.h"
@@ -181,17 +183,91 @@ TEST_F(ConnectionTest, RejectedLoggerIdAsksForABlankId) {
     EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS)->text(), QStringLiteral("Not Connected"));
 }
 
-TEST_F(ConnectionTest, UnpluggedProbeLeadsToTheTimeoutQuestion) {
+TEST_F(ConnectionTest, UnpluggedProbeIsReportedAsALostPortAndDisconnects) {
     const std::string port = StartSim("basic");
     Open({"/port:" + port, "/baud:9600", "/timeout:1000"});
     ASSERT_TRUE(Connect());
     sim->Signal(SIGTERM);
     sim->Wait(5s);
-    // One timer period plus the identification's own time-out and retry.
-    EXPECT_TRUE(WaitFor(
-        [&] { return LogText().find("Timeout occurred while getting the probe type") != std::string::npos; },
-        8s))
-        << LogText();
+    // Within one timer period the check finds the port gone: one message, no time-out question.
+    const std::string lost = "Lost the connection: the port " + port + " was closed or unplugged.";
+    EXPECT_TRUE(WaitFor([&] { return !dlg->IsConnected(); }, 6s)) << LogText();
+    const std::string log = LogText();
+    EXPECT_NE(log.find(lost), std::string::npos) << log;
+    EXPECT_NE(log.find("Disconnected", log.find(lost)), std::string::npos) << log;
+    EXPECT_EQ(log.find("Timeout occurred"), std::string::npos) << log;
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS)->text(), QStringLiteral("Not Connected"));
+    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_CONNECT)->isEnabled());
+}
+
+TEST_F(ConnectionTest, KeepAliveTimeoutAnsweredWithCancelDisconnects) {
+    const std::string port = StartSim("basic");
+    Open({"/port:" + port, "/baud:9600", "/timeout:500", "/retries:0"});
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(WaitFor([&] { return !spy.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
+    // The probe falls silent but its line stays: the check's question is answered with its
+    // default, Cancel, and the window must not go on claiming a connection it no longer checks.
+    sim->Signal(SIGSTOP);
+    EXPECT_TRUE(WaitFor([&] { return !dlg->IsConnected(); }, 10s)) << LogText();
+    sim->Signal(SIGCONT);
+    const std::string log = LogText();
+    const auto question = log.find("Timeout occurred while getting the probe type");
+    ASSERT_NE(question, std::string::npos) << log;
+    EXPECT_NE(log.find("[Cancel]", question), std::string::npos) << log;
+    EXPECT_NE(log.find("Disconnected", question), std::string::npos) << log;
+    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_CONNECT)->isEnabled());
+}
+
+TEST_F(ConnectionTest, FailedConnectLeavesTheWindowReadyToTryAgain) {
+    struct Case {
+        const char* szName;
+        bool bSilentProbe; // otherwise the port does not exist
+    };
+    for (const Case& c : {Case{"no such port", false}, Case{"silent probe", true}}) {
+        SCOPED_TRACE(c.szName);
+        std::string port = dir.filePath(QStringLiteral("nothing-here")).toStdString();
+        if (c.bSilentProbe)
+            port = StartSim("basic", 0, {"--mute-after", "0"});
+        // Port and baud chosen in the window, as a person would (from the command line they stay locked).
+        Open({"/timeout:1000", "/retries:0"});
+        auto* pPort = Control<QComboBox>(CMainDlg::IDC_PORT);
+        pPort->setEditText(QString::fromStdString(port));
+        Control<QComboBox>(CMainDlg::IDC_BAUD)->setCurrentIndex(2); // 9600
+        EXPECT_FALSE(Connect());
+        EXPECT_EQ(dlg->State().State(), ESessionState::NotConnected);
+        EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_CONNECT)->isEnabled());
+        EXPECT_TRUE(pPort->isEnabled());
+        EXPECT_TRUE(Control<QComboBox>(CMainDlg::IDC_BAUD)->isEnabled());
+        EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS)->text(), QStringLiteral("Not Connected"));
+
+        // The same window connects once a probe answers on the port.
+        pPort->setEditText(QString::fromStdString(StartSim("basic")));
+        EXPECT_TRUE(Connect()) << LogText();
+        dlg->OnExit();
+        dlg.reset();
+    }
+}
+
+TEST_F(ConnectionTest, DisconnectFromASilentProbeKeepsTheWindowAlive) {
+    const std::string port = StartSim("basic");
+    Open({"/port:" + port, "/baud:9600"});
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(WaitFor([&] { return !spy.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
+    // The goodbye goes unanswered for its full second; meanwhile the window's own timers must run.
+    sim->Signal(SIGSTOP);
+    int nTicks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++nTicks; });
+    ticker.start(50);
+    const auto t0 = std::chrono::steady_clock::now();
+    dlg->OnConnectButton();
+    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    ticker.stop();
+    sim->Signal(SIGCONT);
+    EXPECT_FALSE(dlg->IsConnected());
+    EXPECT_GE(elapsed, 900ms);
+    EXPECT_LT(elapsed, 3s);
+    EXPECT_GE(nTicks, 10) << "the event loop stood still while the probe was asked to let go";
 }
 
 TEST_F(ConnectionTest, SwappedProbeRaisesTheSerialNumberQuestion) {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/ui/CSettingsStore.h"
-#include "controller/ui/CWindowEvent.h"
 #include "framework/CBuddySpinCtrl.h"
 #include "framework/CDurationCombo.h"
 #include "framework/CDurationText.h"
@@ -25,6 +24,7 @@
 #include "framework/CIntEdit.h"
 #include "framework/CKCBusyProgressCtrl.h"
 #include "framework/CKeystrokeValidator.h"
+#include "framework/CPageEvent.h"
 #include "framework/CSpinEdit.h"
 #include "framework/CSpinEditEx.h"
 #include "framework/CSpinFloatEdit.h"
@@ -52,7 +52,7 @@ private:
 class CMessageRecorder : public QWidget {
 public:
     bool event(QEvent* pEvent) override {
-        if (auto* pMessage = dynamic_cast<CWindowEvent*>(pEvent)) {
+        if (auto* pMessage = dynamic_cast<CPageEvent*>(pEvent)) {
             m_messages.push_back(pMessage->Id());
             return true;
         }

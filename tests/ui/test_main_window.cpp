@@ -14,6 +14,7 @@
 #include "app/ui/CMessageBox.h"
 #include "app/ui/CSettingsStore.h"
 #include "app/ui/CSingleInstance.h"
+#include "controller/ui/CHelpViewer.h"
 #include "controller/ui/CMainDlg.h"
 
 namespace {
@@ -166,6 +167,22 @@ TEST(SingleInstanceTest, SecondCopyIsRefusedAndAsksTheFirstToRaise) {
     CSingleInstance second(QStringLiteral("Vendrix Test Instance"));
     EXPECT_FALSE(second.Acquire());
     EXPECT_TRUE(raised.wait(2000));
+}
+
+TEST(HelpTopics, EveryPagesTopicLoadsAndIsNotEmpty) {
+    // The topics are compiled into the program's static library: they exist only once registered.
+    const int topics[] = {CMainDlg::kMainHelpTopic, 130, 132, 141, 145, 150, 152, 154, 157, 204, 205, 209};
+    CHelpViewer viewer;
+    for (int nTopic : topics) {
+        SCOPED_TRACE(nTopic);
+        EXPECT_TRUE(CHelpViewer::HasTopic(nTopic));
+        EXPECT_TRUE(viewer.ShowTopicPage(nTopic));
+        EXPECT_FALSE(viewer.DocumentText().trimmed().isEmpty());
+    }
+    // An unknown topic falls back to the main one instead of a blank page.
+    EXPECT_FALSE(CHelpViewer::HasTopic(999));
+    EXPECT_TRUE(viewer.ShowTopicPage(999));
+    EXPECT_FALSE(viewer.DocumentText().trimmed().isEmpty());
 }
 
 } // namespace

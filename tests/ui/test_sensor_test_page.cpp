@@ -25,6 +25,7 @@
 #include "controller/ui/CMainDlg.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowController.h"
+#include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CSensorTestList.h"
 #include "pages/CSensorTestPage.h"
@@ -85,14 +86,25 @@ TEST(SensorTestTexts, CalibratedAndTotalValues) {
     EXPECT_EQ(CSensorTestPage::TotalText(117.5f, false), QStringLiteral("117.500000"));
 }
 
-// A page on its own, with query functions that only record what they were asked.
+// A page on its own, with an owner that only records the queries it was asked for.
+class CQueryRecordingOwner : public CPageOwner {
+public:
+    bool MayStartQuery() const override { return bMayStart; }
+    void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase*) override {
+        requests.push_back(request);
+    }
+    void StopQuery() override { ++nStops; }
+
+    bool bMayStart = true;
+    std::vector<QUERYREQUESTSTRUCT> requests;
+    int nStops = 0;
+};
+
 class SensorTestPageAlone : public ::testing::Test {
 protected:
     void SetUp() override {
         CMessageBox::SetLogFunction([this](const QString& text) { messages << text; });
-        page.SetQueryFunctions({[this] { return bMayStart; },
-                                [this](const QUERYREQUESTSTRUCT& request) { requests.push_back(request); },
-                                [this] { ++nStops; }});
+        page.SetOwner(&owner);
         page.SetSensors({Sensor(1, 1, 10, 1), Sensor(1, 2, 20, 1), Sensor(2, 5, 10), Sensor(4, 9, 10)});
     }
     void TearDown() override { CMessageBox::SetLogFunction({}); }
@@ -107,10 +119,11 @@ protected:
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
+    CQueryRecordingOwner owner;
     CSensorTestPage page;
-    bool bMayStart = true;
-    std::vector<QUERYREQUESTSTRUCT> requests;
-    int nStops = 0;
+    bool& bMayStart = owner.bMayStart;
+    std::vector<QUERYREQUESTSTRUCT>& requests = owner.requests;
+    int& nStops = owner.nStops;
     QStringList messages;
 };
 

@@ -1,6 +1,7 @@
 // Normalisation and calibration rules: number and equation texts, count cells, the acceptance-range
 // checks with their modes, row flags, presets, and independence from the process locale.
 
+#include "app/CStartupOptions.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
 #include "model/CNumberText.h"
@@ -380,7 +381,7 @@ protected:
         options.m_normalSpans.byAddress[7] = {4000, 5900};
         options.m_sfRanges.moistureDefault = {1.05f, 1.2f};
         options.m_sfRanges.byAddress[11] = {3.0f, 10.0f / 3.0f};
-        m_check = CNormalisationCheck(options);
+        m_check = CNormalisationCheck(options.m_normalRanges, options.m_normalSpans, options.m_sfRanges);
     }
 
     // "+" pass or "-" fail for air, water, span and scaled frequency.
@@ -458,7 +459,7 @@ TEST_F(RangeChecks, ProductionNeedsConfiguredCountRangesButNotAnSFRange) {
 }
 
 TEST(RangeChecksUnconfigured, PageAcceptsEverythingProductionRefusesEveryCountSensor) {
-    const CNormalisationCheck check{CStartupOptions{}};
+    const CNormalisationCheck check;
     for (std::uint8_t byKind : {SENSOR_TYPE_MOISTURE, SENSOR_TYPE_SALINITY}) {
         SCOPED_TRACE(int(byKind));
         for (bool bStrict : {false, true}) {

@@ -6,21 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-// Base of heap payloads carried by a message (a decoded record, a text...).
-class CMessagePayload {
-public:
-    virtual ~CMessagePayload() = default;
-};
-
-template <typename T> class CValuePayload : public CMessagePayload {
-public:
-    explicit CValuePayload(T value) : m_value(std::move(value)) {}
-    T& Value() { return m_value; }
-    const T& Value() const { return m_value; }
-
-private:
-    T m_value;
-};
+#include "model/CMessagePayload.h"
 
 class CMessagePoster {
 public:

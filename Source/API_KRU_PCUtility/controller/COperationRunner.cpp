@@ -4,14 +4,28 @@
 #include "link/EZelp2Operation.h"
 #include "link/Zelp2Frame.h"
 
-namespace {
-// Marks a status word the engine did not write: it did not try (an open time-out question).
-constexpr std::uint32_t STATUS_UNTOUCHED = 0xFFFFFFFFu;
-} // namespace
+#include <thread>
 
 COperationRunner::COperationRunner(CTransactionEngine& engine, CControllerFlags& flags,
                                    CMessagePoster& poster)
-    : m_engine(engine), m_flags(flags), m_poster(poster) {}
+    : m_engine(engine), m_flags(flags), m_poster(poster), m_reporter(flags, poster) {
+    m_engine.SetObserver(&m_reporter);
+}
+
+TRANSACTIONRESULTSTRUCT COperationRunner::Perform(int nOperation, std::uint32_t nArgument,
+                                                  bool bIdentificationMode) {
+    if (m_flags.m_bTimeoutLatch.load() && m_flags.m_bRun.load()) {
+        // The user has not answered the time-out question yet; keep the caller's loop slow.
+        std::this_thread::sleep_for(CTransactionEngine::LATCH_PAUSE);
+        TRANSACTIONRESULTSTRUCT result;
+        result.nOperation = nOperation;
+        result.nArgument = nArgument;
+        return result;
+    }
+    const TRANSACTIONRESULTSTRUCT result = m_engine.Perform(nOperation, nArgument, bIdentificationMode);
+    m_reporter.Report(result, bIdentificationMode, m_engine.EnteredLoggerId());
+    return result;
+}
 
 bool COperationRunner::Run(int nOperation, std::uint32_t nArgument, unsigned nStatusId,
                            std::size_t& nLength) {
@@ -24,9 +38,9 @@ bool COperationRunner::Run(int nOperation, std::uint32_t nArgument, unsigned nSt
         if (nStatusId != 0 && !m_flags.m_bTimeoutLatch.load()) {
             m_poster.PostMessage(WM_PROGRESS_TEXT, static_cast<std::intptr_t>(nStatusId));
         }
-        // While a time-out question is open the engine returns within its latch pause, so this
-        // loop waits for the user's answer without spinning.
-        if (m_engine.PerformTransaction(nOperation, nLength, nArgument, false)) {
+        const TRANSACTIONRESULTSTRUCT result = Perform(nOperation, nArgument, false);
+        if (result.Accepted()) {
+            nLength = result.nLength;
             return true;
         }
     }
@@ -44,19 +58,25 @@ std::size_t COperationRunner::RunForData(int nOperation, std::uint32_t nArgument
     return Run(nOperation, nArgument, nStatusId, nLength) ? nLength : 0;
 }
 
-bool COperationRunner::TryOperation(int nOperation, std::uint32_t nArgument) {
+bool COperationRunner::TryOperation(int nOperation, std::uint32_t nArgument, bool* pbSilent) {
+    if (pbSilent != nullptr) {
+        *pbSilent = false;
+    }
     if (!Zelp2OperationHasRequest(nOperation)) {
         return false;
     }
     while (MayGoOn()) {
-        std::uint32_t dwStatus = STATUS_UNTOUCHED;
-        std::size_t nLength = 0;
-        if (m_engine.PerformTransaction(nOperation, nLength, nArgument, true, &dwStatus)) {
-            return nLength > 0;
+        const TRANSACTIONRESULTSTRUCT result = Perform(nOperation, nArgument, true);
+        if (result.Accepted()) {
+            return result.nLength > 0;
         }
         // Identification mode asks no question after silence, so nobody would ever end a repeat:
         // a probe that does not answer simply lacks the feature.
-        if (dwStatus == zelp2::STATUS_NONE) {
+        if (result.eResult == ETransactionResult::TimedOut ||
+            result.eResult == ETransactionResult::PortLost) {
+            if (pbSilent != nullptr) {
+                *pbSilent = true;
+            }
             return false;
         }
     }

@@ -2,11 +2,13 @@
 
 // The wrappers through which every worker runs a numbered operation. Each keeps asking the engine
 // until the operation succeeds or the run flag is cleared (the window's answer to a time-out
-// question, or a failure the engine reported), so a workflow never has to handle a time-out itself.
-// All of them fail at once when the run flag is clear or the abort flag is set.
+// question, or a failure that was reported), so a workflow never has to handle a time-out itself.
+// All of them fail at once when the run flag is clear or the abort flag is set. The engine only
+// returns how a transaction ended; the runner has its reporter turn that into notices.
 
 #include "controller/CControllerFlags.h"
 #include "controller/CMessagePoster.h"
+#include "controller/CTransactionReporter.h"
 #include "link/CTransactionEngine.h"
 
 #include <cstddef>
@@ -15,9 +17,14 @@
 
 class COperationRunner {
 public:
+    // The runner becomes the engine's observer, so busy answers reach the window as progress.
     COperationRunner(CTransactionEngine& engine, CControllerFlags& flags, CMessagePoster& poster);
     COperationRunner(const COperationRunner&) = delete;
     COperationRunner& operator=(const COperationRunner&) = delete;
+
+    // One transaction, reported. While a time-out question is open nothing is sent: the result is
+    // NotSent after a short pause, so loops around it wait for the user's answer without spinning.
+    TRANSACTIONRESULTSTRUCT Perform(int nOperation, std::uint32_t nArgument, bool bIdentificationMode);
 
     // Normal mode until success. nStatusId (a string identifier, 0 for none) is shown in the
     // progress line before each attempt while no time-out question is open.
@@ -27,11 +34,13 @@ public:
     std::size_t RunForData(int nOperation, std::uint32_t nArgument, unsigned nStatusId = 0);
 
     // Identification mode (identification time-out, no time-out question): true only when the probe
-    // answered with a payload; "unsupported" and an unanswered request give false.
-    bool TryOperation(int nOperation, std::uint32_t nArgument);
+    // answered with a payload; "unsupported" and an unanswered request give false. *pbSilent (when
+    // given) tells whether the probe did not answer at all.
+    bool TryOperation(int nOperation, std::uint32_t nArgument, bool* pbSilent = nullptr);
 
     const std::vector<std::uint8_t>& Response() const { return m_engine.ResponseBuffer(); }
     CTransactionEngine& Engine() { return m_engine; }
+    CTransactionReporter& Reporter() { return m_reporter; }
 
 private:
     bool MayGoOn() const { return m_flags.m_bRun.load() && !m_flags.m_bAbort.load(); }
@@ -40,4 +49,5 @@ private:
     CTransactionEngine& m_engine;
     CControllerFlags& m_flags;
     CMessagePoster& m_poster;
+    CTransactionReporter m_reporter;
 };

@@ -23,9 +23,6 @@ constexpr int Op(EZelp2Operation eOperation) {
     return Zelp2OperationNumber(eOperation);
 }
 
-// Marks a status word the engine did not write.
-constexpr std::uint32_t STATUS_UNTOUCHED = 0xFFFFFFFFu;
-
 std::string Truncated(const std::string& str, std::size_t nMax) {
     return str.size() > nMax ? str.substr(0, nMax) : str;
 }
@@ -67,7 +64,7 @@ constexpr CAPABILITYPROBESTRUCT CAPABILITY_PROBES[] = {
 } // namespace
 
 CProbeSession::CProbeSession(CControllerFlags& flags, CMessagePoster& poster, CZelp2Log* pLog)
-    : m_flags(flags), m_poster(poster), m_pLog(pLog), m_engine(m_link, flags, poster),
+    : m_flags(flags), m_poster(poster), m_pLog(pLog), m_engine(m_link, flags),
       m_runner(m_engine, flags, poster) {
     m_link.SetLog(pLog);
     m_sdi12.SetLog(pLog);
@@ -92,6 +89,7 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
     Close();
     m_identity = PROBEIDENTITYSTRUCT{};
     m_bAnswerSeen = false;
+    m_flags.m_bPortLost.store(false);
     m_engine.Settings() = request.settings;
 
     bool bOpenFailed = false;
@@ -109,21 +107,28 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
         bSuccess = FinishSdi12(request);
     } else if (bIdentified) {
         PostProgressText(IDS_READING_CAPABILITIES);
-        FindCapabilities();
-        if (request.bProductionMode && m_pProductionHooks != nullptr) {
+        bSuccess = FindCapabilities();
+        if (bSuccess && request.bProductionMode && m_pProductionHooks != nullptr) {
             m_pProductionHooks->Zelp2Identified(*this, request);
         }
-        bSuccess = true;
     }
     m_identity.bXkrd = PROBEIDENTITYSTRUCT::IsXkrdIdentification(m_identity.strIdentification);
 
-    // Silence at every rate means nothing is attached; a port that would not open was reported
-    // already, and a connect given up for disconnect or exit needs no message.
-    if (!bIdentified && !m_bAnswerSeen && !bOpenFailed && !m_flags.m_bAbort.load()) {
+    // A port that went away during identification fails the connect, however far it got.
+    if (bSuccess && CheckPortLost()) {
+        bSuccess = false;
+        Close();
+    }
+    // Silence at every rate means nothing is attached; a port that would not open or went away
+    // was reported already, and a connect given up for disconnect or exit needs no message.
+    if (!bIdentified && !m_bAnswerSeen && !bOpenFailed && !m_flags.m_bAbort.load() &&
+        !m_flags.m_bPortLost.load()) {
         m_poster.PostMessage(WM_TIMEOUT_CONNECTING);
     }
 
     if (!bSuccess) {
+        // Whatever was opened for a probe that did not stay is let go at once.
+        Close();
         Log("Failed to connect");
     } else if (m_eLinkKind == ELinkKind::Serial || m_eLinkKind == ELinkKind::Sdi12) {
         Log(Printf("Connected at %d%s", static_cast<int>(m_identity.dwBaud),
@@ -235,7 +240,12 @@ bool CProbeSession::ConnectSerial(const CONNECTREQUESTSTRUCT& request, bool& bOp
         if (bIdentified) {
             return true;
         }
+        const bool bLost = CheckPortLost();
         CloseZelp2();
+        if (bLost) {
+            // Another baud rate cannot bring an unplugged adapter back.
+            break;
+        }
     }
     return false;
 }
@@ -249,6 +259,11 @@ bool CProbeSession::TrySdi12(const CONNECTREQUESTSTRUCT& request, bool& bOpenFai
     }
     Pause(SETTLE_TIME);
     ESdi12Result eResult = MayGoOn() ? m_sdi12.QueryAddress() : SDI12_NO_ANSWER;
+    if (CheckPortLost()) {
+        m_sdi12.Close();
+        bOpenFailed = true; // reported; the ZELP2 rates need not be tried on a port that is gone
+        return false;
+    }
     // A probe on the production line may still be powering up.
     if (request.bProductionMode) {
         for (int i = 0; i < PRODUCTION_ADDRESS_REPEATS && eResult != SDI12_OK && MayGoOn(); ++i) {
@@ -263,6 +278,11 @@ bool CProbeSession::TrySdi12(const CONNECTREQUESTSTRUCT& request, bool& bOpenFai
         if (MayGoOn() && IdentifySdi12()) {
             m_eLinkKind = ELinkKind::Sdi12;
             return true;
+        }
+        if (CheckPortLost()) {
+            m_sdi12.Close();
+            bOpenFailed = true;
+            return false;
         }
     }
     m_sdi12.Close();
@@ -307,8 +327,10 @@ bool CProbeSession::FinishSdi12(const CONNECTREQUESTSTRUCT& request) {
     return true;
 }
 
-void CProbeSession::FindCapabilities() {
+bool CProbeSession::FindCapabilities() {
     std::uint32_t dwCapabilities = 0;
+    int nTried = 0;
+    int nSilent = 0;
     for (const CAPABILITYPROBESTRUCT& probe : CAPABILITY_PROBES) {
         if (!MayGoOn()) {
             break;
@@ -316,11 +338,25 @@ void CProbeSession::FindCapabilities() {
         if (probe.bNeedsVoltage && (dwCapabilities & CAP_VOLTAGE) == 0) {
             continue;
         }
-        if (m_runner.TryOperation(Op(probe.eOperation), probe.nArgument)) {
+        ++nTried;
+        bool bSilent = false;
+        if (m_runner.TryOperation(Op(probe.eOperation), probe.nArgument, &bSilent)) {
             dwCapabilities |= probe.dwBit;
         }
+        nSilent += bSilent ? 1 : 0;
     }
     m_identity.dwCapabilities = dwCapabilities;
+    if (CheckPortLost()) {
+        return false;
+    }
+    // Silence to an optional request may mean that the probe went away rather than that it lacks
+    // the feature: one more identification tells.
+    if (nSilent > 0 && MayGoOn()) {
+        Log("No answer to " + std::to_string(nSilent) + " of " + std::to_string(nTried) +
+            " capability requests; checking that the probe is still there");
+        return Identify(IDENTIFY_CONNECT);
+    }
+    return true;
 }
 
 // --- identification ---
@@ -329,9 +365,10 @@ bool CProbeSession::Identify(int nMode) {
     std::size_t nLength = 0;
     bool bAnswered = false;
     if (nMode == IDENTIFY_CONNECT) {
-        std::uint32_t dwStatus = STATUS_UNTOUCHED;
-        bAnswered = m_engine.PerformTransaction(Op(GetProbeType), nLength, 0, true, &dwStatus);
-        if (dwStatus != STATUS_UNTOUCHED && dwStatus != zelp2::STATUS_NONE) {
+        const TRANSACTIONRESULTSTRUCT result = m_runner.Perform(Op(GetProbeType), 0, true);
+        bAnswered = result.Accepted();
+        nLength = result.nLength;
+        if (result.eResult != ETransactionResult::NotSent && result.dwStatus != zelp2::STATUS_NONE) {
             m_bAnswerSeen = true;
         }
     } else {
@@ -402,8 +439,8 @@ void CProbeSession::DisconnectCommandWorker() {
     settings.nTimeoutMs = DISCONNECT_TIMEOUT_MS;
 
     const std::uint16_t wTidBefore = m_link.TidCounter().Current();
-    std::size_t nLength = 0;
-    const bool bAnswered = m_engine.PerformTransaction(Op(Disconnect), nLength, 0, false);
+    // Nobody is asked anything about the goodbye: its result is not reported.
+    const bool bAnswered = m_engine.Perform(Op(Disconnect), 0, false).Accepted();
     const std::uint16_t wTid = m_link.TidCounter().Current();
     if (!bAnswered && m_flags.m_bAbort.load() && wTid != wTidBefore) {
         // Disconnect and exit raise the abort flag first, so the engine did not wait. The probe
@@ -491,6 +528,14 @@ void CProbeSession::PostPortOpenFailed(const std::string& strPortName, const LIN
     } else {
         m_poster.PostMessage(WM_DRIVER_ERROR, nResult, Op(GetProbeType));
     }
+}
+
+bool CProbeSession::CheckPortLost() {
+    const bool bLost = m_link.PortLost() || m_sdi12.PortLost();
+    if (bLost) {
+        m_runner.Reporter().ReportPortLost();
+    }
+    return bLost;
 }
 
 void CProbeSession::PostProgressText(unsigned nStringId) {

@@ -106,7 +106,10 @@ private:
     bool TrySdi12(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed);
     bool IdentifySdi12();
     bool FinishSdi12(const CONNECTREQUESTSTRUCT& request);
-    void FindCapabilities();
+    // Asks for each optional feature; false when the probe went away meanwhile.
+    bool FindCapabilities();
+    // True (and reported, once) when the port of either link went away.
+    bool CheckPortLost();
     void CloseZelp2();
     void PostPortOpenFailed(const std::string& strPortName, const LINKERRORSTRUCT& reason, int nResult);
     void PostProgressText(unsigned nStringId);

@@ -62,4 +62,8 @@ enum EWindowMessage : unsigned {
     WM_MODEM_SESSION_STATE = 0x8054,
     // A group of page values read from the probe (payload PROBECONFIGSTRUCT, w: the group bit).
     WM_PAGE_VALUES = 0x8060,
+    // The port went away while connected or connecting (no parameters; reported once).
+    WM_PORT_LOST = 0x8061,
+    // A worker's routine has returned (w: the worker's start number).
+    WM_WORKER_ENDED = 0x8062,
 };

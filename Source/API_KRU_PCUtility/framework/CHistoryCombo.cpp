@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/ui/CSettingsStore.h"
-#include "controller/ui/CWindowEvent.h"
+#include "framework/CPageEvent.h"
 
 CHistoryCombo::CHistoryCombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
@@ -66,7 +66,7 @@ void CHistoryCombo::SaveAndReload(int nMaxEntries) {
 
 void CHistoryCombo::PostSaveAndReload(int nMaxEntries) {
     m_pendingSaves.push_back(nMaxEntries);
-    QCoreApplication::postEvent(this, new CWindowEvent(kSaveAndReloadMessage, nMaxEntries));
+    QCoreApplication::postEvent(this, new CPageEvent(kSaveAndReloadMessage, nMaxEntries));
 }
 
 void CHistoryCombo::ProcessPendingSaves() {
@@ -80,7 +80,7 @@ void CHistoryCombo::ProcessPendingSaves() {
 
 bool CHistoryCombo::event(QEvent* pEvent) {
     if (static_cast<unsigned>(pEvent->type()) == kSaveAndReloadMessage) {
-        if (auto* pMessage = dynamic_cast<CWindowEvent*>(pEvent)) {
+        if (auto* pMessage = dynamic_cast<CPageEvent*>(pEvent)) {
             const int nMaxEntries = static_cast<int>(pMessage->W());
             // A posted request is done now; a sent one was never waiting.
             for (auto it = m_pendingSaves.begin(); it != m_pendingSaves.end(); ++it) {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include "controller/ui/CWindowEvent.h"
+#include "framework/CPageEvent.h"
 
 bool CInPlaceEditKeys::Forward(QObject* pTarget, const QKeyEvent* pKey, bool bPost) {
     if (!pTarget || !pKey)
@@ -23,9 +23,9 @@ bool CInPlaceEditKeys::Forward(QObject* pTarget, const QKeyEvent* pKey, bool bPo
         return false;
     }
     if (bPost) {
-        QCoreApplication::postEvent(pTarget, new CWindowEvent(nMessage, pKey->key()));
+        QCoreApplication::postEvent(pTarget, new CPageEvent(nMessage, pKey->key()));
     } else {
-        CWindowEvent message(nMessage, pKey->key());
+        CPageEvent message(nMessage, pKey->key());
         QCoreApplication::sendEvent(pTarget, &message);
     }
     return true;

@@ -1,12 +1,14 @@
 #pragma once
 
-// What the pages and the confirmation dialog need from the window that owns the settings sheet.
-// The main window implements it; the framework stays free of the controller's classes, and tests
-// can supply a small owner of their own.
+// What the pages and the confirmation dialog may ask of the window that owns the settings sheet:
+// this narrow interface and nothing else. The main window implements it; the framework stays free
+// of the controller's classes, and tests can supply a small owner of their own.
 
 #include <QString>
+#include <cstdint>
 
 class CPropertyPageBase;
+struct QUERYREQUESTSTRUCT;
 
 class CPageOwner {
 public:
@@ -17,6 +19,21 @@ public:
 
     // A line for the diagnostic log (the log file, when one is open).
     virtual void LogDiagnostic(const QString& text) { static_cast<void>(text); }
+
+    // Sensor queries a page starts: the sensor test page's live readings and the configuration
+    // page's raw counts. The readings and the query's end reach pPage through its OnWorkerMessage;
+    // a query that cannot start ends at once the same way.
+    virtual bool MayStartQuery() const { return false; }
+    virtual void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pPage) {
+        static_cast<void>(request);
+        static_cast<void>(pPage);
+    }
+    virtual void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage) {
+        static_cast<void>(byAddress);
+        static_cast<void>(pPage);
+    }
+    // Gently: the running query ends after its current cycle.
+    virtual void StopQuery() {}
 
     // "Show Page" of an APN confirmation: runs before the page is looked up (the owner closes a
     // running modem session, so the user can leave the modem page).

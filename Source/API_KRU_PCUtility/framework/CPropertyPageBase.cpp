@@ -4,10 +4,10 @@
 #include <QTabWidget>
 #include <algorithm>
 
-#include "controller/ui/CWindowEvent.h"
 #include "framework/CCheckDirtyBase.h"
 #include "framework/CComboBoxCD.h"
 #include "framework/CEditCD.h"
+#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 
@@ -137,7 +137,7 @@ void CPropertyPageBase::SetEditInt(CEditCD& edit, int nValue, bool bTakeBaseline
 
 bool CPropertyPageBase::event(QEvent* pEvent) {
     if (static_cast<unsigned>(pEvent->type()) == kUpdateControlsMessage) {
-        auto* pMessage = dynamic_cast<CWindowEvent*>(pEvent);
+        auto* pMessage = dynamic_cast<CPageEvent*>(pEvent);
         UpdateControls(pMessage && pMessage->W() != 0);
         if (pMessage) {
             if (auto* pDone = pMessage->PayloadAs<CUpdateDone>(); pDone && *pDone)

@@ -15,7 +15,7 @@ class CComboBoxCD;
 class CEditCD;
 class CPageOwner;
 class CPropertySheetBase;
-class CWindowEvent;
+class CPageEvent;
 
 class CPropertyPageBase : public QWidget {
     Q_OBJECT
@@ -54,7 +54,7 @@ public:
     virtual void SetDirty(bool bDirty);
     // A message of a worker this page started (readings of a sensor query, the query's end). The
     // window hands them on only while the page exists.
-    virtual void OnWorkerMessage(const CWindowEvent& event) { static_cast<void>(event); }
+    virtual void OnWorkerMessage(const CPageEvent& event) { static_cast<void>(event); }
 
     // Adds a tracked control; pControl and pLabel replace the control's windows when given. The
     // control's current text becomes its baseline.

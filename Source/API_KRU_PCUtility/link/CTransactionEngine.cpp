@@ -1,6 +1,5 @@
 #include "link/CTransactionEngine.h"
 
-#include "controller/EWindowMessage.h"
 #include "link/CZelp2Payload.h"
 
 #include <algorithm>
@@ -26,8 +25,9 @@ bool SendsFromResponseBuffer(int nOperation) {
 
 } // namespace
 
-CTransactionEngine::CTransactionEngine(CZelp2& link, CControllerFlags& flags, CMessagePoster& poster)
-    : m_link(link), m_flags(flags), m_poster(poster) {}
+CTransactionEngine::CTransactionEngine(CZelp2& link, CTransactionFlags& flags,
+                                       CTransactionObserver* pObserver)
+    : m_link(link), m_flags(flags), m_pObserver(pObserver) {}
 
 void CTransactionEngine::Abort() {
     m_flags.m_bAbort.store(true);
@@ -43,22 +43,31 @@ void CTransactionEngine::Wake() {
     m_link.WakeWaiters();
 }
 
-void CTransactionEngine::Post(unsigned nId, std::intptr_t w, std::intptr_t l) {
-    m_poster.PostMessage(nId, w, l);
+void CTransactionEngine::NotifyBusy() {
+    if (m_pObserver != nullptr) {
+        m_pObserver->OnProbeBusy();
+    }
 }
 
-bool CTransactionEngine::PerformTransaction(int nOperation, std::size_t& nLength, std::uint32_t nArgument,
-                                            bool bIdentificationMode, std::uint32_t* pdwStatus) {
+TRANSACTIONRESULTSTRUCT CTransactionEngine::Perform(int nOperation, std::uint32_t nArgument,
+                                                    bool bIdentificationMode) {
+    TRANSACTIONRESULTSTRUCT result;
+    result.nOperation = nOperation;
+    result.nArgument = nArgument;
+    auto finish = [&](ETransactionResult eResult) {
+        result.eResult = eResult;
+        result.dwStatus = m_dwLastStatus.load();
+        return result;
+    };
+    // An abort alone still sends: the disconnect command goes out while the abort flag is set.
     if (!m_flags.m_bRun.load()) {
-        return false;
-    }
-    if (m_flags.m_bTimeoutLatch.load()) {
-        // The user has not answered the time-out question yet; keep the caller's loop slow.
-        std::this_thread::sleep_for(LATCH_PAUSE);
-        return false;
+        return finish(ETransactionResult::Aborted);
     }
     if (!Zelp2OperationHasRequest(nOperation)) {
-        return false;
+        return finish(ETransactionResult::NotSent);
+    }
+    if (m_link.PortLost()) {
+        return finish(ETransactionResult::PortLost);
     }
 
     const ZELP2ACCEPTANCESTRUCT rule = Zelp2Acceptance(nOperation, nArgument);
@@ -67,7 +76,6 @@ bool CTransactionEngine::PerformTransaction(int nOperation, std::size_t& nLength
     int nRetriesLeft = std::max(0, m_settings.nRetries);
     int nBusyRepeats = 0;
     bool bNewTid = true;
-    bool bRepeated = false;
     std::uint16_t wTid = m_link.TidCounter().Current();
 
     for (;;) {
@@ -75,6 +83,9 @@ bool CTransactionEngine::PerformTransaction(int nOperation, std::size_t& nLength
         bNewTid = false;
         if (!SendsFromResponseBuffer(nOperation)) {
             m_abyResponse.clear();
+        }
+        if (nResult == CZelp2::SEND_PORT_LOST) {
+            return finish(ETransactionResult::PortLost);
         }
 
         std::uint32_t dwStatus = zelp2::STATUS_NONE;
@@ -84,11 +95,11 @@ bool CTransactionEngine::PerformTransaction(int nOperation, std::size_t& nLength
         if (nResult == 0) {
             const EWaitEnd eEnd = WaitForAnswer(nOperation, wTid, timeout, dwStatus, nAnswerLength);
             if (eEnd == EWaitEnd::Aborted) {
-                // Disconnect or exit: the frames no longer matter and nobody wants a message.
-                if (pdwStatus != nullptr) {
-                    *pdwStatus = m_dwLastStatus.load();
-                }
-                return false;
+                // Disconnect or exit: the frames no longer matter.
+                return finish(ETransactionResult::Aborted);
+            }
+            if (eEnd == EWaitEnd::PortLost) {
+                return finish(ETransactionResult::PortLost);
             }
             bTimedOut = eEnd == EWaitEnd::TimedOut;
             EZelp2Handover eHandover = EZelp2Handover::Payload;
@@ -100,49 +111,63 @@ bool CTransactionEngine::PerformTransaction(int nOperation, std::size_t& nLength
         }
 
         if (bSucceeded) {
-            nLength = m_abyResponse.size();
-            if (pdwStatus != nullptr) {
-                *pdwStatus = m_dwLastStatus.load();
-            }
-            if (bRepeated) {
-                Post(WM_PROGRESS_TEXT, 0);
-            }
-            return true;
+            result.nLength = m_abyResponse.size();
+            return finish(ETransactionResult::Accepted);
         }
 
         if (bTimedOut && nRetriesLeft > 0) {
             if (Aborted()) {
-                return false;
+                return finish(ETransactionResult::Aborted);
             }
             // The same TID again: a late answer to the first attempt is just as good.
             --nRetriesLeft;
-            bRepeated = true;
+            result.bRepeated = true;
             continue;
         }
         if ((dwStatus & STATUS_BSY) != 0 && nBusyRepeats < BUSY_REPEATS && nResult == 0 &&
             m_flags.m_bRun.load() && !bTimedOut) {
             if (Aborted()) {
-                return false;
+                return finish(ETransactionResult::Aborted);
             }
-            Post(WM_PROBE_BUSY);
+            NotifyBusy();
             ++nBusyRepeats;
             bNewTid = true;
-            bRepeated = true;
+            result.bRepeated = true;
             if (!PauseUnlessAborted(BUSY_PAUSE)) {
-                return false;
+                return finish(ETransactionResult::Aborted);
             }
             continue;
         }
 
-        if (bRepeated) {
-            Post(WM_PROGRESS_TEXT, 0);
+        if (bTimedOut) {
+            return finish(ETransactionResult::TimedOut);
         }
-        ReportFailure(nOperation, bIdentificationMode, bTimedOut, dwStatus, nResult);
-        if (pdwStatus != nullptr) {
-            *pdwStatus = m_dwLastStatus.load();
-        }
-        return false;
+        result.nDriverResult = nResult;
+        return finish(Classify(dwStatus, nResult));
     }
+}
+
+ETransactionResult CTransactionEngine::Classify(std::uint32_t dwStatus, int nResult) const {
+    if (!m_flags.m_bRun.load()) {
+        return ETransactionResult::Aborted;
+    }
+    if ((dwStatus & (STATUS_SET | STATUS_RSP)) != 0) {
+        // A done answer that is not good enough (too short, or SET alone): the caller asks again.
+        return ETransactionResult::NotAccepted;
+    }
+    if ((dwStatus & STATUS_UNS) != 0) {
+        return ETransactionResult::Unsupported;
+    }
+    if ((dwStatus & STATUS_REJ) != 0) {
+        return ETransactionResult::Rejected;
+    }
+    if (nResult != 0) {
+        return ETransactionResult::DriverError;
+    }
+    if (dwStatus == zelp2::STATUS_CRC_ERROR) {
+        return ETransactionResult::Corrupt;
+    }
+    return ETransactionResult::NotAccepted;
 }
 
 CTransactionEngine::EWaitEnd CTransactionEngine::WaitForAnswer(int nOperation, std::uint16_t wTid,
@@ -155,6 +180,9 @@ CTransactionEngine::EWaitEnd CTransactionEngine::WaitForAnswer(int nOperation, s
         if (Aborted()) {
             return EWaitEnd::Aborted;
         }
+        if (m_link.PortLost()) {
+            return EWaitEnd::PortLost;
+        }
         // Woken by the answer's arrival or by Wake(); the ceiling covers a flag set without a wake.
         const Clock::time_point until = std::min(deadline, Clock::now() + POLL_CEILING);
         const bool bFrame = m_link.WaitForFrame(wTid, until);
@@ -166,7 +194,7 @@ CTransactionEngine::EWaitEnd CTransactionEngine::WaitForAnswer(int nOperation, s
             if (nHolds <= HOLD_RESTARTS) {
                 deadline = Clock::now() + timeout;
             }
-            Post(WM_PROBE_BUSY);
+            NotifyBusy();
             m_link.DiscardFrames(m_nPort, wTid, STATUS_HLD);
         } else if (dwStatus != zelp2::STATUS_NONE) {
             return EWaitEnd::Final;
@@ -219,42 +247,6 @@ bool CTransactionEngine::PauseUnlessAborted(std::chrono::milliseconds pause) {
         m_cvPause.wait_until(lock, std::min(end, now + POLL_CEILING));
     }
     return false;
-}
-
-void CTransactionEngine::ReportFailure(int nOperation, bool bIdentificationMode, bool bTimedOut,
-                                       std::uint32_t dwStatus, int nResult) {
-    if (bTimedOut) {
-        // Identification stays silent: the connection workflow moves on to the next baud rate.
-        if (!bIdentificationMode) {
-            m_flags.m_bTimeoutLatch.store(true);
-            Post(WM_TIMEOUT_QUESTION, nOperation);
-        }
-        return;
-    }
-    if (bIdentificationMode && (dwStatus & (STATUS_REJ | STATUS_UNS)) != 0 && !m_strEnteredLoggerId.empty()) {
-        Post(WM_BLANK_ID_REQUIRED);
-        m_flags.m_bRun.store(false);
-        return;
-    }
-    if (!m_flags.m_bRun.load()) {
-        return;
-    }
-    if ((dwStatus & (STATUS_SET | STATUS_RSP)) != 0) {
-        // A done answer that is not good enough (too short, or SET alone): the caller asks again.
-        return;
-    }
-    if ((dwStatus & STATUS_UNS) != 0) {
-        Post(WM_UNSUPPORTED, nOperation);
-    } else if ((dwStatus & STATUS_REJ) != 0) {
-        Post(WM_REJECTED, nOperation);
-    } else if (nResult != 0) {
-        Post(WM_DRIVER_ERROR, nResult, nOperation);
-    } else if (dwStatus == zelp2::STATUS_CRC_ERROR) {
-        Post(WM_CORRUPT_DATA, nOperation);
-    } else {
-        return;
-    }
-    m_flags.m_bRun.store(false);
 }
 
 int CTransactionEngine::SendOperation(int nOperation, std::uint32_t nArgument, std::uint16_t* pwNewTid) {

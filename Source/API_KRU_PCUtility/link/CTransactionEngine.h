@@ -3,16 +3,18 @@
 // One numbered operation against the connected probe: send its request through the link, wait for
 // the final answer (hold answers restart the wait, busy answers are repeated, silence is retried),
 // accept or refuse it by the operation's rule and hand the payload over in the response buffer.
-// Failures the user must hear about become posted notices; the engine never waits for the window.
+// It ends at a result value; turning results into messages and questions is its caller's job, so
+// the engine never waits for the window.
 //
 // Runs on the worker thread. The window's thread only touches it through Abort() and Wake(), and
-// through the shared controller flags.
+// through the shared transaction flags.
 
-#include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
+#include "link/CTransactionFlags.h"
+#include "link/CTransactionObserver.h"
 #include "link/CZelp2.h"
 #include "link/EZelp2Operation.h"
 #include "link/TRANSACTIONARGSSTRUCT.h"
+#include "link/TRANSACTIONRESULTSTRUCT.h"
 #include "link/TRANSACTIONSETTINGSSTRUCT.h"
 
 #include <atomic>
@@ -45,7 +47,8 @@ public:
     static constexpr std::uint32_t STATUS_UNS = std::uint32_t{zelp2::FLAG_UNS} << 8;
     static constexpr std::uint32_t STATUS_SET = std::uint32_t{zelp2::FLAG_SET} << 8;
 
-    CTransactionEngine(CZelp2& link, CControllerFlags& flags, CMessagePoster& poster);
+    // pObserver hears of busy and hold answers (may be null).
+    CTransactionEngine(CZelp2& link, CTransactionFlags& flags, CTransactionObserver* pObserver = nullptr);
     CTransactionEngine(const CTransactionEngine&) = delete;
     CTransactionEngine& operator=(const CTransactionEngine&) = delete;
 
@@ -62,6 +65,8 @@ public:
     std::vector<std::uint8_t>& ResponseBuffer() { return m_abyResponse; }
     const std::vector<std::uint8_t>& ResponseBuffer() const { return m_abyResponse; }
 
+    void SetObserver(CTransactionObserver* pObserver) { m_pObserver = pObserver; }
+
     // The logger ID the user connected with (empty: none).
     void SetEnteredLoggerId(std::string strLoggerId) { m_strEnteredLoggerId = std::move(strLoggerId); }
     const std::string& EnteredLoggerId() const { return m_strEnteredLoggerId; }
@@ -69,14 +74,14 @@ public:
     // The status word of the latest look at the receive list (the test page shows it).
     std::uint32_t LastStatus() const { return m_dwLastStatus.load(); }
 
-    // True on success: the payload is in the response buffer and its length in nLength. nArgument
-    // is the operation's index or value. Identification mode uses the identification time-out and
-    // asks no time-out question.
-    bool PerformTransaction(int nOperation, std::size_t& nLength, std::uint32_t nArgument,
-                            bool bIdentificationMode, std::uint32_t* pdwStatus = nullptr);
+    // One operation to its end. On Accepted the payload is in the response buffer. nArgument is
+    // the operation's index or value. Identification mode uses the identification time-out.
+    // Ends at once with PortLost when the link has lost its port, and with Aborted when the run
+    // flag is clear; with the abort flag set the request is sent but not waited for.
+    TRANSACTIONRESULTSTRUCT Perform(int nOperation, std::uint32_t nArgument, bool bIdentificationMode);
 
     // Window's thread: sets the abort flag and wakes a waiting transaction, which then ends
-    // without a notice.
+    // with Aborted.
     void Abort();
     // Wakes a waiting transaction so that it looks at the flags now.
     void Wake();
@@ -86,7 +91,7 @@ public:
     int SendOperation(int nOperation, std::uint32_t nArgument, std::uint16_t* pwNewTid);
 
 private:
-    enum class EWaitEnd { Final, TimedOut, Aborted };
+    enum class EWaitEnd { Final, TimedOut, Aborted, PortLost };
 
     EWaitEnd WaitForAnswer(int nOperation, std::uint16_t wTid, std::chrono::milliseconds timeout,
                            std::uint32_t& dwStatus, std::size_t& nLength);
@@ -95,14 +100,14 @@ private:
                   std::uint32_t dwStatus);
     // Sleeps unless the abort flag is or becomes set; false when aborted.
     bool PauseUnlessAborted(std::chrono::milliseconds pause);
-    void ReportFailure(int nOperation, bool bIdentificationMode, bool bTimedOut, std::uint32_t dwStatus,
-                       int nResult);
-    void Post(unsigned nId, std::intptr_t w = 0, std::intptr_t l = 0);
+    // What a final answer that was not accepted means.
+    ETransactionResult Classify(std::uint32_t dwStatus, int nResult) const;
+    void NotifyBusy();
     bool Aborted() const { return m_flags.m_bAbort.load(); }
 
     CZelp2& m_link;
-    CControllerFlags& m_flags;
-    CMessagePoster& m_poster;
+    CTransactionFlags& m_flags;
+    CTransactionObserver* m_pObserver;
     int m_nPort = CZelp2::INVALID_PORT;
 
     TRANSACTIONSETTINGSSTRUCT m_settings;

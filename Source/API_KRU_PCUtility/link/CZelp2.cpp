@@ -84,6 +84,7 @@ int CZelp2::OpenSerial(const SERIALPARAMSSTRUCT* pParams, int* pnPort, const std
                                                 m_pLog->FlushText();
                                             }
                                         },
+                                        [this](int nErrno) { OnPortLost(nErrno); },
                                     });
     if (!bStarted) {
         m_lastError.nErrno = errno;
@@ -142,8 +143,17 @@ int CZelp2::Close(int nPort) {
     return 0;
 }
 
+void CZelp2::OnPortLost(int nErrno) {
+    m_nPortLostErrno.store(nErrno);
+    m_bPortLost.store(true);
+    // A transaction waiting for its answer must hear it now, not at its time-out.
+    WakeWaiters();
+}
+
 void CZelp2::StopTransport() {
     m_bRunning.store(false);
+    m_bPortLost.store(false);
+    m_nPortLostErrno.store(0);
     if (m_pSerialReader) {
         m_pSerialReader->Stop();
         m_pSerialReader.reset();
@@ -194,7 +204,11 @@ int CZelp2::SendRequest(int nPort, std::uint16_t* pwNewTid, std::span<const std:
     if (m_pLog != nullptr) {
         m_pLog->LogFrame(frame);
     }
-    (void)SendFrame(nPort, frame);
+    if (!SendFrame(nPort, frame) && !m_bUdpMode && nPort >= 0) {
+        // An unplugged adapter or a closed line: waiting for an answer would only end in time-outs.
+        OnPortLost(errno);
+        return SEND_PORT_LOST;
+    }
     return 0;
 }
 

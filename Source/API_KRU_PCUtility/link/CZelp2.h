@@ -38,6 +38,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr int INVALID_PORT = -1;
+    // A request operation's result when the request could not be written to the serial port.
+    static constexpr int SEND_PORT_LOST = 2;
     static constexpr int DEFAULT_PREAMBLE_MS = 18;
     static constexpr std::size_t IGNORE_RING_SIZE = 16;
     static constexpr std::chrono::milliseconds UDP_START_LIMIT{2000};
@@ -181,7 +183,8 @@ public:
 
     // Request path: empties the receive list and the ignore ring, takes a new TID when pwNewTid is
     // given (else reuses the current one), builds the request for the strategy's address, logs and
-    // sends it. Returns 0: a failed write is not reported, the transaction simply times out.
+    // sends it. Returns 0, or SEND_PORT_LOST when the serial port refused the write (the link then
+    // counts its port as lost). Over UDP a datagram that cannot go out is left to the time-out.
     int SendRequest(int nPort, std::uint16_t* pwNewTid, std::span<const std::uint8_t> payload);
     // Writes one frame (serial: preamble pairs, then the stuffed frame; UDP: one datagram).
     bool SendFrame(int nPort, const Zelp2Frame& frame);
@@ -221,6 +224,10 @@ public:
     int PreambleBytes() const { return m_nPreambleBytes.load(); }
     bool IsUdp() const { return m_bUdpMode; }
     bool IsOpen() const { return m_bRunning.load(); }
+    // The serial port went away while open (a write failed, or the reader saw a hang-up or a
+    // device error); stays set until the link is closed or opened again.
+    bool PortLost() const { return m_bPortLost.load(); }
+    int PortLostErrno() const { return m_nPortLostErrno.load(); }
     std::uint16_t UdpLocalPort() const { return m_pUdpThread ? m_pUdpThread->LocalPort() : 0; }
 
     // Why the last open, baud change or preamble failed.
@@ -241,6 +248,7 @@ private:
     bool IsTidIgnoredLocked(std::uint16_t wTid) const;
     bool HasFrameLocked(std::uint16_t wTid) const;
     void OnSerialBytes(std::span<const std::uint8_t> bytes);
+    void OnPortLost(int nErrno);
 
     CZelp2Log* m_pLog = nullptr;
 
@@ -250,6 +258,8 @@ private:
     int m_nStopBitsCode = -1; // stop-bit code the port was opened with, -1 for an inherited port
     bool m_bUdpMode = false;
     std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bPortLost{false};
+    std::atomic<int> m_nPortLostErrno{0};
     std::unique_ptr<CProbeSpecifyBase> m_pProbeSpecify;
 
     CZelp2Receiver m_receiver; // reader thread only while open

@@ -45,7 +45,7 @@ void CZelp2SerialReader::Run(int nFd) {
     using Clock = std::chrono::steady_clock;
     std::array<std::uint8_t, CZelp2SerialPort::READ_CHUNK> buffer{};
     Clock::time_point lastBytes = Clock::now();
-    bool bPortFailing = false;
+    bool bPortLost = false;
 
     while (m_bRunning.load()) {
         // Sleep until bytes arrive, close wakes us, or collected text has waited long enough.
@@ -62,14 +62,9 @@ void CZelp2SerialReader::Run(int nFd) {
             }
             nTimeout = static_cast<int>(remaining.count()) + 1;
         }
-        if (bPortFailing) {
-            const int nRetry = static_cast<int>(ERROR_RETRY_DELAY.count());
-            nTimeout = nTimeout < 0 ? nRetry : std::min(nTimeout, nRetry);
-        }
-
-        // While the port reports a hang-up it stays readable for ever; then only the pipe is watched.
+        // A port that hung up stays readable for ever; then only the pipe is watched.
         std::array<pollfd, 2> pfds{{{m_anWakePipe[0], POLLIN, 0}, {nFd, POLLIN, 0}}};
-        const nfds_t nCount = bPortFailing ? 1 : 2;
+        const nfds_t nCount = bPortLost ? 1 : 2;
         const int nReady = ::poll(pfds.data(), nCount, nTimeout);
         if (nReady < 0) {
             if (errno == EINTR) {
@@ -80,11 +75,7 @@ void CZelp2SerialReader::Run(int nFd) {
         if ((pfds[0].revents & POLLIN) != 0 || !m_bRunning.load()) {
             break;
         }
-        if (bPortFailing) {
-            bPortFailing = false; // look at the port again
-            continue;
-        }
-        if (pfds[1].revents == 0) {
+        if (bPortLost || pfds[1].revents == 0) {
             continue;
         }
 
@@ -99,9 +90,12 @@ void CZelp2SerialReader::Run(int nFd) {
                    (pfds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
             continue;
         } else {
-            // End of file, hang-up or a device error: not reported (the transaction times out), but
-            // the port is not polled in a tight loop either.
-            bPortFailing = true;
+            // End of file, hang-up or a device error (EIO, ENODEV): the port is gone for good.
+            const int nErrno = nRead < 0 ? errno : 0;
+            bPortLost = true;
+            if (m_callbacks.onPortLost) {
+                m_callbacks.onPortLost(nErrno);
+            }
         }
     }
 }

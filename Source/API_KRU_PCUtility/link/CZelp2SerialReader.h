@@ -1,8 +1,9 @@
 #pragma once
 
 // Reader thread of a serial ZELP2 link: blocks in poll() on the port and a wake-up pipe, hands
-// every chunk of received bytes on as soon as it is read, and tells its owner when the line has
-// been quiet long enough for collected probe text to be logged. Stop() returns promptly.
+// every chunk of received bytes on as soon as it is read, tells its owner when the line has been
+// quiet long enough for collected probe text to be logged, and when the port hung up or failed
+// (an unplugged adapter, a closed pseudo-terminal). Stop() returns promptly.
 
 #include <atomic>
 #include <chrono>
@@ -14,8 +15,6 @@
 class CZelp2SerialReader {
 public:
     static constexpr std::chrono::milliseconds TEXT_FLUSH_DELAY{500};
-    // After a hang-up or read error the port is looked at again this often instead of spinning.
-    static constexpr std::chrono::milliseconds ERROR_RETRY_DELAY{50};
 
     struct Callbacks {
         std::function<void(std::span<const std::uint8_t>)> onBytes;
@@ -23,6 +22,9 @@ public:
         std::function<bool()> hasPendingText;
         // The line was quiet for TEXT_FLUSH_DELAY with text pending.
         std::function<void()> onQuiet;
+        // The port hung up or failed (errno, 0 for end of file or a hang-up without one); called
+        // once, then the reader only waits for Stop().
+        std::function<void(int)> onPortLost;
     };
 
     CZelp2SerialReader() = default;

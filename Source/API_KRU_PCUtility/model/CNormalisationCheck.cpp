@@ -27,9 +27,6 @@ CNormalisationCheck::CNormalisationCheck(const CAddressRangeMap<CNormalRanges>& 
                                          const CAddressRangeMap<CSFRange>& sfRanges)
     : m_normalRanges(normalRanges), m_normalSpans(normalSpans), m_sfRanges(sfRanges) {}
 
-CNormalisationCheck::CNormalisationCheck(const CStartupOptions& options)
-    : CNormalisationCheck(options.m_normalRanges, options.m_normalSpans, options.m_sfRanges) {}
-
 const CNormalRanges* CNormalisationCheck::NormalRanges(std::uint8_t byAddress,
                                                        std::uint8_t bySensorType) const {
     return RangeFor(m_normalRanges, byAddress, bySensorType);

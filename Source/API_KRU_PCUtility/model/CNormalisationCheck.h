@@ -9,7 +9,7 @@
 // moisture sensor must not be judged by the moisture sensor's limits. A bound of 0 means the range
 // is not configured: lenient checks then pass, strict checks (the production check) fail.
 
-#include "app/CStartupOptions.h"
+#include "model/CAcceptanceRanges.h"
 #include "model/SENSORINFOSTRUCT.h"
 #include "model/SENSORRANGEFLAGSSTRUCT.h"
 
@@ -34,7 +34,6 @@ public:
     CNormalisationCheck(const CAddressRangeMap<CNormalRanges>& normalRanges,
                         const CAddressRangeMap<CNormalSpan>& normalSpans,
                         const CAddressRangeMap<CSFRange>& sfRanges);
-    explicit CNormalisationCheck(const CStartupOptions& options);
 
     // The ranges that apply to a sensor, or null when it has none.
     const CNormalRanges* NormalRanges(std::uint8_t byAddress, std::uint8_t bySensorType) const;

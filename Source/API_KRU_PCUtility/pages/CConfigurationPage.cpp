@@ -10,10 +10,9 @@
 #include "app/ui/CMessageBox.h"
 #include "controller/EWindowMessage.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
-#include "controller/ui/CMainDlg.h"
-#include "controller/ui/CWindowEvent.h"
-#include "controller/ui/CWorkflowController.h"
 #include "framework/CListChangeCheck.h"
+#include "framework/CPageEvent.h"
+#include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "framework/CSensorListItem.h"
 #include "model/CEquationText.h"
@@ -59,21 +58,15 @@ CConfigurationPage::~CConfigurationPage() = default;
 // ---- Surroundings -------------------------------------------------------------------------------
 
 CNormalisationCheck CConfigurationPage::Check() const {
+    // The window gives the page the command line's ranges; without them nothing is checked.
     if (m_pCheck)
         return *m_pCheck;
-    if (const auto* pDlg = dynamic_cast<const CMainDlg*>(Owner()))
-        return CNormalisationCheck(pDlg->Options());
     return {};
 }
 
 void CConfigurationPage::SetNormalisationCheck(const CNormalisationCheck& check) {
     m_pCheck = std::make_unique<CNormalisationCheck>(check);
     m_pList->UpdateAllRangeFlags(*m_pCheck);
-}
-
-CWorkflowController* CConfigurationPage::Workflow() const {
-    auto* pDlg = dynamic_cast<CMainDlg*>(Owner());
-    return pDlg ? &pDlg->Workflow() : nullptr;
 }
 
 void CConfigurationPage::Log(const QString& text) const {
@@ -375,19 +368,19 @@ void CConfigurationPage::OnLiveStarted(int nRow, int nColumn) {
     m_nLiveColumn = nColumn;
     m_nCountColumn = nColumn;
     m_byLiveAddress = m_pList->RowRecord(nRow).byAddress;
-    CWorkflowController* pWorkflow = Workflow();
-    if (!pWorkflow) {
+    CPageOwner* pOwner = Owner();
+    if (!pOwner) {
         OnRawReadingEnded(1); // no probe to ask
         return;
     }
     m_bQueryStarted = true;
-    pWorkflow->StartRawReading(m_byLiveAddress, this);
+    pOwner->StartRawReading(m_byLiveAddress, this);
 }
 
 void CConfigurationPage::OnLiveStopped(int nParam) {
     static_cast<void>(nParam);
-    if (CWorkflowController* pWorkflow = Workflow(); pWorkflow && m_bQueryStarted)
-        pWorkflow->StopQuery();
+    if (CPageOwner* pOwner = Owner(); pOwner && m_bQueryStarted)
+        pOwner->StopQuery();
     m_nLiveRow = -1;
     m_nLiveColumn = -1;
 }
@@ -414,11 +407,11 @@ bool CConfigurationPage::StartNormalisation(int nColumn) {
         request.abySelection.resize(QUERYREQUESTSTRUCT::SELECTION_MAX);
     Log(nColumn == COL_AIR ? QStringLiteral("[High/Air]") : QStringLiteral("[Low/Water]"));
     m_nCountColumn = nColumn;
-    CWorkflowController* pWorkflow = Workflow();
-    if (!pWorkflow)
+    CPageOwner* pOwner = Owner();
+    if (!pOwner)
         return false;
     m_bQueryStarted = true;
-    pWorkflow->StartQuery(request, this);
+    pOwner->StartQuery(request, this);
     return true;
 }
 
@@ -434,7 +427,7 @@ void CConfigurationPage::OnRowMenu(int nRow, const QPoint& globalPos) {
 
 // ---- Raw counts ---------------------------------------------------------------------------------
 
-void CConfigurationPage::OnWorkerMessage(const CWindowEvent& event) {
+void CConfigurationPage::OnWorkerMessage(const CPageEvent& event) {
     switch (event.Id()) {
     case WM_CONFIG_RAW_READING:
         OnRawReading(static_cast<std::uint8_t>(event.W()), static_cast<int>(event.L()));

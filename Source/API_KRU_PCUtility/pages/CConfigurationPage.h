@@ -17,7 +17,6 @@
 
 class CConfigurationList;
 class CNormalisationCheck;
-class CWorkflowController;
 
 class CConfigurationPage : public CRecordPageBase {
     Q_OBJECT
@@ -91,7 +90,7 @@ public:
     bool OnKillActive() override;
     void EnablePage(CPageOwner* pContext, bool bEnabled) override;
     void UpdateControls(bool bTakeBaseline) override;
-    void OnWorkerMessage(const CWindowEvent& event) override;
+    void OnWorkerMessage(const CPageEvent& event) override;
     bool RecordDiffers() const override;
 
     // True when sensor a is listed before sensor b.
@@ -103,7 +102,6 @@ protected:
 
 private:
     CNormalisationCheck Check() const;
-    CWorkflowController* Workflow() const;
     void Log(const QString& text) const;
     void ShowMessage(const QString& text) const;
     // The range questions of the first flagged row; false when the user cancelled.

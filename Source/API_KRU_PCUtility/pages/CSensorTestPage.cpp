@@ -11,7 +11,7 @@
 
 #include "app/ui/CMessageBox.h"
 #include "controller/EWindowMessage.h"
-#include "controller/ui/CWindowEvent.h"
+#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "model/CNumberText.h"
@@ -20,7 +20,7 @@
 namespace {
 constexpr int kSignificantDigits = 7;
 
-float EventFloat(const CWindowEvent& event, std::intptr_t nBits) {
+float EventFloat(const CPageEvent& event, std::intptr_t nBits) {
     if (const float* pValue = event.PayloadAs<float>())
         return *pValue;
     const auto dwBits = static_cast<std::uint32_t>(nBits);
@@ -177,7 +177,8 @@ void CSensorTestPage::SetQueryButtons(bool bEnabled) {
 }
 
 bool CSensorTestPage::StartQuery(QUERYREQUESTSTRUCT request, std::vector<std::uint8_t> abyQueried) {
-    if (!m_query.start || (m_query.mayStart && !m_query.mayStart()))
+    CPageOwner* pOwner = Owner();
+    if (!pOwner || !pOwner->MayStartQuery())
         return false;
     m_pList->ClearReadings();
     m_abyQueried = std::move(abyQueried);
@@ -186,7 +187,7 @@ bool CSensorTestPage::StartQuery(QUERYREQUESTSTRUCT request, std::vector<std::ui
     SetQueryButtons(false);
     request.eTarget = EQueryTarget::SensorTestPage;
     // May end at once (the window tells the page through OnWorkerMessage).
-    m_query.start(request);
+    pOwner->StartQuery(request, this);
     return true;
 }
 
@@ -223,8 +224,8 @@ void CSensorTestPage::OnQuerySelected() {
 
 void CSensorTestPage::OnStop() {
     Log(QStringLiteral("[Stop Sensor Querying]"));
-    if (m_bQuerying && m_query.stop)
-        m_query.stop();
+    if (CPageOwner* pOwner = Owner(); m_bQuerying && pOwner)
+        pOwner->StopQuery();
     m_bQuerying = false;
     SetQueryButtons(true);
     if (CPropertySheetBase* pSheet = Sheet())
@@ -241,7 +242,7 @@ int CSensorTestPage::QueriedRow(std::intptr_t nAddress) const {
     return m_pList->RowOfAddress(static_cast<std::uint8_t>(nAddress));
 }
 
-void CSensorTestPage::OnWorkerMessage(const CWindowEvent& event) {
+void CSensorTestPage::OnWorkerMessage(const CPageEvent& event) {
     switch (event.Id()) {
     case WM_CONFIG_RAW_READING: {
         const int nRow = QueriedRow(event.W());

@@ -8,12 +8,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-#include "app/CStartupOptions.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "framework/CPropertyPageBase.h"
+#include "model/CAcceptanceRanges.h"
 #include "model/SENSORINFOSTRUCT.h"
 
 class QLabel;
@@ -25,16 +24,8 @@ class CSensorTestPage : public CPropertyPageBase {
 public:
     static constexpr int kTemplateId = 132;
 
-    // What the page needs from the window to run a query.
-    struct SQueryFunctions {
-        std::function<bool()> mayStart; // the window can start a worker now
-        std::function<void(const QUERYREQUESTSTRUCT&)> start;
-        std::function<void()> stop; // gently: the query ends after its cycle
-    };
-
     explicit CSensorTestPage(QWidget* parent = nullptr);
 
-    void SetQueryFunctions(SQueryFunctions functions) { m_query = std::move(functions); }
     // Acceptance ranges by sensor kind (1..6); a pair with a 0 bound checks nothing.
     void SetAcceptanceRanges(const std::array<CIntRange, 7>& rawRanges,
                              const std::array<CFloatRange, 7>& calibratedRanges);
@@ -58,7 +49,7 @@ public:
     void OnStop();
     bool IsQuerying() const { return m_bQuerying; }
 
-    void OnWorkerMessage(const CWindowEvent& event) override;
+    void OnWorkerMessage(const CPageEvent& event) override;
 
     CSensorTestList* List() const { return m_pList; }
 
@@ -87,7 +78,6 @@ private:
     QPushButton* m_pQueryAll = nullptr;
     QPushButton* m_pQuerySelected = nullptr;
     QPushButton* m_pStop = nullptr;
-    SQueryFunctions m_query;
     std::array<CIntRange, 7> m_rawRanges{};
     std::array<CFloatRange, 7> m_calibratedRanges{};
     bool m_bQuerying = false;

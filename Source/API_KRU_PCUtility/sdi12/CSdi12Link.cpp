@@ -94,6 +94,7 @@ int CSdi12Link::Open(const std::string& strPortName) {
     (void)::ioctl(nFd, TIOCMBIS, &nLines);
     ::tcflush(nFd, TCIOFLUSH);
     m_nPort = nFd;
+    m_bPortLost = false;
     return 0;
 }
 
@@ -160,6 +161,7 @@ bool CSdi12Link::WriteCommand(const std::string& strCommand) {
             continue;
         }
         if (nWritten < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_bPortLost = true;
             return false;
         }
         const int nLeft = MillisecondsLeft(deadline);
@@ -172,6 +174,7 @@ bool CSdi12Link::WriteCommand(const std::string& strCommand) {
             return false;
         }
         if (nReady > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            m_bPortLost = true;
             return false;
         }
     }
@@ -188,10 +191,12 @@ bool CSdi12Link::ReadByte(std::uint8_t& by) {
             return true;
         }
         if (nRead < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            return false; // a dead port
+            m_bPortLost = true; // a dead port
+            return false;
         }
         if (nRead == 0 && bReported) {
-            return false; // end of file: the other side hung up
+            m_bPortLost = true; // end of file: the other side hung up
+            return false;
         }
         const int nLeft = MillisecondsLeft(deadline);
         if (nLeft == 0) {
@@ -203,7 +208,8 @@ bool CSdi12Link::ReadByte(std::uint8_t& by) {
             return false;
         }
         if (nReady > 0 && (pfd.revents & POLLIN) == 0) {
-            return false; // hang-up or error without data
+            m_bPortLost = true; // hang-up or error without data
+            return false;
         }
         bReported = nReady > 0;
     }
@@ -236,7 +242,7 @@ bool CSdi12Link::ReadAnswerLine() {
 
 bool CSdi12Link::Exchange(const std::string& strCommand) {
     m_strAnswer.clear();
-    if (!IsOpen() || strCommand.empty()) {
+    if (!IsOpen() || strCommand.empty() || m_bPortLost) {
         return false;
     }
     const CSdi12Timing& timing = Timing();
@@ -260,13 +266,20 @@ bool CSdi12Link::Exchange(const std::string& strCommand) {
         if (ReadAnswerLine()) {
             return true;
         }
+        if (m_bPortLost) {
+            return false;
+        }
     }
     return false;
 }
 
+ESdi12Result CSdi12Link::NoAnswer() const {
+    return m_bPortLost ? SDI12_PORT_LOST : SDI12_NO_ANSWER;
+}
+
 ESdi12Result CSdi12Link::QueryAddress() {
     if (!Exchange(CSdi12Commands::AddressQuery())) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     return CSdi12Commands::ParseAddressAnswer(m_strAnswer, m_cAddress) ? SDI12_OK : SDI12_BAD_ANSWER;
 }
@@ -277,7 +290,7 @@ ESdi12Result CSdi12Link::ChangeAddress(char cNewAddress) {
         return SDI12_BAD_ARGUMENT;
     }
     if (!Exchange(*strCommand)) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     if (!CSdi12Commands::CheckChangeAddressAnswer(m_strAnswer, cNewAddress)) {
         return SDI12_BAD_ANSWER;
@@ -288,7 +301,7 @@ ESdi12Result CSdi12Link::ChangeAddress(char cNewAddress) {
 
 ESdi12Result CSdi12Link::Identify(SDI12IDENTIFICATIONSTRUCT& identification) {
     if (!Exchange(CSdi12Commands::Identification(m_cAddress))) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     return CSdi12Commands::ParseIdentification(m_strAnswer, m_cAddress, identification) ? SDI12_OK
                                                                                         : SDI12_BAD_ANSWER;
@@ -296,7 +309,7 @@ ESdi12Result CSdi12Link::Identify(SDI12IDENTIFICATIONSTRUCT& identification) {
 
 ESdi12Result CSdi12Link::ReadQAString(std::string& strQAString) {
     if (!Exchange(CSdi12Commands::QAString(m_cAddress))) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     return CSdi12Commands::ParseQAString(m_strAnswer, m_cAddress, strQAString) ? SDI12_OK : SDI12_BAD_ANSWER;
 }
@@ -307,7 +320,7 @@ ESdi12Result CSdi12Link::SetProbeType(char cKind, const std::string& strSerialNu
         return SDI12_BAD_ARGUMENT;
     }
     if (!Exchange(*strCommand)) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     return CSdi12Commands::CheckProbeTypeAnswer(m_strAnswer, m_cAddress, cKind) ? SDI12_OK : SDI12_BAD_ANSWER;
 }
@@ -318,14 +331,14 @@ ESdi12Result CSdi12Link::ReadCounts(CSdi12Commands::ECounts eCounts, int nIndex,
         return SDI12_BAD_ARGUMENT;
     }
     if (!Exchange(*strCommand)) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     return CSdi12Commands::ParseCounts(m_strAnswer, m_cAddress, nIndex, counts) ? SDI12_OK : SDI12_BAD_ANSWER;
 }
 
 ESdi12Result CSdi12Link::SendWrite(const std::string& strCommand, int nIndex) {
     if (!Exchange(strCommand)) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     if (!CSdi12Commands::CheckWriteAnswer(m_strAnswer, m_cAddress, nIndex)) {
         return SDI12_BAD_ANSWER;
@@ -342,7 +355,7 @@ ESdi12Result CSdi12Link::WriteCounts(CSdi12Commands::ECounts eCounts, int nIndex
 
 ESdi12Result CSdi12Link::MeasureCounts(CSdi12Commands::ECounts eCounts) {
     if (!Exchange(CSdi12Commands::MeasureCounts(m_cAddress, eCounts))) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     if (!CSdi12Commands::CheckMeasureCountsAnswer(m_strAnswer, m_cAddress)) {
         return SDI12_BAD_ANSWER;
@@ -359,7 +372,7 @@ ESdi12Result CSdi12Link::MeasureCounts(CSdi12Commands::ECounts eCounts) {
             return SDI12_OK;
         }
     }
-    return SDI12_NO_ANSWER;
+    return NoAnswer();
 }
 
 ESdi12Result CSdi12Link::ReadAirCounts(int nIndex, SDI12COUNTSSTRUCT& counts) {
@@ -392,7 +405,7 @@ ESdi12Result CSdi12Link::ReadEquation(int nIndex, SDI12EQUATIONSTRUCT& equation)
         return SDI12_BAD_ARGUMENT;
     }
     if (!Exchange(*strCommand)) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     return CSdi12Commands::ParseEquation(m_strAnswer, m_cAddress, nIndex, equation) ? SDI12_OK
                                                                                     : SDI12_BAD_ANSWER;
@@ -409,7 +422,7 @@ ESdi12Result CSdi12Link::ReadTemperatureCoefficients(int nIndex, float& fFirst, 
         return SDI12_BAD_ARGUMENT;
     }
     if (!Exchange(*strCommand)) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     return CSdi12Commands::ParseTemperature(m_strAnswer, m_cAddress, nIndex, fFirst, fSecond)
                ? SDI12_OK
@@ -427,7 +440,7 @@ ESdi12Result CSdi12Link::StartMeasurement(int nGroup, SDI12MEASUREMENTSTRUCT& me
         return SDI12_BAD_ARGUMENT;
     }
     if (!Exchange(*strCommand)) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     return CSdi12Commands::ParseMeasurement(m_strAnswer, m_cAddress, measurement) ? SDI12_OK
                                                                                   : SDI12_BAD_ANSWER;
@@ -441,7 +454,7 @@ ESdi12Result CSdi12Link::SendData(int nExpected, std::vector<float>& values) {
     for (int nPart = 0; nPart < MAX_DATA_PARTS && values.size() < static_cast<std::size_t>(nExpected);
          ++nPart) {
         if (!Exchange(*CSdi12Commands::SendData(m_cAddress, nPart))) {
-            return SDI12_NO_ANSWER;
+            return NoAnswer();
         }
         if (!CSdi12Commands::ParseData(m_strAnswer, m_cAddress, values)) {
             return SDI12_BAD_ANSWER;
@@ -456,7 +469,7 @@ ESdi12Result CSdi12Link::SetGroupId(std::uint64_t qwGroupId) {
         return SDI12_BAD_ARGUMENT;
     }
     if (!Exchange(*strCommand)) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     int nSeconds = 0;
     if (!CSdi12Commands::ParseGroupIdAnswer(m_strAnswer, m_cAddress, nSeconds)) {
@@ -476,7 +489,7 @@ ESdi12Result CSdi12Link::SetGroupId(std::uint64_t qwGroupId) {
             timing.Sleep(GROUP_ID_POLL_GAP - elapsed);
         }
     }
-    return SDI12_NO_ANSWER;
+    return NoAnswer();
 }
 
 ESdi12Result CSdi12Link::SendFreeText(const std::string& strText, std::string& strAnswer) {
@@ -484,7 +497,7 @@ ESdi12Result CSdi12Link::SendFreeText(const std::string& strText, std::string& s
         return SDI12_BAD_ARGUMENT;
     }
     if (!Exchange(strText)) {
-        return SDI12_NO_ANSWER;
+        return NoAnswer();
     }
     strAnswer = m_strAnswer.substr(0, MAX_FREE_TEXT_ANSWER);
     return SDI12_OK;

@@ -59,6 +59,9 @@ public:
     // way: the system frees it even then, and closing it again could hit a reused number.
     virtual int Close();
     bool IsOpen() const { return m_nPort != INVALID_PORT; }
+    // The port went away while open (a write failed, the line hung up or reported an error); every
+    // command then fails at once with SDI12_PORT_LOST until the link is opened again.
+    bool PortLost() const { return m_bPortLost; }
     int Port() const { return m_nPort; }
     const LINKERRORSTRUCT& LastError() const { return m_lastError; }
 
@@ -121,6 +124,8 @@ protected:
 private:
     bool WriteCommand(const std::string& strCommand);
     bool ReadByte(std::uint8_t& by);
+    // The result of an exchange that brought no answer.
+    ESdi12Result NoAnswer() const;
     bool Logging() const;
     void LogLine(const std::string& strLine);
 
@@ -132,6 +137,7 @@ private:
     ESdi12Result SendWrite(const std::string& strCommand, int nIndex);
 
     int m_nPort = INVALID_PORT;
+    bool m_bPortLost = false;
     char m_cAddress = '0';
     std::string m_strAnswer;
     LINKERRORSTRUCT m_lastError;

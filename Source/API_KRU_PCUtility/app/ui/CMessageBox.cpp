@@ -8,6 +8,10 @@ CMessageBox::LogFunction& LogSink() {
     static CMessageBox::LogFunction log;
     return log;
 }
+std::function<void()>& FlushSink() {
+    static std::function<void()> flush;
+    return flush;
+}
 int& HeadlessOverride() {
     static int nOverride = -1; // -1: decide by platform
     return nOverride;
@@ -24,8 +28,9 @@ QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons) {
 }
 } // namespace
 
-void CMessageBox::SetLogFunction(LogFunction log) {
+void CMessageBox::SetLogFunction(LogFunction log, std::function<void()> flush) {
     LogSink() = std::move(log);
+    FlushSink() = std::move(flush);
 }
 
 bool CMessageBox::IsHeadless() {
@@ -73,6 +78,8 @@ QMessageBox::StandardButton CMessageBox::Show(QWidget* parent, const QString& te
                      qUtf8Printable(AnswerText(answer)));
         std::fflush(stderr);
     } else {
+        if (FlushSink())
+            FlushSink()();
         QMessageBox box(icon, caption, text, buttons, parent);
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);

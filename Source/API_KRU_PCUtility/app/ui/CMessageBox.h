@@ -12,8 +12,9 @@ class CMessageBox {
 public:
     using LogFunction = std::function<void(const QString&)>;
 
-    // The log writer; set by the main window while its log file is open.
-    static void SetLogFunction(LogFunction log);
+    // The log writer; set by the main window while its log file is open. The flush, when given,
+    // runs before a box waits for its answer, so the log shows what the user is looking at.
+    static void SetLogFunction(LogFunction log, std::function<void()> flush = {});
 
     // True when message boxes are answered automatically (offscreen platform or forced).
     static bool IsHeadless();

@@ -3,13 +3,27 @@
 #include <QFile>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <mutex>
+
+// Resources compiled into a static library are only registered when asked for by name; without
+// this the help topics (and the icon) are not there at run time.
+static void InitVendrixResources() {
+    Q_INIT_RESOURCE(vendrix);
+}
 
 namespace {
 constexpr int kMainTopic = 129;
 }
 
+void CHelpViewer::InitResources() {
+    static std::once_flag once;
+    std::call_once(once, InitVendrixResources);
+}
+
 CHelpViewer::CHelpViewer(QWidget* parent) : QDialog(parent) {
+    InitResources();
     setWindowTitle(QStringLiteral("Vendrix Help"));
     m_pBrowser = new QTextBrowser;
     m_pBrowser->setOpenLinks(true);
@@ -24,10 +38,19 @@ QString CHelpViewer::TopicUrl(int nTopic) {
 }
 
 bool CHelpViewer::ShowTopicPage(int nTopic) {
-    if (!QFile::exists(QStringLiteral(":/help/topic%1.html").arg(nTopic)))
+    if (!HasTopic(nTopic))
         nTopic = kMainTopic;
     m_pBrowser->setSource(QUrl(TopicUrl(nTopic)));
-    return true;
+    return !m_pBrowser->document()->isEmpty();
+}
+
+bool CHelpViewer::HasTopic(int nTopic) {
+    InitResources();
+    return QFile::exists(QStringLiteral(":/help/topic%1.html").arg(nTopic));
+}
+
+QString CHelpViewer::DocumentText() const {
+    return m_pBrowser->toPlainText();
 }
 
 void CHelpViewer::ShowTopic(QWidget* parent, int nTopic) {

@@ -9,7 +9,14 @@ class CHelpViewer : public QDialog {
     Q_OBJECT
 public:
     explicit CHelpViewer(QWidget* parent = nullptr);
+    // Shows the topic (the main topic for an unknown one); false when nothing could be shown.
     bool ShowTopicPage(int nTopic);
+    // The text of the shown topic.
+    QString DocumentText() const;
+
+    // Registers the program's compiled-in resources (help topics, icon); safe to call often.
+    static void InitResources();
+    static bool HasTopic(int nTopic);
 
     // Opens (or reuses) the viewer on the topic; unknown topics fall back to the main topic.
     static void ShowTopic(QWidget* parent, int nTopic);

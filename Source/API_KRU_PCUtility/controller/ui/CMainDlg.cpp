@@ -4,18 +4,18 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QThread>
-#include <chrono>
-#include <thread>
+#include <QTimer>
 
 #include "VendrixVersion.h"
 #include "app/ui/CMessageBox.h"
 #include "app/ui/CSettingsStore.h"
+#include "controller/CFailureText.h"
 #include "controller/CProbeSession.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CAboutDlg.h"
@@ -32,8 +32,11 @@
 #include "framework/CPropertyPageBase.h"
 #include "framework/CPropertySheetBase.h"
 #include "model/CDataFilePath.h"
+#include "model/CIniFile.h"
 #include "model/CMapParser.h"
+#include "model/CNormalisationCheck.h"
 #include "model/CProbeClassifier.h"
+#include "pages/CConfigurationPage.h"
 #include "resources/CStringTable.h"
 
 namespace {
@@ -57,28 +60,29 @@ CMainDlg::CMainDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Vendrix"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    CHelpViewer::InitResources();
     BuildControls();
+    m_state.AddObserver(
+        [this](ESessionState eOld, ESessionState eNew) { OnSessionStateChanged(eOld, eNew); });
 
     // Log lines of message boxes go to this window's log file.
-    CMessageBox::SetLogFunction([this](const QString& text) { Log(text); });
+    CMessageBox::SetLogFunction([this](const QString& text) { Log(text); }, [this] { LogFlush(); });
 
     m_pNotices = std::make_unique<CNoticePresenter>(
         this, m_pProgress, m_flags,
-        CNoticePresenter::SHooks{
-            [this] { return m_bConnected || m_bConnecting; },
-            [this] {
-                return QString::fromStdString(m_identity.strIdentification).toUpper().contains("KAVRI");
-            },
-            [this] { return IsForeground(); },
-            [this](int nOperation) { m_pWorkflow->AbortQueryOperation(nOperation); },
-            [this] {
-                m_flags.m_bPeriodicCheck = false;
-                StopWorker(false);
-            }});
+        CNoticePresenter::SHooks{[this] { return m_state.IsConnected() || m_state.IsConnecting(); },
+                                 [this] {
+                                     return QString::fromStdString(m_state.Identity().strIdentification)
+                                         .toUpper()
+                                         .contains("KAVRI");
+                                 },
+                                 [this] { return IsForeground(); },
+                                 [this](int nOperation) { m_pWorkflow->AbortQueryOperation(nOperation); },
+                                 [this] { OnTimeoutCancelled(); }});
     m_pSession = std::make_unique<CProbeSession>(m_flags, *m_pPoster, &m_protocolLog);
     m_pAddressField = std::make_unique<CAddressField>(m_pAddress, m_pAddressLabel, this);
     connect(m_pAddressField.get(), &CAddressField::changedStateChanged, this, &CMainDlg::RefreshWriteButton);
-    m_pWorkflow = std::make_unique<CWorkflowController>(*this);
+    m_pWorkflow = std::make_unique<CWorkflowController>(*this, *this);
     m_worker.SetWakeFunction([this] { m_pSession->Wake(); });
     m_timer1.setInterval(kTimer1Ms);
     connect(&m_timer1, &QTimer::timeout, this, &CMainDlg::OnTimer1);
@@ -115,7 +119,29 @@ CMainDlg::~CMainDlg() {
 }
 
 void CMainDlg::BuildControls() {
-    CMainDlgLayout::Build(*this);
+    const MAINDLGCONTROLSSTRUCT c = CMainDlgLayout::Build(*this);
+    m_pMenuBar = c.pMenuBar;
+    m_pPort = c.pPort;
+    m_pBaud = c.pBaud;
+    m_pId = c.pId;
+    m_pConnect = c.pConnect;
+    m_pType = c.pType;
+    m_pSerial = c.pSerial;
+    m_pAddress = c.pAddress;
+    m_pAddressLabel = c.pAddressLabel;
+    m_pVersion = c.pVersion;
+    m_pAutoDetect = c.pAutoDetect;
+    m_pBackup = c.pBackup;
+    m_pRestore = c.pRestore;
+    m_pRead = c.pRead;
+    m_pWrite = c.pWrite;
+    m_pHelp = c.pHelp;
+    m_pExit = c.pExit;
+    m_pStatus = c.pStatus;
+    m_pProgress = c.pProgress;
+    m_pStatus2 = c.pStatus2;
+    m_pSheet = c.pSheet;
+    m_pPages = std::make_unique<CPageSet>(m_pSheet, this);
 
     connect(m_pConnect, &QPushButton::clicked, this, &CMainDlg::OnConnectButton);
     connect(m_pExit, &QPushButton::clicked, this, &CMainDlg::OnExit);
@@ -127,7 +153,7 @@ void CMainDlg::BuildControls() {
     connect(m_pPort, &QComboBox::activated, this,
             [](int nIndex) { CSettingsStore::SetComPortIndex(nIndex); });
     connect(m_pId->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!m_bConnected && !m_bConnecting)
+        if (m_state.State() == ESessionState::NotConnected)
             OnConnectButton();
     });
     auto* pHelpKey = new QShortcut(QKeySequence::HelpContents, this);
@@ -138,6 +164,49 @@ QList<CPropertyPageBase*> CMainDlg::Pages() const {
     return m_pPages->Pages();
 }
 
+CMessagePoster& CMainDlg::Poster() {
+    return *m_pPoster;
+}
+
+void CMainDlg::SetProgress(const QString& text) {
+    m_pNotices->SetProgress(text);
+}
+
+bool CMainDlg::MayStartQuery() const {
+    return m_pWorkflow->MayStartQuery();
+}
+void CMainDlg::StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pPage) {
+    m_pWorkflow->StartQuery(request, pPage);
+}
+void CMainDlg::StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage) {
+    m_pWorkflow->StartRawReading(byAddress, pPage);
+}
+void CMainDlg::StopQuery() {
+    m_pWorkflow->StopQuery();
+}
+
+void CMainDlg::ShowLoggerId(const QString& strId, const QStringList* pHistory) {
+    if (pHistory) {
+        const QSignalBlocker blocker(m_pId);
+        m_pId->clear();
+        m_pId->addItems(*pHistory);
+        m_pId->setCurrentIndex(0);
+    }
+    m_pId->setEditText(strId);
+}
+
+void CMainDlg::FocusControl(int nControlId) {
+    if (auto* pWidget = findChild<QWidget*>(QStringLiteral("idc%1").arg(nControlId)))
+        pWidget->setFocus();
+}
+
+void CMainDlg::FinishRun(bool bSucceeded) {
+    // -1 (command-line errors) keeps its meaning.
+    if (!bSucceeded && m_nExitCode == 0)
+        m_nExitCode = 1;
+    OnExit();
+}
+
 bool CMainDlg::event(QEvent* pEvent) {
     const auto nType = static_cast<unsigned>(pEvent->type());
     if (nType == WM_POST_INIT) {
@@ -146,6 +215,11 @@ bool CMainDlg::event(QEvent* pEvent) {
     }
     if (nType == WM_LOG_LINE) {
         OnLogLine(*static_cast<CLogLineEvent*>(pEvent));
+        return true;
+    }
+    if (nType == WM_WORKER_ENDED) {
+        if (m_pDisconnectWait)
+            m_pDisconnectWait->quit();
         return true;
     }
     if (nType >= 0x8001 && nType <= 0x807B) {
@@ -167,9 +241,12 @@ bool CMainDlg::HandleWorkerMessage(const CWindowEvent& event) {
     case WM_CONNECT_FINISHED:
         OnConnectFinished(event);
         return true;
+    case WM_PORT_LOST:
+        OnPortLost();
+        return true;
     case WM_SERIAL_CHANGED:
         if (const auto* pIdentity = event.PayloadAs<PROBEIDENTITYSTRUCT>())
-            OnSerialChanged(static_cast<int>(event.W()), pIdentity->strNewSerialNumber);
+            AskAboutNewSerial(static_cast<int>(event.W()), pIdentity->strNewSerialNumber);
         return true;
     case WM_TYPE_CHANGED:
         if (const auto* pIdentity = event.PayloadAs<PROBEIDENTITYSTRUCT>())
@@ -206,7 +283,7 @@ void CMainDlg::closeEvent(QCloseEvent* pEvent) {
 void CMainDlg::changeEvent(QEvent* pEvent) {
     // A serial-number question waits until the user looks at this window.
     if (pEvent->type() == QEvent::ActivationChange && isActiveWindow() && m_nPendingSerialMode >= 0)
-        OnSerialChanged(m_nPendingSerialMode, m_strPendingSerial);
+        AskAboutNewSerial(m_nPendingSerialMode, m_strPendingSerial);
     QDialog::changeEvent(pEvent);
 }
 
@@ -267,10 +344,18 @@ void CMainDlg::OnPostInit() {
         m_options.m_bBaudLocked = true;
     }
     ApplyLocks();
+    m_pPages->m_pConfigurationPage->SetNormalisationCheck(
+        CNormalisationCheck(m_options.m_normalRanges, m_options.m_normalSpans, m_options.m_sfRanges));
 
     if (!m_options.m_strCommandLineErrors.empty()) {
         CMessageBox::Show(this, Q(m_options.m_strCommandLineErrors), windowTitle(), QMessageBox::Ok,
                           QMessageBox::Ok, QMessageBox::Warning);
+        // An unattended run cannot go on with options it did not understand: it ends with -1.
+        if (m_options.m_bExitAfterRun) {
+            if (m_nExitCode == 0)
+                m_nExitCode = -1;
+            FinishExit();
+        }
     } else if (m_options.m_bConnectAtStart) {
         OnConnect();
     }
@@ -315,11 +400,7 @@ void CMainDlg::StartWorker(std::function<void()> routine, bool bWaitCursor) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_bWaitCursor = true;
     }
-    if (m_pWorkflow->QueryRunning()) {
-        // A sensor query gives way to any other worker; its page learns that it ended.
-        m_worker.Stop(false);
-        m_pWorkflow->EndQuery();
-    }
+    // A running sensor query was ended when the state left "querying" for this worker's state.
     m_worker.Start(std::move(routine));
 }
 
@@ -331,29 +412,30 @@ void CMainDlg::StopWorker(bool bGently) {
         m_bWaitCursor = false;
     }
     m_pNotices->SetProgress(QString());
-    if (m_bConnected && !m_flags.m_bAbort)
+    if (m_state.IsConnected() && !m_flags.m_bAbort)
         m_timer1.start();
 }
 
 void CMainDlg::SetCommandButtons(bool bEnabled) {
     m_bCommandsEnabled = bEnabled;
-    const bool bIdle = bEnabled && m_bConnected && !m_bBaudChangeInProgress;
+    const bool bIdle = bEnabled && m_state.IsConnected() && !m_state.IsBaudChanging();
     m_pRead->setEnabled(bIdle);
-    m_pAutoDetect->setEnabled(bIdle && !m_identity.bSdi12);
+    m_pAutoDetect->setEnabled(bIdle && !m_state.Identity().bSdi12);
     // Backup and restore come with their own workflow.
     m_pBackup->setEnabled(false);
     m_pRestore->setEnabled(false);
     m_pAddress->setEnabled(bIdle);
     // A baud change would end the worker of a running workflow.
-    m_pBaud->setEnabled(!m_options.m_bBaudLocked && (bIdle || !m_bConnected));
-    m_pConnect->setEnabled(bEnabled || m_bConnected);
+    m_pBaud->setEnabled(!m_options.m_bBaudLocked && (bIdle || !m_state.IsConnected()));
+    // Connect stays available whenever nothing is connected, so a failed connect can be retried.
+    m_pConnect->setEnabled(bEnabled || m_state.IsConnected() ||
+                           m_state.State() == ESessionState::NotConnected);
     RefreshWriteButton();
 }
 
 void CMainDlg::RefreshWriteButton() {
-    m_pWrite->setEnabled(m_bCommandsEnabled && m_bConnected && !m_bBaudChangeInProgress &&
-                         m_pWorkflow->Running() == CWorkflowController::WORKFLOW_NONE &&
-                         m_pWorkflow->AnyUnsaved());
+    m_pWrite->setEnabled(m_bCommandsEnabled && m_state.IsConnected() && !m_state.IsBaudChanging() &&
+                         !m_state.IsWorkflowRunning() && m_pWorkflow->AnyUnsaved());
 }
 
 void CMainDlg::OnReadButton() {
@@ -369,7 +451,7 @@ void CMainDlg::OnAutoDetectButton() {
 // ---- connection ----
 
 void CMainDlg::OnConnectButton() {
-    if (m_bConnected)
+    if (m_state.IsConnected())
         OnDisconnectCommand();
     else
         OnConnect();
@@ -377,9 +459,8 @@ void CMainDlg::OnConnectButton() {
 
 void CMainDlg::OnConnect() {
     Log(QStringLiteral("[Connect]"));
-    if (m_flags.m_bAbort || m_bConnecting)
+    if (m_flags.m_bAbort || !m_state.Request(ESessionState::Connecting))
         return;
-    m_bConnecting = true;
 
     CONNECTREQUESTSTRUCT request;
     request.strPortName = m_pPort->currentText().trimmed().toStdString();
@@ -427,70 +508,114 @@ void CMainDlg::OnConnect() {
     request.settings.nIdentPreambleMs = m_options.m_nIdentPreamble;
     request.settings.nPreambleMs = m_options.m_nPreamble;
     request.bProductionMode = m_options.m_bProductionMode;
-    m_request = request;
+    m_state.SetConnectRequest(request);
 
     StartWorker([this, request] { m_pSession->ConnectWorker(request); });
     m_flags.m_bSuppressTimeoutPrompt = false;
 }
 
 void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
-    m_bConnecting = false;
+    if (!m_state.IsConnecting())
+        return; // a connect given up for exit
     StopWorker(false);
-    if (m_flags.m_bAbort)
+    if (m_flags.m_bAbort) {
+        m_state.Request(ESessionState::NotConnected);
         return;
+    }
     m_pBaud->setEnabled(!m_options.m_bBaudLocked);
     m_pConnect->setEnabled(true);
     m_pConnect->setFocus();
     if (const auto* pIdentity = event.PayloadAs<PROBEIDENTITYSTRUCT>())
-        m_identity = *pIdentity;
+        m_state.SetIdentity(*pIdentity);
     if (event.W() == 0) {
+        // Back to "not connected", ready to try again; the session closed whatever it opened.
+        m_state.Request(ESessionState::NotConnected);
+        m_pSession->Close();
         PresentationUpdate(false);
         m_pWorkflow->OnConnectFailed();
         return;
     }
 
     m_pSheet->SetActivePage(0);
-    m_bConnected = true;
+    m_state.Request(ESessionState::Idle);
     m_flags.m_bSuppressTimeoutPrompt = false;
     m_flags.m_bPeriodicCheck = true;
     m_timer1.start();
-    m_identity.dwCapabilities = static_cast<std::uint32_t>(event.L());
+    m_state.Identity().dwCapabilities = static_cast<std::uint32_t>(event.L());
     CreatePages();
-    m_pAddressField->SetProbe(m_identity.wAddress, m_identity.bSdi12, m_probeClass.nInterfaceClass);
+    const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
+    m_pAddressField->SetProbe(identity.wAddress, identity.bSdi12, m_state.ProbeClass().nInterfaceClass);
     PresentationUpdate(true);
     m_pWorkflow->OnConnected();
 }
 
+void CMainDlg::OnPortLost() {
+    const QString text = QStringLiteral("Lost the connection: the port %1 was closed or unplugged.")
+                             .arg(Q(m_state.ConnectRequest().strPortName));
+    if (m_state.IsConnecting()) {
+        // The connect worker ends by itself and reports the failure.
+        CMessageBox::Show(this, text, windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    if (!m_state.IsConnected())
+        return;
+    // Nothing can be said to a probe behind a port that is gone: no "dis", no time-out question.
+    m_flags.m_bSuppressTimeoutPrompt = true;
+    const bool bUnattended = m_pWorkflow->UnattendedRun() || m_options.m_bExitAfterRun;
+    CMessageBox::Show(this, text, windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+    Disconnect();
+    if (bUnattended)
+        FinishRun(false);
+}
+
 void CMainDlg::CreatePages() {
     // Classification may replace the identification by the probe's display name.
+    PROBEIDENTITYSTRUCT& identity = m_state.Identity();
     PAGESETINPUTSTRUCT input;
-    input.strIdentification = m_identity.strIdentification;
-    input.dwCapabilities = m_identity.dwCapabilities;
-    input.bSdi12 = m_identity.bSdi12;
+    input.strIdentification = identity.strIdentification;
+    input.dwCapabilities = identity.dwCapabilities;
+    input.bSdi12 = identity.bSdi12;
     input.bTestPageOption = m_options.m_bTestPage;
-    m_probeClass = PROBECLASSSTRUCT{};
+    PROBECLASSSTRUCT probeClass;
     const std::string strMap = CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder());
-    int nLoadResult = 0;
-    input.bAnalogOutputProbe =
-        CProbeClassifier::Classify(strMap, input.strIdentification, m_probeClass, nLoadResult);
-    if (nLoadResult != 0)
-        CMessageBox::Show(this, Q(CMapParser::LoadErrorText(nLoadResult)), windowTitle(), QMessageBox::Ok,
-                          QMessageBox::Ok, QMessageBox::Warning);
+    CMapParser parser;
+    const int nLoadResult = parser.Load(strMap);
+    if (nLoadResult == MAP_LOAD_OK)
+        input.bAnalogOutputProbe = CProbeClassifier::Classify(parser, input.strIdentification, probeClass);
+    else
+        CMessageBox::Show(this, Q(CMapParser::LoadErrorText(nLoadResult, parser)), windowTitle(),
+                          QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+    m_state.SetProbeClass(probeClass);
     if (input.strIdentification.size() > PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX)
         input.strIdentification.resize(PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX);
-    m_identity.strIdentification = input.strIdentification;
-    input.probeClass = m_probeClass;
-    m_plan = CPageSetPlan::Decide(input);
+    identity.strIdentification = input.strIdentification;
+    input.probeClass = probeClass;
+    m_state.SetPlan(CPageSetPlan::Decide(input));
+    const PAGESETPLANSTRUCT& plan = m_state.Plan();
 
-    m_pPages->Create(m_plan);
-    if (m_plan.bModem) {
+    m_pPages->Create(plan);
+    if (plan.bModem) {
         const QString ini =
             Q(CDataFilePath::ExecutableFolder()) + QLatin1Char('/') + Q(m_options.m_strMireldaIni);
-        if (!QFileInfo::exists(ini))
+        if (!QFileInfo::exists(ini)) {
             CMessageBox::Show(this, QStringLiteral("Modem Configuration File %1 doesn't exist.").arg(ini),
                               windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+        } else {
+            // A file that is there but not a readable, well-formed INI file is said plainly too.
+            CIniFile iniFile;
+            if (iniFile.Load(ini.toStdString()) != INI_LOAD_OK) {
+                QString reason = Q(iniFile.ErrorReason());
+                if (iniFile.ErrorLine() > 0)
+                    reason += QStringLiteral(" (line %1, column %2)")
+                                  .arg(iniFile.ErrorLine())
+                                  .arg(iniFile.ErrorColumn());
+                CMessageBox::Show(
+                    this, QStringLiteral("Modem Configuration File %1 cannot be used: %2").arg(ini, reason),
+                    windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+            }
+        }
     }
-    m_pAddress->setMaxLength(m_plan.nAddressChars);
+    m_pAddress->setMaxLength(plan.nAddressChars);
 }
 
 void CMainDlg::RefreshVersionField(const QString& text) {
@@ -500,43 +625,42 @@ void CMainDlg::RefreshVersionField(const QString& text) {
 
 void CMainDlg::PresentationUpdate(bool bConnected) {
     m_bSerialMismatchPending = false;
+    const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
     if (bConnected) {
         m_pConnect->setText(QStringLiteral("&Disconnect"));
         if (!m_options.m_bBaudLocked) {
             const int nAuto = m_pBaud->findText(kAuto);
             if (nAuto >= 0)
                 m_pBaud->removeItem(nAuto);
-            const QString baud = QString::number(m_identity.dwBaud);
+            const QString baud = QString::number(identity.dwBaud);
             if (baud == QLatin1String("115200") && m_pBaud->findText(baud) < 0)
                 m_pBaud->addItem(baud);
             if (m_pBaud->findText(baud) >= 0)
                 m_pBaud->setCurrentIndex(m_pBaud->findText(baud));
         }
-        m_pType->setText(Q(m_identity.strIdentification));
-        m_pSerial->setText(Q(m_identity.strSerialNumber));
+        m_pType->setText(Q(identity.strIdentification));
+        m_pSerial->setText(Q(identity.strSerialNumber));
         m_pAddressField->ShowProbeAddress();
-        RefreshVersionField(
-            Q(m_identity.VersionText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        m_pStatus->setText(m_identity.bSdi12 ? QStringLiteral("Connected (SDI-12)")
-                                             : QStringLiteral("Connected"));
+        RefreshVersionField(Q(identity.VersionText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        m_pStatus->setText(identity.bSdi12 ? QStringLiteral("Connected (SDI-12)")
+                                           : QStringLiteral("Connected"));
         m_pPort->setEnabled(false);
         m_pId->setEnabled(false);
         SetCommandButtons(true);
         return;
     }
     m_pConnect->setText(QStringLiteral("&Connect"));
-    m_bConnected = false;
     m_pPort->setEnabled(!m_options.m_bPortLocked);
     m_pAddress->setEnabled(false);
     m_pConnect->setEnabled(true);
     m_pBaud->setEnabled(!m_options.m_bBaudLocked);
-    if (m_request.bIdEmpty && !m_options.m_bIdLocked)
+    if (m_state.ConnectRequest().bIdEmpty && !m_options.m_bIdLocked)
         m_pId->setEditText(QString());
     m_pId->setEnabled(!m_options.m_bIdLocked);
     if (!m_options.m_bBaudLocked) {
         if (m_pBaud->findText(kAuto) < 0)
             m_pBaud->insertItem(5, kAuto);
-        if (m_identity.bAutoBaud)
+        if (identity.bAutoBaud)
             m_pBaud->setCurrentIndex(m_pBaud->findText(kAuto));
     }
     m_pType->clear();
@@ -551,17 +675,39 @@ void CMainDlg::PresentationUpdate(bool bConnected) {
 
 // ---- watching ----
 
+void CMainDlg::OnSessionStateChanged(ESessionState eOld, ESessionState eNew) {
+    if (m_options.m_pLogFile && m_options.m_pLogFile->IsOpen() && m_options.m_bLogZelp2)
+        Log(QStringLiteral("State: %1 -> %2")
+                .arg(QLatin1String(CSessionState::Name(eOld)), QLatin1String(CSessionState::Name(eNew))));
+    // A query gives way to any other worker: its page hears that the query ended.
+    if (eOld == ESessionState::Querying && eNew != ESessionState::Idle)
+        m_pWorkflow->Queries().OnReplaced();
+}
+
 void CMainDlg::OnTimer1() {
     LogFlush();
     if (m_worker.HasThread() && !m_worker.Running())
         m_worker.Stop(false); // reap the ended check
-    if (!m_bConnected || m_identity.bSdi12 || m_flags.m_bAbort || !m_flags.m_bPeriodicCheck ||
+    if (!m_state.IsIdle() || m_state.Identity().bSdi12 || m_flags.m_bAbort || !m_flags.m_bPeriodicCheck ||
         m_bSerialMismatchPending || m_worker.Running())
         return;
     m_worker.Start([this] { m_pSession->PeriodicCheckWorker(); });
 }
 
-void CMainDlg::OnSerialChanged(int nMode, const std::string& strNewSerial) {
+void CMainDlg::OnTimeoutCancelled() {
+    if (m_state.IsIdle() && m_worker.HasThread()) {
+        // The keep-alive check went unanswered and the user gave up on the probe: the window must
+        // not go on claiming a connection it no longer checks.
+        StopWorker(false);
+        Log(QStringLiteral("The probe did not answer the periodic check"));
+        Disconnect();
+        return;
+    }
+    // A workflow's operation: the workflow ends and reports; the periodic check goes on after it.
+    StopWorker(false);
+}
+
+void CMainDlg::AskAboutNewSerial(int nMode, const std::string& strNewSerial) {
     if (m_bSerialQuestionOpen)
         return;
     m_bSerialMismatchPending = true;
@@ -583,6 +729,8 @@ void CMainDlg::OnSerialChanged(int nMode, const std::string& strNewSerial) {
                                           QMessageBox::Yes, QMessageBox::Question);
     m_bSerialQuestionOpen = false;
     m_bSerialMismatchPending = false;
+    if (m_bExiting)
+        return;
     if (answer == QMessageBox::Yes) {
         CMessageBox::Show(this, QStringLiteral("Please re-connect to original probe now, and click OK."),
                           windowTitle());
@@ -591,8 +739,9 @@ void CMainDlg::OnSerialChanged(int nMode, const std::string& strNewSerial) {
         return;
     }
     m_flags.m_bSuppressTimeoutPrompt = true;
-    Disconnect(false);
-    OnConnect();
+    Disconnect();
+    if (!m_bExiting)
+        OnConnect();
 }
 
 void CMainDlg::OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) {
@@ -606,72 +755,73 @@ void CMainDlg::OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) {
         return;
     if (strIdentification.size() > PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX)
         strIdentification.resize(PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX);
-    m_identity.strIdentification = strIdentification;
-    m_identity.bXkrd = strIdentification.find("XKRD") != std::string::npos;
+    m_state.Identity().strIdentification = strIdentification;
+    m_state.Identity().bXkrd = strIdentification.find("XKRD") != std::string::npos;
     m_pType->setText(Q(strIdentification));
 }
 
 void CMainDlg::OnAddressResult(int nKind, int nAddress) {
-    if (!m_bConnected)
+    if (!m_state.IsConnected())
         return;
     if (nKind != 1 && nKind != 2) {
         // The probe kept its address.
         CMessageBox::Show(this, Q(std::string(LoadString(IDS_UNABLE_TO_SET_ADDRESS))), windowTitle());
         return;
     }
-    m_identity.wAddress = static_cast<std::uint16_t>(nAddress);
-    m_pAddressField->SetProbe(m_identity.wAddress, m_identity.bSdi12, m_probeClass.nInterfaceClass);
+    PROBEIDENTITYSTRUCT& identity = m_state.Identity();
+    identity.wAddress = static_cast<std::uint16_t>(nAddress);
+    m_pAddressField->SetProbe(identity.wAddress, identity.bSdi12, m_state.ProbeClass().nInterfaceClass);
     if (nKind == 1)
-        m_pAddress->setText(m_pAddressField->Text(m_identity.wAddress));
+        m_pAddress->setText(m_pAddressField->Text(identity.wAddress));
     else if (!m_pAddress->hasFocus() && !m_pAddressField->Changed())
         m_pAddressField->ShowProbeAddress();
 }
 
 void CMainDlg::OnBaudSelected(int nIndex) {
     const QString text = m_pBaud->itemText(nIndex);
-    if (!m_bConnected) {
+    if (!m_state.IsConnected()) {
         if (text != QLatin1String("115200") && text != kInherited)
             CSettingsStore::SetBaudRateIndex(nIndex);
         return;
     }
-    if (text == kAuto || text == kInherited || m_identity.bSdi12 || m_identity.bUdp ||
-        m_identity.bInheritedPort)
+    const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
+    if (text == kAuto || text == kInherited || identity.bSdi12 || identity.bUdp || identity.bInheritedPort)
         return;
-    if (m_pWorkflow->Running() != CWorkflowController::WORKFLOW_NONE) {
-        m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(m_identity.dwBaud)));
+    if (!m_state.IsIdle()) {
+        m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(identity.dwBaud)));
         return; // the baud rate changes between workflows, not inside one
     }
     const std::uint32_t dwBaud = text.toUInt();
-    if (dwBaud == 0 || dwBaud == m_identity.dwBaud)
+    if (dwBaud == 0 || dwBaud == identity.dwBaud)
         return;
     Log(QStringLiteral("[Baud Rate %1]").arg(dwBaud));
     const auto answer = CMessageBox::Show(
         this,
         QStringLiteral("This will change the baud rate in the probe to %1\nOK to continue?").arg(dwBaud),
         windowTitle(), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Question);
-    if (answer != QMessageBox::Yes) {
-        m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(m_identity.dwBaud)));
+    if (answer != QMessageBox::Yes || !m_state.Request(ESessionState::ChangingBaud)) {
+        m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(m_state.Identity().dwBaud)));
         return;
     }
     m_pBaud->setEnabled(false);
     SetCommandButtons(false);
     m_pConnect->setEnabled(false);
-    m_bBaudChangeInProgress = true;
     StartWorker([this, dwBaud] { m_pSession->BaudChangeWorker(dwBaud); });
 }
 
 void CMainDlg::OnBaudChanged(std::uint32_t dwBaud) {
     StopWorker(false);
-    m_bBaudChangeInProgress = false;
+    if (m_state.IsBaudChanging())
+        m_state.Request(ESessionState::Idle);
     m_pBaud->setEnabled(!m_options.m_bBaudLocked);
     SetCommandButtons(true);
-    m_identity.dwBaud = dwBaud;
-    if (!m_identity.bAutoBaud && m_options.m_strBaud.empty()) {
+    m_state.Identity().dwBaud = dwBaud;
+    if (!m_state.Identity().bAutoBaud && m_options.m_strBaud.empty()) {
         const int nIndex = static_cast<int>(CMainDlgLayout::kBaudItems.indexOf(QString::number(dwBaud)));
         if (nIndex >= 0)
             CSettingsStore::SetBaudRateIndex(nIndex);
     }
-    if (m_bConnected)
+    if (m_state.IsConnected())
         PresentationUpdate(true);
 }
 
@@ -680,30 +830,50 @@ void CMainDlg::OnBaudChanged(std::uint32_t dwBaud) {
 void CMainDlg::OnDisconnectCommand() {
     Log(QStringLiteral("[Disconnect]"));
     if (m_pWorkflow->AskUnsavedChanges(CWorkflowController::REASON_DISCONNECT))
-        Disconnect(false);
+        Disconnect();
 }
 
-void CMainDlg::Disconnect(bool /*bKeepGoing*/) {
+void CMainDlg::SendDisconnectCommand() {
+    // The probe hears that we leave; the worker waits at most its own short time-out. Its end is
+    // an event, so this window keeps repainting and logging meanwhile.
+    CMessagePoster& poster = *m_pPoster;
+    m_worker.Start([this, &poster] {
+        m_pSession->DisconnectCommandWorker();
+        poster.PostMessage(WM_WORKER_ENDED);
+    });
+    QEventLoop wait;
+    m_pDisconnectWait = &wait;
+    // A bound of its own, in case the worker's end never arrives.
+    QTimer::singleShot(kDisconnectWaitLimitMs, &wait, &QEventLoop::quit);
+    if (m_worker.Running())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    m_pDisconnectWait = nullptr;
+    m_pSession->Abort();
+    m_worker.Stop(false);
+}
+
+void CMainDlg::Disconnect() {
+    const bool bWasConnected = m_state.IsConnected();
+    if (m_state.State() == ESessionState::Disconnecting)
+        return; // already on its way (a session end while the goodbye is being sent)
     m_flags.m_bSuppressTimeoutPrompt = true;
     m_timer1.stop();
     const bool bWasAborting = m_flags.m_bAbort;
+    // Abort first: a worker stopped below must not sit out its transaction's time-out.
     m_pSession->Abort();
+    if (bWasConnected || m_state.IsConnecting())
+        m_state.Request(ESessionState::Disconnecting);
     StopWorker(false);
     m_timer1.stop();
-    if (m_bConnected && !m_identity.bSdi12 && m_pSession->IsOpen()) {
-        // The probe hears that we leave; the worker waits at most its own short time-out.
-        m_worker.Start([this] { m_pSession->DisconnectCommandWorker(); });
-        while (m_worker.Running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        m_worker.Stop(false);
-    }
+    SetCommandButtons(false);
+    if (bWasConnected && !m_state.Identity().bSdi12 && m_pSession->IsOpen() && !m_flags.m_bPortLost)
+        SendDisconnectCommand();
     m_pPages->RemoveOptional();
     m_pWorkflow->OnDisconnected();
-    m_probeClass = PROBECLASSSTRUCT{};
-    m_plan = PAGESETPLANSTRUCT{};
+    m_state.SetProbeClass(PROBECLASSSTRUCT{});
+    m_state.SetPlan(PAGESETPLANSTRUCT{});
     m_pSession->Close();
-    const bool bWasConnected = m_bConnected;
-    m_bConnected = false;
+    m_state.Request(ESessionState::NotConnected);
     if (bWasConnected)
         Log(QStringLiteral("Disconnected"));
     LogFlush();
@@ -720,19 +890,46 @@ void CMainDlg::OnExit() {
 }
 
 void CMainDlg::FinishExit() {
+    if (m_bFinishing)
+        return;
+    m_bFinishing = true;
     m_bExiting = true;
     m_flags.m_bAbort = true;
-    Disconnect(false);
+    Disconnect();
     CloseLog();
     CSettingsStore::SetPlacement(saveGeometry());
     done(QDialog::Accepted);
 }
 
+void CMainDlg::CloseOpenDialogs() {
+    // Nobody waits for the probe's goodbye when the session ends.
+    if (m_pDisconnectWait)
+        m_pDisconnectWait->quit();
+    // Innermost first: each closed dialog's exec() returns once control gets back to it.
+    for (int nGuard = 0; nGuard < 16; ++nGuard) {
+        QWidget* pModal = QApplication::activeModalWidget();
+        auto* pDialog = qobject_cast<QDialog*>(pModal);
+        if (!pDialog || pDialog == this)
+            break;
+        pDialog->done(QDialog::Rejected);
+        pDialog->hide();
+    }
+    for (QWidget* pTop : QApplication::topLevelWidgets())
+        if (auto* pDialog = qobject_cast<QDialog*>(pTop); pDialog && pDialog != this && pDialog->isVisible())
+            pDialog->done(QDialog::Rejected);
+}
+
 void CMainDlg::OnEndSession() {
-    if (m_bExiting || !m_pWorkflow->AskUnsavedChanges(CWorkflowController::REASON_END_SESSION))
+    if (m_bExiting) {
+        CloseOpenDialogs();
         return;
-    // An ended session is not a finished run: scripts must not read it as success.
-    m_nExitCode = -1;
+    }
+    Log(QStringLiteral("Session ended"));
+    // An ended session is not a finished run: scripts must not read it as success. A run that
+    // already failed keeps its code.
+    if (m_nExitCode == 0)
+        m_nExitCode = -1;
+    CloseOpenDialogs();
     FinishExit();
 }
 
@@ -753,7 +950,8 @@ void CMainDlg::ShowAbout() {
 }
 
 void CMainDlg::ShowHelp() {
-    const int nTopic =
-        m_bConnected && m_pSheet->GetActivePage() ? m_pSheet->GetActivePage()->TemplateId() : kMainHelpTopic;
+    const int nTopic = m_state.IsConnected() && m_pSheet->GetActivePage()
+                           ? m_pSheet->GetActivePage()->TemplateId()
+                           : kMainHelpTopic;
     CHelpViewer::ShowTopic(this, nTopic);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 // The main window: communication settings, probe information, command buttons, status line and
-// the settings sheet. It delegates: start-up options, logging, the probe session (links, engine,
-// workflows), notices, page decisions, the controls' layout (CMainDlgLayout), the address field
-// (CAddressField) and Read/Write/Auto-detect (CWorkflowController) live in their own classes.
+// the settings sheet. It delegates: the session state (CSessionState, the one owner of what the
+// window is doing and which probe it is connected to), start-up options, logging, the probe session
+// (links, engine, workflows), notices, page decisions, the controls' layout (CMainDlgLayout), the
+// address field (CAddressField) and Read/Write/Auto-detect (CWorkflowController, which sees the
+// window only through CWorkflowHost). Pages see it only through CPageOwner.
 
 #include <QDialog>
 #include <QSize>
@@ -16,13 +18,16 @@
 #include "controller/CControllerFlags.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CPageSetPlan.h"
+#include "controller/CSessionState.h"
 #include "controller/CWorkerThread.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
+#include "controller/ui/CWorkflowHost.h"
 #include "framework/CPageOwner.h"
 #include "link/CZelp2Log.h"
 #include "model/PROBECLASSSTRUCT.h"
 
 class QComboBox;
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,7 +44,7 @@ class CPageSet;
 class CAddressField;
 class CWorkflowController;
 
-class CMainDlg : public QDialog, public CPageOwner {
+class CMainDlg : public QDialog, public CPageOwner, public CWorkflowHost {
     Q_OBJECT
 public:
     // Dialog item numbers kept as object names, so tests and help can find the controls.
@@ -49,12 +54,12 @@ public:
         IDC_HELP = 1004,
         IDC_RESTORE = 1005,
         IDC_PORT = 1007,
-        IDC_READ = 1008,
+        IDC_READ = CWorkflowHost::CONTROL_READ,
         IDC_WRITE = 1009,
         IDC_PROGRESS = 1011,
         IDC_CONNECT = 1012,
         IDC_EXIT = 1013,
-        IDC_AUTODETECT = 1014,
+        IDC_AUTODETECT = CWorkflowHost::CONTROL_AUTODETECT,
         IDC_BACKUP = 1015,
         IDC_STATUS = 1018,
         IDC_TYPE = 1020,
@@ -67,22 +72,26 @@ public:
     };
     static constexpr int kMainHelpTopic = 129;
     static constexpr int kTimer1Ms = 3000;
+    // Longest wait for the disconnect command's worker (it bounds itself well below this).
+    static constexpr int kDisconnectWaitLimitMs = 5000;
 
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
 
-    CStartupOptions& Options() { return m_options; }
+    CStartupOptions& Options() override { return m_options; }
     const CStartupOptions& Options() const { return m_options; }
     // The program arguments after the program name, for the log header.
     void SetCommandLine(const QStringList& args) { m_args = args; }
 
     // Writes a line to the log file (through the window's queue, so lines keep their order).
-    void Log(const QString& text);
+    void Log(const QString& text) override;
     void LogFlush();
     // Writes every log line still queued and closes the log file.
     void CloseLog();
 
-    // The operating system (here: SIGTERM/SIGINT) ends the session.
+    // The operating system (here: SIGTERM/SIGINT) ends the session: any open message box or dialog
+    // is closed and the window ends with the exit code the run would have had (-1 when it had none
+    // yet, so a script does not read an interrupted run as success).
     void OnEndSession();
     // Brings the window to the front (a second copy asked for it).
     void BringToFront();
@@ -95,18 +104,41 @@ public:
     void ShowAbout();
     void ShowHelp();
 
-    // Connection state, for the pages and tests.
-    bool IsConnected() const { return m_bConnected; }
-    bool IsConnecting() const { return m_bConnecting; }
-    const PROBEIDENTITYSTRUCT& Identity() const { return m_identity; }
-    const PROBECLASSSTRUCT& ProbeClass() const { return m_probeClass; }
-    QList<CPropertyPageBase*> Pages() const;
-    CControllerFlags& Flags() { return m_flags; }
+    // Connection state, for tests.
+    bool IsConnected() const { return m_state.IsConnected(); }
+    bool IsConnecting() const { return m_state.IsConnecting(); }
+    const PROBEIDENTITYSTRUCT& Identity() const { return m_state.Identity(); }
+    const PROBECLASSSTRUCT& ProbeClass() const { return m_state.ProbeClass(); }
     bool WorkerRunning() const { return m_worker.Running(); }
 
     // CPageOwner
-    bool IsProbeConnected() const override { return m_bConnected; }
+    bool IsProbeConnected() const override { return m_state.IsConnected(); }
     void LogDiagnostic(const QString& text) override { Log(text); }
+    bool MayStartQuery() const override;
+    void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pPage) override;
+    void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage) override;
+    void StopQuery() override;
+
+    // CWorkflowHost
+    CSessionState& State() override { return m_state; }
+    CControllerFlags& Flags() override { return m_flags; }
+    CProbeSession& Session() override { return *m_pSession; }
+    CMessagePoster& Poster() override;
+    CPageSet& PageSet() override { return *m_pPages; }
+    CPropertySheetBase& Sheet() override { return *m_pSheet; }
+    CAddressField& AddressField() override { return *m_pAddressField; }
+    QList<CPropertyPageBase*> Pages() const override;
+    QWidget* Window() override { return this; }
+    void SetProgress(const QString& text) override;
+    void StartWorker(std::function<void()> routine, bool bWaitCursor = true) override;
+    void StopWorker(bool bGently) override;
+    void JoinWorker() override { m_worker.Stop(false); }
+    void SetCommandButtons(bool bEnabled) override;
+    void ShowLoggerId(const QString& strId, const QStringList* pHistory = nullptr) override;
+    void FocusControl(int nControlId) override;
+    void Disconnect() override;
+    void AskAboutNewSerial(int nMode, const std::string& strNewSerial) override;
+    void FinishRun(bool bSucceeded) override;
 
     // Commands (buttons), public so that tests and the unattended run can drive them.
     void OnConnectButton();
@@ -117,9 +149,8 @@ public:
 
     // Read, write and auto-detect.
     CWorkflowController& Workflow() { return *m_pWorkflow; }
-    CAddressField& AddressField() { return *m_pAddressField; }
     // Write To Probe is enabled while the commands are and something is unsaved.
-    void RefreshWriteButton();
+    void RefreshWriteButton() override;
 
 protected:
     bool event(QEvent* pEvent) override;
@@ -129,10 +160,6 @@ protected:
     void reject() override;
 
 private:
-    friend class CWorkflowController;
-    friend class CQueryController;
-    friend class CMainDlgLayout;
-
     void BuildControls();
     void OnPostInit();
     void OnLogLine(const class CLogLineEvent& event);
@@ -141,13 +168,15 @@ private:
     // Connection
     void OnConnect();
     void OnConnectFinished(const CWindowEvent& event);
+    void OnPortLost();
     void CreatePages();
     void PresentationUpdate(bool bConnected);
     bool IsForeground() const;
 
     // Watching and changes
     void OnTimer1();
-    void OnSerialChanged(int nMode, const std::string& strNewSerial);
+    void OnTimeoutCancelled();
+    void OnSessionStateChanged(ESessionState eOld, ESessionState eNew);
     void OnTypeChanged(const PROBEIDENTITYSTRUCT& identity);
     void OnAddressResult(int nKind, int nAddress);
     void OnBaudSelected(int nIndex);
@@ -155,13 +184,15 @@ private:
 
     // Disconnect and exit
     void OnDisconnectCommand();
-    void Disconnect(bool bKeepGoing);
+    // Sends the disconnect command on a worker and waits for the worker's end in a local event
+    // loop, so the window repaints and the log keeps flowing while a probe is slow to answer.
+    void SendDisconnectCommand();
     void FinishExit();
+    // Closes whatever message box or dialog is open above the window (a session end cannot wait
+    // for a person to click it).
+    void CloseOpenDialogs();
 
     // Worker
-    void StartWorker(std::function<void()> routine, bool bWaitCursor = true);
-    void StopWorker(bool bGently);
-    void SetCommandButtons(bool bEnabled);
     void ApplyLocks();
     QString CommandLineText() const;
     void RefreshVersionField(const QString& text);
@@ -179,22 +210,18 @@ private:
     int m_nExitCode = 0;
     bool m_bFirstShow = true;
     bool m_bExiting = false;
+    bool m_bFinishing = false; // the dialog is being ended
     bool m_bWaitCursor = false;
     bool m_bCommandsEnabled = false;
     QSize m_initialSize;
+    QEventLoop* m_pDisconnectWait = nullptr; // while the disconnect command's worker runs
 
-    // Connection state
-    bool m_bConnected = false;
-    bool m_bConnecting = false;
+    CSessionState m_state;
+    // The serial-number question: one at a time, and held back while the window is not in front.
     bool m_bSerialMismatchPending = false;
     bool m_bSerialQuestionOpen = false;
     int m_nPendingSerialMode = -1;
     std::string m_strPendingSerial;
-    bool m_bBaudChangeInProgress = false;
-    CONNECTREQUESTSTRUCT m_request;
-    PROBEIDENTITYSTRUCT m_identity;
-    PROBECLASSSTRUCT m_probeClass;
-    PAGESETPLANSTRUCT m_plan;
 
     QMenuBar* m_pMenuBar = nullptr;
     CPortComboBox* m_pPort = nullptr;

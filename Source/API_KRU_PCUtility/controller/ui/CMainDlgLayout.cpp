@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "controller/ui/CMainDlg.h"
-#include "controller/ui/CPageSet.h"
 #include "controller/ui/CPortComboBox.h"
 #include "framework/CPropertySheetBase.h"
 
@@ -31,9 +30,10 @@ QLineEdit* InfoField(int nId) {
 
 const QStringList CMainDlgLayout::kBaudItems = {"1200", "2400", "9600", "19200", "38400", "Auto"};
 
-void CMainDlgLayout::Build(CMainDlg& dlg) {
-    dlg.m_pMenuBar = new QMenuBar(&dlg);
-    QMenu* pHelpMenu = dlg.m_pMenuBar->addMenu(QStringLiteral("&Help"));
+MAINDLGCONTROLSSTRUCT CMainDlgLayout::Build(CMainDlg& dlg) {
+    MAINDLGCONTROLSSTRUCT c;
+    c.pMenuBar = new QMenuBar(&dlg);
+    QMenu* pHelpMenu = c.pMenuBar->addMenu(QStringLiteral("&Help"));
     pHelpMenu->addAction(QStringLiteral("&Help Topics"), QKeySequence::HelpContents, &dlg,
                          &CMainDlg::ShowHelp);
     pHelpMenu->addSeparator();
@@ -45,98 +45,96 @@ void CMainDlgLayout::Build(CMainDlg& dlg) {
 
     auto* pComm = new QGroupBox(QStringLiteral("Communication"));
     auto* pCommLayout = new QGridLayout(pComm);
-    dlg.m_pPort = Named(new CPortComboBox, CMainDlg::IDC_PORT);
-    dlg.m_pBaud = Named(new QComboBox, CMainDlg::IDC_BAUD);
-    dlg.m_pBaud->addItems(CMainDlgLayout::kBaudItems);
-    dlg.m_pId = Named(new QComboBox, CMainDlg::IDC_ID);
-    dlg.m_pId->setEditable(true);
-    dlg.m_pId->setInsertPolicy(QComboBox::NoInsert);
-    dlg.m_pId->setMinimumContentsLength(16);
-    dlg.m_pConnect = Named(new QPushButton(QStringLiteral("&Connect")), CMainDlg::IDC_CONNECT);
+    c.pPort = Named(new CPortComboBox, CMainDlg::IDC_PORT);
+    c.pBaud = Named(new QComboBox, CMainDlg::IDC_BAUD);
+    c.pBaud->addItems(CMainDlgLayout::kBaudItems);
+    c.pId = Named(new QComboBox, CMainDlg::IDC_ID);
+    c.pId->setEditable(true);
+    c.pId->setInsertPolicy(QComboBox::NoInsert);
+    c.pId->setMinimumContentsLength(16);
+    c.pConnect = Named(new QPushButton(QStringLiteral("&Connect")), CMainDlg::IDC_CONNECT);
     auto* pPortLabel = new QLabel(QStringLiteral("&Port:"));
-    pPortLabel->setBuddy(dlg.m_pPort);
+    pPortLabel->setBuddy(c.pPort);
     auto* pBaudLabel = new QLabel(QStringLiteral("&Baud Rate:"));
-    pBaudLabel->setBuddy(dlg.m_pBaud);
+    pBaudLabel->setBuddy(c.pBaud);
     auto* pIdLabel = new QLabel(QStringLiteral("&ID:"));
-    pIdLabel->setBuddy(dlg.m_pId);
+    pIdLabel->setBuddy(c.pId);
     pCommLayout->addWidget(pPortLabel, 0, 0);
-    pCommLayout->addWidget(dlg.m_pPort, 0, 1);
+    pCommLayout->addWidget(c.pPort, 0, 1);
     pCommLayout->addWidget(pBaudLabel, 0, 2);
-    pCommLayout->addWidget(dlg.m_pBaud, 0, 3);
+    pCommLayout->addWidget(c.pBaud, 0, 3);
     pCommLayout->addWidget(pIdLabel, 0, 4);
-    pCommLayout->addWidget(dlg.m_pId, 0, 5);
-    pCommLayout->addWidget(dlg.m_pConnect, 0, 6);
+    pCommLayout->addWidget(c.pId, 0, 5);
+    pCommLayout->addWidget(c.pConnect, 0, 6);
     pCommLayout->setColumnStretch(1, 2);
     pCommLayout->setColumnStretch(5, 1);
 
     auto* pProbe = new QGroupBox(QStringLiteral("Probe"));
     auto* pProbeLayout = new QGridLayout(pProbe);
-    dlg.m_pType = InfoField(CMainDlg::IDC_TYPE);
-    dlg.m_pSerial = InfoField(CMainDlg::IDC_SERIAL);
-    dlg.m_pAddress = Named(new QLineEdit, CMainDlg::IDC_ADDRESS);
-    dlg.m_pAddress->setEnabled(false);
-    dlg.m_pVersion = Named(new QLabel, CMainDlg::IDC_VERSION);
-    dlg.m_pVersion->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    dlg.m_pVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    c.pType = InfoField(CMainDlg::IDC_TYPE);
+    c.pSerial = InfoField(CMainDlg::IDC_SERIAL);
+    c.pAddress = Named(new QLineEdit, CMainDlg::IDC_ADDRESS);
+    c.pAddress->setEnabled(false);
+    c.pVersion = Named(new QLabel, CMainDlg::IDC_VERSION);
+    c.pVersion->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    c.pVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Room for two firmware groups, the usual most.
-    dlg.m_pVersion->setMinimumHeight(2 * dlg.m_pVersion->fontMetrics().lineSpacing() +
-                                     2 * dlg.m_pVersion->frameWidth() + 4);
-    dlg.m_pVersion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    dlg.m_pAddressLabel = Named(new QLabel(QStringLiteral("Address:")), CMainDlg::IDC_ADDRESS_LABEL);
+    c.pVersion->setMinimumHeight(2 * c.pVersion->fontMetrics().lineSpacing() + 2 * c.pVersion->frameWidth() +
+                                 4);
+    c.pVersion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    c.pAddressLabel = Named(new QLabel(QStringLiteral("Address:")), CMainDlg::IDC_ADDRESS_LABEL);
     pProbeLayout->addWidget(new QLabel(QStringLiteral("Type:")), 0, 0);
-    pProbeLayout->addWidget(dlg.m_pType, 0, 1, 1, 3);
+    pProbeLayout->addWidget(c.pType, 0, 1, 1, 3);
     pProbeLayout->addWidget(new QLabel(QStringLiteral("Serial Number:")), 1, 0);
-    pProbeLayout->addWidget(dlg.m_pSerial, 1, 1);
-    pProbeLayout->addWidget(dlg.m_pAddressLabel, 1, 2);
-    pProbeLayout->addWidget(dlg.m_pAddress, 1, 3);
+    pProbeLayout->addWidget(c.pSerial, 1, 1);
+    pProbeLayout->addWidget(c.pAddressLabel, 1, 2);
+    pProbeLayout->addWidget(c.pAddress, 1, 3);
     pProbeLayout->addWidget(new QLabel(QStringLiteral("Version:")), 2, 0, Qt::AlignTop);
-    pProbeLayout->addWidget(dlg.m_pVersion, 2, 1);
+    pProbeLayout->addWidget(c.pVersion, 2, 1);
     pProbeLayout->setColumnStretch(1, 2);
     pProbeLayout->setColumnStretch(3, 1);
 
-    dlg.m_pSheet = Named(new CPropertySheetBase, CMainDlg::IDC_SHEET);
-    dlg.m_pSheet->SetOwner(&dlg);
-    dlg.m_pSheet->setMinimumSize(620, 260);
-    dlg.m_pPages = std::make_unique<CPageSet>(dlg.m_pSheet, &dlg);
+    c.pSheet = Named(new CPropertySheetBase, CMainDlg::IDC_SHEET);
+    c.pSheet->SetOwner(&dlg);
+    c.pSheet->setMinimumSize(620, 260);
 
     auto* pButtons = new QHBoxLayout;
-    dlg.m_pAutoDetect =
-        Named(new QPushButton(QStringLiteral("Auto-detect Sensors")), CMainDlg::IDC_AUTODETECT);
-    dlg.m_pBackup = Named(new QPushButton(QStringLiteral("Backup Configuration")), CMainDlg::IDC_BACKUP);
-    dlg.m_pRestore = Named(new QPushButton(QStringLiteral("Restore Configuration")), CMainDlg::IDC_RESTORE);
-    dlg.m_pRead = Named(new QPushButton(QStringLiteral("Read From Probe")), CMainDlg::IDC_READ);
-    dlg.m_pWrite = Named(new QPushButton(QStringLiteral("Write To Probe")), CMainDlg::IDC_WRITE);
-    dlg.m_pHelp = Named(new QPushButton(QStringLiteral("Help")), CMainDlg::IDC_HELP);
-    dlg.m_pExit = Named(new QPushButton(QStringLiteral("Exit")), CMainDlg::IDC_EXIT);
-    for (QPushButton* pButton :
-         {dlg.m_pAutoDetect, dlg.m_pBackup, dlg.m_pRestore, dlg.m_pRead, dlg.m_pWrite}) {
+    c.pAutoDetect = Named(new QPushButton(QStringLiteral("Auto-detect Sensors")), CMainDlg::IDC_AUTODETECT);
+    c.pBackup = Named(new QPushButton(QStringLiteral("Backup Configuration")), CMainDlg::IDC_BACKUP);
+    c.pRestore = Named(new QPushButton(QStringLiteral("Restore Configuration")), CMainDlg::IDC_RESTORE);
+    c.pRead = Named(new QPushButton(QStringLiteral("Read From Probe")), CMainDlg::IDC_READ);
+    c.pWrite = Named(new QPushButton(QStringLiteral("Write To Probe")), CMainDlg::IDC_WRITE);
+    c.pHelp = Named(new QPushButton(QStringLiteral("Help")), CMainDlg::IDC_HELP);
+    c.pExit = Named(new QPushButton(QStringLiteral("Exit")), CMainDlg::IDC_EXIT);
+    for (QPushButton* pButton : {c.pAutoDetect, c.pBackup, c.pRestore, c.pRead, c.pWrite}) {
         pButton->setEnabled(false); // they need a connected probe
         pButtons->addWidget(pButton);
     }
     pButtons->addStretch(1);
-    pButtons->addWidget(dlg.m_pHelp);
-    pButtons->addWidget(dlg.m_pExit);
-    for (QPushButton* pButton : {dlg.m_pConnect, dlg.m_pAutoDetect, dlg.m_pBackup, dlg.m_pRestore,
-                                 dlg.m_pRead, dlg.m_pWrite, dlg.m_pHelp, dlg.m_pExit})
+    pButtons->addWidget(c.pHelp);
+    pButtons->addWidget(c.pExit);
+    for (QPushButton* pButton :
+         {c.pConnect, c.pAutoDetect, c.pBackup, c.pRestore, c.pRead, c.pWrite, c.pHelp, c.pExit})
         pButton->setAutoDefault(false);
 
     auto* pStatusRow = new QHBoxLayout;
-    dlg.m_pStatus = Named(new QLabel, CMainDlg::IDC_STATUS);
-    dlg.m_pProgress = Named(new QLabel, CMainDlg::IDC_PROGRESS);
-    dlg.m_pStatus2 = Named(new QLabel, CMainDlg::IDC_STATUS2);
-    for (QLabel* pLabel : {dlg.m_pStatus, dlg.m_pProgress, dlg.m_pStatus2}) {
+    c.pStatus = Named(new QLabel, CMainDlg::IDC_STATUS);
+    c.pProgress = Named(new QLabel, CMainDlg::IDC_PROGRESS);
+    c.pStatus2 = Named(new QLabel, CMainDlg::IDC_STATUS2);
+    for (QLabel* pLabel : {c.pStatus, c.pProgress, c.pStatus2}) {
         pLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         pLabel->setMinimumWidth(120);
     }
-    pStatusRow->addWidget(dlg.m_pStatus, 1);
-    pStatusRow->addWidget(dlg.m_pProgress, 3);
-    pStatusRow->addWidget(dlg.m_pStatus2, 1);
+    pStatusRow->addWidget(c.pStatus, 1);
+    pStatusRow->addWidget(c.pProgress, 3);
+    pStatusRow->addWidget(c.pStatus2, 1);
 
     auto* pMain = new QVBoxLayout(&dlg);
-    pMain->setMenuBar(dlg.m_pMenuBar);
+    pMain->setMenuBar(c.pMenuBar);
     pMain->addWidget(pComm);
     pMain->addWidget(pProbe);
-    pMain->addWidget(dlg.m_pSheet, 1);
+    pMain->addWidget(c.pSheet, 1);
     pMain->addLayout(pButtons);
     pMain->addLayout(pStatusRow);
+    return c;
 }

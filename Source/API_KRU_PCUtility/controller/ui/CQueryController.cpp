@@ -1,15 +1,17 @@
 #include "controller/ui/CQueryController.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 #include <utility>
 
 #include "controller/CProbeSession.h"
 #include "controller/CProbeWorkflows.h"
+#include "controller/CSessionState.h"
 #include "controller/EWindowMessage.h"
-#include "controller/ui/CMainDlg.h"
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowController.h"
+#include "controller/ui/CWorkflowHost.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CSensorTestPage.h"
 
@@ -18,23 +20,36 @@ constexpr unsigned kQueryMessages[] = {WM_CONFIG_RAW_READING, WM_SENSORTEST_READ
                                        WM_SENSORTEST_ABORTED, WM_CONFIG_RAW_ABORTED};
 } // namespace
 
-CQueryController::CQueryController(CMainDlg& dlg, CWorkflowController& workflow)
-    : m_dlg(dlg), m_workflow(workflow) {}
+CQueryController::CQueryController(CWorkflowHost& host, CWorkflowController& workflow)
+    : m_host(host), m_workflow(workflow) {}
+
+bool CQueryController::QueryRunning() const {
+    return m_host.State().State() == ESessionState::Querying;
+}
 
 bool CQueryController::MayStartQuery() const {
-    return m_dlg.m_bConnected && !m_dlg.m_bConnecting && !m_dlg.m_bBaudChangeInProgress &&
-           !m_dlg.m_flags.m_bAbort && m_workflow.Running() == CWorkflowController::WORKFLOW_NONE;
+    const CSessionState& state = m_host.State();
+    return (state.IsIdle() || QueryRunning()) && !m_host.Flags().m_bAbort;
 }
 
 bool CQueryController::Begin(CPropertyPageBase* pTarget) {
     // SDI-12 probes are measured by their own workflow; without it the query ends at once.
-    if (!MayStartQuery() || m_dlg.m_identity.bSdi12) {
+    if (!MayStartQuery() || m_host.State().Identity().bSdi12) {
         SendQueryEnded(pTarget);
         return false;
     }
-    TakeOverQuery(pTarget);
+    if (QueryRunning()) {
+        // A new query replaces the running one: its worker is stopped first.
+        m_host.JoinWorker();
+        DropQueuedMessages();
+        const QPointer<CPropertyPageBase> pOld = std::exchange(m_pQueryTarget, nullptr);
+        // The page that asks again (e.g. right after its stop) keeps querying: nothing ended for it.
+        if (pOld != pTarget)
+            SendQueryEnded(pOld);
+    }
+    m_host.State().Request(ESessionState::Querying);
     // Read, write or detect would end the query half-way: the commands wait for its end.
-    m_dlg.SetCommandButtons(false);
+    m_host.SetCommandButtons(false);
     return true;
 }
 
@@ -43,64 +58,54 @@ void CQueryController::StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPa
         return;
     // A live query needs the mouse for the stop button: no wait cursor.
     CProbeWorkflows& workflows = m_workflow.Workflows();
-    m_dlg.StartWorker([&workflows, request] { workflows.QueryWorker(request); }, false);
     m_pQueryTarget = pTarget;
-    m_bQueryRunning = true;
+    m_host.StartWorker([&workflows, request] { workflows.QueryWorker(request); }, false);
 }
 
 void CQueryController::StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pTarget) {
     if (!Begin(pTarget))
         return;
     CProbeWorkflows& workflows = m_workflow.Workflows();
-    m_dlg.StartWorker([&workflows, byAddress] { workflows.RawReadingWorker(byAddress); });
     m_pQueryTarget = pTarget;
-    m_bQueryRunning = true;
+    m_host.StartWorker([&workflows, byAddress] { workflows.RawReadingWorker(byAddress); });
 }
 
 void CQueryController::StopQuery() {
-    if (!m_bQueryRunning)
+    if (!QueryRunning())
         return;
-    if (m_dlg.m_flags.m_bTimeoutLatch) {
+    CControllerFlags& flags = m_host.Flags();
+    if (flags.m_bTimeoutLatch) {
         // Waiting for an unanswered operation: there is no cycle to finish.
-        m_dlg.m_flags.m_bRun = false;
-        m_dlg.m_pSession->Wake();
+        flags.m_bRun = false;
+        m_host.Session().Wake();
         return;
     }
-    m_dlg.m_flags.m_bStopRequest = true;
+    flags.m_bStopRequest = true;
 }
 
 void CQueryController::DropQueuedMessages() {
     for (unsigned nId : kQueryMessages)
-        QCoreApplication::removePostedEvents(&m_dlg, static_cast<int>(nId));
+        QCoreApplication::removePostedEvents(m_host.Window(), static_cast<int>(nId));
+}
+
+void CQueryController::OnReplaced() {
+    // The worker that replaces the query's must not start before the query's has ended.
+    m_host.JoinWorker();
+    EndQuery();
 }
 
 void CQueryController::EndQuery() {
-    if (!m_bQueryRunning)
-        return;
-    m_bQueryRunning = false;
     const QPointer<CPropertyPageBase> pTarget = std::exchange(m_pQueryTarget, nullptr);
+    if (!pTarget)
+        return;
     // Whatever the ended worker still had queued belongs to a query that no longer runs.
     DropQueuedMessages();
     SendQueryEnded(pTarget);
 }
 
-void CQueryController::TakeOverQuery(CPropertyPageBase* pNewTarget) {
-    if (!m_bQueryRunning)
-        return;
-    m_dlg.m_worker.Stop(false);
-    if (m_pQueryTarget == pNewTarget) {
-        // The page asks again (e.g. right after its stop): it keeps querying, nothing ended for it.
-        m_bQueryRunning = false;
-        m_pQueryTarget = nullptr;
-        DropQueuedMessages();
-        return;
-    }
-    EndQuery();
-}
-
 void CQueryController::AbortQueryOperation(int nOperation) {
     CPropertyPageBase* pPage = m_pQueryTarget;
-    const CPageSet& pages = *m_dlg.m_pPages;
+    const CPageSet& pages = m_host.PageSet();
     switch (nOperation) {
     case 5:
     case 6:
@@ -124,7 +129,7 @@ void CQueryController::AbortQueryOperation(int nOperation) {
 void CQueryController::SendQueryEnded(CPropertyPageBase* pPage) {
     if (!pPage)
         return;
-    if (pPage == m_dlg.m_pPages->m_pConfigurationPage)
+    if (pPage == m_host.PageSet().m_pConfigurationPage)
         pPage->OnWorkerMessage(CWindowEvent(WM_CONFIG_RAW_ABORTED, 1));
     else
         pPage->OnWorkerMessage(CWindowEvent(WM_SENSORTEST_ABORTED));
@@ -147,11 +152,11 @@ bool CQueryController::HandleMessage(const CWindowEvent& event) {
 void CQueryController::OnQueryMessage(const CWindowEvent& event) {
     const QPointer<CPropertyPageBase> pTarget = m_pQueryTarget;
     const bool bEnded = event.Id() == WM_SENSORTEST_ABORTED || event.Id() == WM_CONFIG_RAW_ABORTED;
-    if (bEnded && m_bQueryRunning) {
-        m_bQueryRunning = false;
+    if (bEnded && QueryRunning()) {
         m_pQueryTarget = nullptr;
-        m_dlg.StopWorker(false); // the worker's last word: it is about to return
-        m_dlg.SetCommandButtons(true);
+        m_host.StopWorker(false); // the worker's last word: it is about to return
+        m_host.State().Request(ESessionState::Idle);
+        m_host.SetCommandButtons(true);
     }
     if (pTarget)
         pTarget->OnWorkerMessage(event);

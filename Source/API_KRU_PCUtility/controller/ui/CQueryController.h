@@ -3,21 +3,21 @@
 // Sensor queries on the window's side: the sensor test page's live readings and the configuration
 // page's raw counts. It starts and stops the query worker, routes the worker's readings and the end
 // of the query to the page that asked, and keeps the window's command buttons disabled while a
-// query runs. The workflow controller owns it and the window reaches it through that controller.
+// query runs (the session state is "querying"). The workflow controller owns it.
 
 #include <QPointer>
 #include <cstdint>
 
 #include "controller/QUERYREQUESTSTRUCT.h"
 
-class CMainDlg;
 class CPropertyPageBase;
 class CWindowEvent;
 class CWorkflowController;
+class CWorkflowHost;
 
 class CQueryController {
 public:
-    CQueryController(CMainDlg& dlg, CWorkflowController& workflow);
+    CQueryController(CWorkflowHost& host, CWorkflowController& workflow);
     CQueryController(const CQueryController&) = delete;
     CQueryController& operator=(const CQueryController&) = delete;
 
@@ -31,13 +31,14 @@ public:
     // wait for the worker, so the window stays responsive while the probe finishes the cycle.
     void StopQuery();
     void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pTarget);
-    bool QueryRunning() const { return m_bQueryRunning; }
+    bool QueryRunning() const;
     // A query operation that failed (rejected, unsupported, cancelled time-out, driver error):
     // the page that started it hears at once that its query ended.
     void AbortQueryOperation(int nOperation);
-    // Another worker replaces the query's (the old worker has been stopped): readings still queued
-    // are dropped and the page is told that its query ended. The command buttons are left to
-    // whoever ended the query.
+    // The session left "querying" for another workflow or a disconnect: the query's worker is
+    // stopped, readings still queued are dropped and the page is told that its query ended.
+    void OnReplaced();
+    // The same for a query that ends with its connection.
     void EndQuery();
 
     // The query worker's messages; false for others.
@@ -49,13 +50,9 @@ private:
     bool Begin(CPropertyPageBase* pTarget);
     void OnQueryMessage(const CWindowEvent& event);
     void SendQueryEnded(CPropertyPageBase* pPage);
-    // A new query replaces a running one: the old worker is stopped; its page hears that its
-    // query ended unless it is the page that asks again.
-    void TakeOverQuery(CPropertyPageBase* pNewTarget);
     void DropQueuedMessages();
 
-    CMainDlg& m_dlg;
+    CWorkflowHost& m_host;
     CWorkflowController& m_workflow;
     QPointer<CPropertyPageBase> m_pQueryTarget;
-    bool m_bQueryRunning = false;
 };

@@ -1,27 +1,28 @@
 #include "controller/ui/CWorkflowController.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 
+#include "app/CStartupOptions.h"
 #include "app/ui/CMessageBox.h"
 #include "app/ui/CSettingsStore.h"
+#include "controller/CControllerFlags.h"
 #include "controller/CFailureText.h"
 #include "controller/CProbeSession.h"
 #include "controller/CProbeWorkflows.h"
+#include "controller/CSessionState.h"
 #include "controller/EWindowMessage.h"
 #include "controller/READREQUESTSTRUCT.h"
 #include "controller/REJECTEDITEMSSTRUCT.h"
 #include "controller/ui/CAddressField.h"
-#include "controller/ui/CMainDlg.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CPageTransfer.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWindowPoster.h"
+#include "controller/ui/CWorkflowHost.h"
 #include "framework/CConfirmDialog.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
@@ -41,38 +42,55 @@ QString Q(const std::string& text) {
 // log and, right after the question, the items it lists, so that a log shows what was confirmed.
 class CConfirmLogOwner : public CPageOwner {
 public:
-    CConfirmLogOwner(CMainDlg& dlg, QStringList items) : m_dlg(dlg), m_items(std::move(items)) {}
-    bool IsProbeConnected() const override { return m_dlg.IsProbeConnected(); }
+    CConfirmLogOwner(CPageOwner& owner, QStringList items) : m_owner(owner), m_items(std::move(items)) {}
+    bool IsProbeConnected() const override { return m_owner.IsProbeConnected(); }
     void LogDiagnostic(const QString& text) override {
-        m_dlg.Log(text);
+        m_owner.LogDiagnostic(text);
         for (const QString& item : m_items)
-            m_dlg.Log(QStringLiteral("  ") + item);
+            m_owner.LogDiagnostic(QStringLiteral("  ") + item);
         m_items.clear();
     }
-    void OnApnShowPage() override { static_cast<CPageOwner&>(m_dlg).OnApnShowPage(); }
-    void OnApnPageShown(CPropertyPageBase* pPage) override {
-        static_cast<CPageOwner&>(m_dlg).OnApnPageShown(pPage);
-    }
+    void OnApnShowPage() override { m_owner.OnApnShowPage(); }
+    void OnApnPageShown(CPropertyPageBase* pPage) override { m_owner.OnApnPageShown(pPage); }
 
 private:
-    CMainDlg& m_dlg;
+    CPageOwner& m_owner;
     QStringList m_items;
 };
 } // namespace
 
-CWorkflowController::CWorkflowController(CMainDlg& dlg)
-    : m_dlg(dlg), m_pWorkflows(std::make_unique<CProbeWorkflows>(*dlg.m_pSession)),
-      m_pQueries(std::make_unique<CQueryController>(dlg, *this)) {}
+CWorkflowController::CWorkflowController(CWorkflowHost& host, CPageOwner& pageOwner)
+    : m_host(host), m_pageOwner(pageOwner), m_pWorkflows(std::make_unique<CProbeWorkflows>(host.Session())),
+      m_pQueries(std::make_unique<CQueryController>(host, *this)) {}
+
+bool CWorkflowController::MayStartWorkflow() const {
+    // A sensor query gives way to any workflow the user starts.
+    const ESessionState eState = m_host.State().State();
+    return eState == ESessionState::Idle || eState == ESessionState::Querying;
+}
+
+CWorkflowController::EWorkflow CWorkflowController::Running() const {
+    switch (m_host.State().State()) {
+    case ESessionState::Reading:
+        return WORKFLOW_READ;
+    case ESessionState::Writing:
+        return WORKFLOW_WRITE;
+    case ESessionState::Detecting:
+        return WORKFLOW_AUTODETECT;
+    default:
+        return WORKFLOW_NONE;
+    }
+}
 
 CWorkflowController::~CWorkflowController() = default;
 
 std::vector<CPropertyPageBase*> CWorkflowController::PageList() const {
-    const QList<CPropertyPageBase*> pages = m_dlg.Pages();
+    const QList<CPropertyPageBase*> pages = m_host.Pages();
     return {pages.begin(), pages.end()};
 }
 
 bool CWorkflowController::AnyUnsaved() const {
-    if (m_dlg.m_pAddressField->Changed())
+    if (m_host.AddressField().Changed())
         return true;
     const auto pages = PageList();
     return std::any_of(pages.begin(), pages.end(),
@@ -80,13 +98,13 @@ bool CWorkflowController::AnyUnsaved() const {
 }
 
 bool CWorkflowController::UnattendedRun() const {
-    const CStartupOptions& options = m_dlg.m_options;
+    const CStartupOptions& options = m_host.Options();
     return options.m_bExitAfterRun &&
            (options.m_bAutoDetectAtStart || options.m_bBackupAtStart || options.m_bRestoreAtStart);
 }
 
 void CWorkflowController::ShowMessage(const QString& text, int nIcon) {
-    CMessageBox::Show(&m_dlg, text, m_dlg.windowTitle(), QMessageBox::Ok, QMessageBox::Ok,
+    CMessageBox::Show(m_host.Window(), text, m_host.Window()->windowTitle(), QMessageBox::Ok, QMessageBox::Ok,
                       static_cast<QMessageBox::Icon>(nIcon));
 }
 
@@ -100,11 +118,11 @@ bool CWorkflowController::Confirm(int nMode) {
         names << name;
     };
 
-    if (!m_dlg.m_pAddressField->Changed()) {
+    if (!m_host.AddressField().Changed()) {
         m_bAddressIncluded = nMode == CConfirmDialog::MODE_READ_PROBE;
     } else if (nMode == CConfirmDialog::MODE_AUTO_DETECT) {
         m_bAddressIncluded = false;
-    } else if (nMode != CConfirmDialog::MODE_READ_FILE || m_dlg.m_identity.bSdi12) {
+    } else if (nMode != CConfirmDialog::MODE_READ_FILE || m_host.State().Identity().bSdi12) {
         m_bAddressIncluded = true;
         add(QStringLiteral("Probe address"), &m_bAddressIncluded, nullptr);
     } else {
@@ -132,8 +150,8 @@ bool CWorkflowController::Confirm(int nMode) {
 
     bool bOk = true;
     if (!infos.empty()) {
-        CConfirmLogOwner owner(m_dlg, names);
-        CConfirmDialog dialog(std::move(infos), nMode, &owner, &m_dlg);
+        CConfirmLogOwner owner(m_pageOwner, names);
+        CConfirmDialog dialog(std::move(infos), nMode, &owner, m_host.Window());
         bOk = dialog.exec() == QDialog::Accepted;
     }
     if (nMode == CConfirmDialog::MODE_WRITE_PROBE && !m_bAddressIncluded)
@@ -142,7 +160,7 @@ bool CWorkflowController::Confirm(int nMode) {
 }
 
 bool CWorkflowController::AskUnsavedChanges(EQuestionReason eReason) {
-    if (m_dlg.m_bConnecting || !m_dlg.m_bConnected || m_dlg.m_options.m_bExitAfterRun)
+    if (m_host.State().IsConnecting() || !m_host.State().IsConnected() || m_host.Options().m_bExitAfterRun)
         return true;
     switch (eReason) {
     case REASON_EXIT:
@@ -159,34 +177,29 @@ bool CWorkflowController::AskUnsavedChanges(EQuestionReason eReason) {
 // ---- connection ----
 
 void CWorkflowController::OnConnected() {
-    const CPageSet& pages = *m_dlg.m_pPages;
-    m_eRunning = WORKFLOW_NONE;
+    const CPageSet& pages = m_host.PageSet();
     m_nSensorCount = 0;
-    m_strIdText = Q(m_dlg.m_request.strIdText);
+    m_strIdText = Q(m_host.State().ConnectRequest().strIdText);
     m_bEquationDApplied = false;
     m_aKeptSensorEdits.clear();
     m_nDeferredSerialMode = -1;
 
     // Pages that hold a part of the probe's configuration can be read from this probe.
     for (CPropertyPageBase* pPage : PageList()) {
-        pPage->SetAvailable(CPageTransfer::GroupOf(*m_dlg.m_pPages, pPage) != PROBECONFIG_NONE);
+        pPage->SetAvailable(CPageTransfer::GroupOf(m_host.PageSet(), pPage) != PROBECONFIG_NONE);
         pPage->SetIncluded(false);
         if (auto* pRecordPage = qobject_cast<CRecordPageBase*>(pPage))
-            QObject::connect(pRecordPage, &CRecordPageBase::dirtyChanged, &m_dlg,
-                             &CMainDlg::RefreshWriteButton, Qt::UniqueConnection);
+            QObject::connect(pRecordPage, &CRecordPageBase::dirtyChanged, m_host.Window(),
+                             [this] { m_host.RefreshWriteButton(); });
     }
-    CPageTransfer::ConfigurePages(pages, m_dlg.m_identity, m_dlg.m_plan, m_dlg.m_options.m_bNoBatteryWarning);
+    CPageTransfer::ConfigurePages(pages, m_host.State().Identity(), m_host.State().Plan(),
+                                  m_host.Options().m_bNoBatteryWarning);
     if (CSensorTestPage* pTest = pages.m_pSensorTestPage) {
-        pTest->SetAcceptanceRanges(m_dlg.m_options.m_rawRanges, m_dlg.m_options.m_calibratedRanges);
-        pTest->SetSdi12Probe(m_dlg.m_identity.bSdi12);
-        // The functions die with the page, so they may hold it.
-        pTest->SetQueryFunctions(
-            {[this] { return MayStartQuery(); },
-             [this, pTest](const QUERYREQUESTSTRUCT& request) { StartQuery(request, pTest); },
-             [this] { StopQuery(); }});
+        pTest->SetAcceptanceRanges(m_host.Options().m_rawRanges, m_host.Options().m_calibratedRanges);
+        pTest->SetSdi12Probe(m_host.State().Identity().bSdi12);
     }
 
-    if (m_dlg.m_options.m_bAutoDetectAtStart && !m_dlg.m_identity.bSdi12)
+    if (m_host.Options().m_bAutoDetectAtStart && !m_host.State().Identity().bSdi12)
         StartAutoDetect();
     else
         Read(READ_ALL);
@@ -199,7 +212,6 @@ void CWorkflowController::OnConnectFailed() {
 }
 
 void CWorkflowController::OnDisconnected() {
-    m_eRunning = WORKFLOW_NONE;
     m_bAddressIncluded = false;
     m_wNewAddress = 0;
     m_nSensorCount = 0;
@@ -207,17 +219,17 @@ void CWorkflowController::OnDisconnected() {
     m_abyWrittenSensors.clear();
     m_nDeferredSerialMode = -1;
     EndQuery();
-    CConfigurationPage* pConfiguration = m_dlg.m_pPages->m_pConfigurationPage;
+    CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
     pConfiguration->PrepareForNewRows();
     pConfiguration->SetAvailable(false);
     pConfiguration->SetIncluded(false);
-    m_dlg.m_pAddressField->Clear();
+    m_host.AddressField().Clear();
 }
 
 // ---- messages ----
 
 bool CWorkflowController::HandleMessage(const CWindowEvent& event) {
-    const CPageSet& pages = *m_dlg.m_pPages;
+    const CPageSet& pages = m_host.PageSet();
     switch (event.Id()) {
     case WM_READ_FINISHED:
         OnReadFinished(event);
@@ -278,9 +290,9 @@ bool CWorkflowController::HandleMessage(const CWindowEvent& event) {
 }
 
 void CWorkflowController::ShowProgressCount(unsigned nStringId, std::intptr_t nItem, std::intptr_t nCount) {
-    if (!m_dlg.m_bConnected)
+    if (!m_host.State().IsConnected())
         return;
-    m_dlg.m_pNotices->SetProgress(
+    m_host.SetProgress(
         Q(CFailureText::Format(LoadString(nStringId), {std::to_string(nItem), std::to_string(nCount)})));
 }
 
@@ -289,7 +301,7 @@ void CWorkflowController::OnPageValues(const CWindowEvent& event) {
     if (!pValues)
         return;
     const auto dwGroup = static_cast<std::uint32_t>(event.W());
-    CPageTransfer::LoadGroup(*m_dlg.m_pPages, dwGroup, *pValues);
+    CPageTransfer::LoadGroup(m_host.PageSet(), dwGroup, *pValues);
     switch (dwGroup) {
     case PROBECONFIG_SENSORS:
         m_nSensorCount = pValues->sensors.bySensorCount;
@@ -299,14 +311,15 @@ void CWorkflowController::OnPageValues(const CWindowEvent& event) {
         m_strIdText = Q(pValues->logger.settings.strLoggerId);
         break;
     case PROBECONFIG_POWER:
-        if (!m_dlg.m_options.m_bNoBatteryWarning)
+        if (!m_host.Options().m_bNoBatteryWarning)
             m_strBatteryWarning = Q(CProbeWorkflows::BatteryWarning(
-                pValues->power, m_dlg.m_plan.bDuon, (m_dlg.m_identity.dwCapabilities & CAP_VOLTAGE_1) != 0));
+                pValues->power, m_host.State().Plan().bDuon,
+                (m_host.State().Identity().dwCapabilities & CAP_VOLTAGE_1) != 0));
         break;
     case PROBECONFIG_ADDRESS:
-        m_dlg.m_identity.wAddress = static_cast<std::uint16_t>(pValues->address.probe.nAddress);
-        m_dlg.m_pAddressField->SetProbe(m_dlg.m_identity.wAddress, m_dlg.m_identity.bSdi12,
-                                        m_dlg.m_probeClass.nInterfaceClass);
+        m_host.State().Identity().wAddress = static_cast<std::uint16_t>(pValues->address.probe.nAddress);
+        m_host.AddressField().SetProbe(m_host.State().Identity().wAddress, m_host.State().Identity().bSdi12,
+                                       m_host.State().ProbeClass().nInterfaceClass);
         break;
     default:
         break;
@@ -330,8 +343,8 @@ void CWorkflowController::ReportRejected(const REJECTEDITEMSSTRUCT* pRejected, b
 }
 
 bool CWorkflowController::DeferSerialQuestion(int nMode, const std::string& strSerial) {
-    if (!((nMode == IDENTIFY_BEFORE_READ && m_eRunning == WORKFLOW_READ) ||
-          (nMode == IDENTIFY_BEFORE_WRITE && m_eRunning == WORKFLOW_WRITE)))
+    if (!((nMode == IDENTIFY_BEFORE_READ && Running() == WORKFLOW_READ) ||
+          (nMode == IDENTIFY_BEFORE_WRITE && Running() == WORKFLOW_WRITE)))
         return false;
     m_nDeferredSerialMode = nMode;
     m_strDeferredSerial = strSerial;
@@ -342,15 +355,15 @@ bool CWorkflowController::TakeDeferredSerialQuestion() {
     const int nMode = m_nDeferredSerialMode;
     m_nDeferredSerialMode = -1;
     // Nobody is there to reconnect the earlier probe in an unattended run: it fails instead.
-    if (nMode < 0 || !m_dlg.m_bConnected || UnattendedRun())
+    if (nMode < 0 || !m_host.State().IsConnected() || UnattendedRun())
         return false;
-    m_dlg.SetCommandButtons(true);
-    m_dlg.OnSerialChanged(nMode, m_strDeferredSerial);
+    m_host.SetCommandButtons(true);
+    m_host.AskAboutNewSerial(nMode, m_strDeferredSerial);
     return true;
 }
 
 void CWorkflowController::RepeatAfterSerialQuestion(int nMode) {
-    if (!m_dlg.m_bConnected || m_eRunning != WORKFLOW_NONE)
+    if (!MayStartWorkflow())
         return;
     if (nMode == IDENTIFY_BEFORE_READ)
         Read(READ_AGAIN);
@@ -361,18 +374,18 @@ void CWorkflowController::RepeatAfterSerialQuestion(int nMode) {
 // ---- read ----
 
 void CWorkflowController::OnReadButton() {
-    m_dlg.Log(QStringLiteral("[Read From Probe]"));
-    if (m_dlg.m_bConnected && m_eRunning == WORKFLOW_NONE)
+    m_host.Log(QStringLiteral("[Read From Probe]"));
+    if (MayStartWorkflow())
         Read(READ_ASK);
 }
 
 void CWorkflowController::Read(EReadMode eMode) {
-    if (!m_dlg.m_bConnected)
+    if (!m_host.State().IsConnected())
         return;
     const auto pages = PageList();
     if (eMode == READ_ASK) {
         if (!Confirm(CConfirmDialog::MODE_READ_PROBE)) {
-            m_dlg.SetCommandButtons(true);
+            m_host.SetCommandButtons(true);
             return;
         }
     } else if (eMode == READ_ALL) {
@@ -383,52 +396,55 @@ void CWorkflowController::Read(EReadMode eMode) {
     const bool bAnyPage =
         std::any_of(pages.begin(), pages.end(), [](CPropertyPageBase* p) { return p->IsIncluded(); });
     if (!bAnyPage && !m_bAddressIncluded) {
-        m_dlg.SetCommandButtons(true);
+        m_host.SetCommandButtons(true);
         return;
     }
-    const CPageSet& set = *m_dlg.m_pPages;
+    const CPageSet& set = m_host.PageSet();
     if (set.m_pConfigurationPage->IsIncluded())
         set.m_pConfigurationPage->PrepareForNewRows();
     if (set.m_pAnalogOPPage && set.m_pAnalogOPPage->IsIncluded())
         set.m_pAnalogOPPage->PrepareForNewRows();
-    m_dlg.SetCommandButtons(false);
+    m_host.SetCommandButtons(false);
     StartReadWorker();
 }
 
 void CWorkflowController::StartReadWorker() {
-    const READREQUESTSTRUCT request =
-        CPageTransfer::ReadRequest(*m_dlg.m_pPages, m_dlg.m_identity, m_dlg.m_plan, m_bAddressIncluded);
-    m_eRunning = WORKFLOW_READ;
+    const READREQUESTSTRUCT request = CPageTransfer::ReadRequest(m_host.PageSet(), m_host.State().Identity(),
+                                                                 m_host.State().Plan(), m_bAddressIncluded);
+    if (!m_host.State().Request(ESessionState::Reading)) {
+        m_host.SetCommandButtons(m_host.State().IsIdle());
+        return;
+    }
     m_strBatteryWarning.clear();
-    if (m_dlg.m_identity.bSdi12) {
+    if (m_host.State().Identity().bSdi12) {
         // An SDI-12 probe is read by its own workflows; without them nothing is read here.
-        m_dlg.m_pPoster->PostMessage(
+        m_host.Poster().PostMessage(
             WM_READ_FINISHED, 1, 0,
             std::make_unique<CValuePayload<REJECTEDITEMSSTRUCT>>(REJECTEDITEMSSTRUCT{}));
         return;
     }
-    m_dlg.StartWorker([this, request] { m_pWorkflows->ReadWorker(request); });
+    m_host.StartWorker([this, request] { m_pWorkflows->ReadWorker(request); });
 }
 
 void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
-    if (m_eRunning != WORKFLOW_READ)
+    if (Running() != WORKFLOW_READ)
         return; // a read that was ended by a disconnect
-    m_eRunning = WORKFLOW_NONE;
+    m_host.State().Request(ESessionState::Idle);
     const bool bSucceeded = event.W() != 0;
-    m_dlg.StopWorker(false);
+    m_host.StopWorker(false);
 
     if (!bSucceeded) {
         m_aKeptSensorEdits.clear();
         if (TakeDeferredSerialQuestion())
             return;
-        const bool bUnattended = UnattendedRun();
-        m_dlg.Disconnect(true);
+        const bool bUnattended = UnattendedRun() || m_host.Options().m_bExitAfterRun;
+        m_host.Disconnect();
         if (bUnattended)
             FinishRun(false);
         return;
     }
 
-    const CPageSet& pages = *m_dlg.m_pPages;
+    const CPageSet& pages = m_host.PageSet();
     for (CPropertyPageBase* pPage : PageList())
         if (pPage->IsIncluded())
             pPage->UpdateControls(true);
@@ -436,18 +452,18 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         pages.m_pConfigurationPage->ReapplyRows(m_aKeptSensorEdits);
         m_aKeptSensorEdits.clear();
     }
-    m_dlg.SetCommandButtons(!m_dlg.m_bBaudChangeInProgress);
+    m_host.SetCommandButtons(!m_host.State().IsBaudChanging());
 
-    if (m_dlg.m_bConnected) {
-        if (m_dlg.m_identity.bSdi12)
+    if (m_host.State().IsConnected()) {
+        if (m_host.State().Identity().bSdi12)
             m_strIdText.clear();
-        m_dlg.m_pId->setEditText(m_strIdText);
+        m_host.ShowLoggerId(m_strIdText);
         if (!m_strIdText.isEmpty())
             RememberId();
-        m_dlg.m_pRead->setFocus();
+        m_host.FocusControl(CWorkflowHost::CONTROL_READ);
         if (m_bAddressIncluded)
-            m_dlg.m_pAddressField->ShowProbeAddress();
-        m_dlg.m_flags.m_bPeriodicCheck = true;
+            m_host.AddressField().ShowProbeAddress();
+        m_host.Flags().m_bPeriodicCheck = true;
     }
 
     if (!m_strBatteryWarning.isEmpty())
@@ -470,21 +486,16 @@ void CWorkflowController::RememberId() {
     while (history.size() > CSettingsStore::kMaxLoggerIdHistory)
         history.removeLast();
     CSettingsStore::SetLoggerIdHistory(history);
-    QComboBox* pId = m_dlg.m_pId;
-    const QSignalBlocker blocker(pId);
-    pId->clear();
-    pId->addItems(history);
-    pId->setCurrentIndex(0);
-    pId->setEditText(m_strIdText);
+    m_host.ShowLoggerId(m_strIdText, &history);
 }
 
 bool CWorkflowController::ApplyEquationD() {
-    const CStartupOptions& options = m_dlg.m_options;
+    const CStartupOptions& options = m_host.Options();
     // Once per connection: a probe that refuses the new equations must not be written in a loop.
     if (m_bEquationDApplied || std::isnan(options.m_fMoistureD))
         return false;
     m_bEquationDApplied = true;
-    CConfigurationPage* pConfiguration = m_dlg.m_pPages->m_pConfigurationPage;
+    CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
     pConfiguration->ApplyEquationD(options.m_fMoistureD, options.m_fSalinityD);
     const auto pages = PageList();
     if (std::none_of(pages.begin(), pages.end(), [](CPropertyPageBase* p) { return p->IsPageDirty(); }))
@@ -496,7 +507,7 @@ bool CWorkflowController::ApplyEquationD() {
 }
 
 void CWorkflowController::RunStartupSteps() {
-    CStartupOptions& options = m_dlg.m_options;
+    CStartupOptions& options = m_host.Options();
     const bool bDetectionAsked = options.m_bAutoDetectAtStart;
     options.m_bAutoDetectAtStart = false;
     // The detection asked for cannot run over SDI-12; a run that was to end after it has failed.
@@ -505,19 +516,16 @@ void CWorkflowController::RunStartupSteps() {
 }
 
 void CWorkflowController::FinishRun(bool bSucceeded) {
-    // -1 (command-line errors) keeps its meaning.
-    if (!bSucceeded && m_dlg.ExitCode() == 0)
-        m_dlg.SetExitCode(1);
-    m_dlg.OnExit();
+    m_host.FinishRun(bSucceeded);
 }
 
 // ---- write ----
 
 bool CWorkflowController::PowerRecommendation() {
-    const CStartupOptions& options = m_dlg.m_options;
-    CPowerPage* pPower = m_dlg.m_pPages->m_pPowerPage;
+    const CStartupOptions& options = m_host.Options();
+    CPowerPage* pPower = m_host.PageSet().m_pPowerPage;
     if (options.m_bRestoreAtStart || options.m_bNoBatteryWarning || m_bRecommendationOpen ||
-        !m_dlg.m_plan.bDuon || !pPower || !pPower->Options().bThresholds)
+        !m_host.State().Plan().bDuon || !pPower || !pPower->Options().bThresholds)
         return true;
     if (!pPower->CheckValues())
         return false;
@@ -525,7 +533,7 @@ bool CWorkflowController::PowerRecommendation() {
     if (!pPower->RecommendationNeeded(fTelemetry))
         return true;
     m_bRecommendationOpen = true;
-    m_dlg.m_pSheet->SetActivePage(pPower);
+    m_host.Sheet().SetActivePage(pPower);
     QString text =
         QStringLiteral("Operating Thresholds are not set as recommended.\n\nChange now to this recommended "
                        "setting?\n\n        Disable Probe : 8.0 Volts\n        Enable Probe : 8.5 Volts");
@@ -533,8 +541,8 @@ bool CWorkflowController::PowerRecommendation() {
         text += QStringLiteral("\n        Disable Telemetry : ") +
                 QString::asprintf("%.1f", static_cast<double>(fTelemetry)) + QStringLiteral(" Volts\n");
     const auto answer =
-        CMessageBox::Show(&m_dlg, text, m_dlg.windowTitle(), QMessageBox::Yes | QMessageBox::No,
-                          QMessageBox::Yes, QMessageBox::Question);
+        CMessageBox::Show(m_host.Window(), text, m_host.Window()->windowTitle(),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Question);
     m_bRecommendationOpen = false;
     if (answer == QMessageBox::Yes)
         pPower->ApplyRecommendation(fTelemetry);
@@ -542,30 +550,31 @@ bool CWorkflowController::PowerRecommendation() {
 }
 
 void CWorkflowController::OnWriteButton() {
-    m_dlg.Log(QStringLiteral("[Write To Probe]"));
-    if (!m_dlg.m_bConnected || m_eRunning != WORKFLOW_NONE || m_dlg.m_flags.m_bSuppressTimeoutPrompt)
+    m_host.Log(QStringLiteral("[Write To Probe]"));
+    if (!MayStartWorkflow() || m_host.Flags().m_bSuppressTimeoutPrompt)
         return;
     if (!PowerRecommendation())
         return;
 
-    CAddressField& field = *m_dlg.m_pAddressField;
+    CAddressField& field = m_host.AddressField();
     std::uint16_t wAddress = field.ProbeAddress();
     if (field.Edit()->text().trimmed().isEmpty()) {
         field.ShowProbeAddress();
     } else if (!field.Parse(field.Edit()->text(), wAddress)) {
         m_wNewAddress = 0;
         const auto answer =
-            CMessageBox::Show(&m_dlg,
+            CMessageBox::Show(m_host.Window(),
                               QStringLiteral("Please type in a valid probe address, or click Cancel to use "
                                              "the original or a default address."),
-                              m_dlg.windowTitle(), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
-                              QMessageBox::Warning);
+                              m_host.Window()->windowTitle(), QMessageBox::Ok | QMessageBox::Cancel,
+                              QMessageBox::Ok, QMessageBox::Warning);
         if (answer == QMessageBox::Cancel) {
             std::uint16_t wProbe = 0;
             if (field.Parse(field.Text(field.ProbeAddress()), wProbe)) {
                 field.ShowProbeAddress();
             } else {
-                field.Edit()->setText(m_dlg.m_identity.bSdi12 ? QStringLiteral("0") : QStringLiteral("1"));
+                field.Edit()->setText(m_host.State().Identity().bSdi12 ? QStringLiteral("0")
+                                                                       : QStringLiteral("1"));
                 field.SetChanged(true);
             }
         }
@@ -574,9 +583,9 @@ void CWorkflowController::OnWriteButton() {
     }
     m_wNewAddress = wAddress == field.ProbeAddress() ? 0 : wAddress;
 
-    m_dlg.SetCommandButtons(false);
-    const bool bConfirmed = m_dlg.m_options.m_bRestoreAtStart || Confirm(CConfirmDialog::MODE_WRITE_PROBE);
-    m_dlg.SetCommandButtons(true);
+    m_host.SetCommandButtons(false);
+    const bool bConfirmed = m_host.Options().m_bRestoreAtStart || Confirm(CConfirmDialog::MODE_WRITE_PROBE);
+    m_host.SetCommandButtons(true);
     if (bConfirmed)
         StartWrite();
 }
@@ -585,49 +594,53 @@ bool CWorkflowController::StartWrite() {
     const auto pages = PageList();
     for (CPropertyPageBase* pPage : pages) {
         if (!pPage->Validate()) {
-            m_dlg.SetCommandButtons(true);
+            m_host.SetCommandButtons(true);
             return false;
         }
     }
     const bool bAnyPage =
         std::any_of(pages.begin(), pages.end(), [](CPropertyPageBase* p) { return p->IsIncluded(); });
     if (!bAnyPage && !m_bAddressIncluded) {
-        m_dlg.SetCommandButtons(true);
+        m_host.SetCommandButtons(true);
         return false;
     }
 
-    StartWriteWorker(CPageTransfer::WriteRequest(
-        *m_dlg.m_pPages, m_dlg.m_plan, m_bAddressIncluded ? m_wNewAddress : WRITEREQUESTSTRUCT::NO_ADDRESS));
+    StartWriteWorker(
+        CPageTransfer::WriteRequest(m_host.PageSet(), m_host.State().Plan(),
+                                    m_bAddressIncluded ? m_wNewAddress : WRITEREQUESTSTRUCT::NO_ADDRESS));
     return true;
 }
 
 void CWorkflowController::StartWriteWorker(WRITEREQUESTSTRUCT request) {
     m_lastWrite = std::move(request);
     m_abyWrittenSensors.clear();
-    m_eRunning = WORKFLOW_WRITE;
-    m_dlg.SetCommandButtons(false);
-    if (m_dlg.m_identity.bSdi12) {
+    if (!m_host.State().Request(ESessionState::Writing)) {
+        m_host.SetCommandButtons(m_host.State().IsIdle());
+        return;
+    }
+    m_host.SetCommandButtons(false);
+    if (m_host.State().Identity().bSdi12) {
         // An SDI-12 probe is written by its own workflows; without them nothing is written here.
-        m_dlg.m_pPoster->PostMessage(
+        m_host.Poster().PostMessage(
             WM_WRITE_FINISHED, 0, 0,
             std::make_unique<CValuePayload<REJECTEDITEMSSTRUCT>>(REJECTEDITEMSSTRUCT{}));
         return;
     }
-    m_dlg.StartWorker([this, request = m_lastWrite] { m_pWorkflows->WriteWorker(request); });
+    m_host.StartWorker([this, request = m_lastWrite] { m_pWorkflows->WriteWorker(request); });
 }
 
 void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
-    if (m_eRunning != WORKFLOW_WRITE)
+    if (Running() != WORKFLOW_WRITE)
         return;
-    m_eRunning = WORKFLOW_NONE;
-    m_dlg.StopWorker(false);
+    m_host.State().Request(ESessionState::Idle);
+    m_host.StopWorker(false);
     if (TakeDeferredSerialQuestion())
         return;
 
     const bool bSensorsOk = event.W() != 0;
     const bool bAddressOk = event.L() != 0;
     const auto* pRejected = event.PayloadAs<REJECTEDITEMSSTRUCT>();
-    CConfigurationPage* pConfiguration = m_dlg.m_pPages->m_pConfigurationPage;
+    CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
     if (m_lastWrite.Includes(PROBECONFIG_SENSORS)) {
         if (bSensorsOk) {
             pConfiguration->SetDirty(false);
@@ -640,15 +653,15 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
         }
     }
     if (bAddressOk)
-        m_dlg.m_pAddressField->SetChanged(false);
-    m_dlg.SetCommandButtons(true);
+        m_host.AddressField().SetChanged(false);
+    m_host.SetCommandButtons(true);
     pConfiguration->ClearWriteLists();
     if (pRejected && pRejected->bLoggerIdWritten)
         m_strIdText = Q(pRejected->strLoggerId);
     ReportRejected(pRejected, true, false, true);
-    m_dlg.m_flags.m_bPeriodicCheck = true;
+    m_host.Flags().m_bPeriodicCheck = true;
 
-    CStartupOptions& options = m_dlg.m_options;
+    CStartupOptions& options = m_host.Options();
     if (options.m_bRestoreAtStart) {
         options.m_bRestoreAtStart = false;
         // Nobody is there to look at a restore that did not go through: the run ends as failed.
@@ -657,12 +670,12 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
             return;
         }
     }
-    if (m_dlg.m_bConnected)
+    if (m_host.State().IsConnected())
         Read(READ_AGAIN);
 }
 
 void CWorkflowController::OnOutputsWritten(const CWindowEvent& event) {
-    CAnalogOPPage* pOutputs = m_dlg.m_pPages->m_pAnalogOPPage;
+    CAnalogOPPage* pOutputs = m_host.PageSet().m_pAnalogOPPage;
     if (!pOutputs)
         return;
     if (event.W() != 0)
@@ -673,7 +686,7 @@ void CWorkflowController::OnOutputsWritten(const CWindowEvent& event) {
 
 void CWorkflowController::OnSensorWritten(std::uint8_t byAddress) {
     m_abyWrittenSensors.push_back(byAddress);
-    CSensorTestPage* pTest = m_dlg.m_pPages->m_pSensorTestPage;
+    CSensorTestPage* pTest = m_host.PageSet().m_pSensorTestPage;
     const auto& aSensors = m_lastWrite.config.sensors.aSensors;
     const auto it = std::find_if(aSensors.begin(), aSensors.end(),
                                  [byAddress](const SENSORINFOSTRUCT& s) { return s.byAddress == byAddress; });
@@ -682,8 +695,8 @@ void CWorkflowController::OnSensorWritten(std::uint8_t byAddress) {
 }
 
 void CWorkflowController::OnTotalWritten() {
-    CSensorTestPage* pTest = m_dlg.m_pPages->m_pSensorTestPage;
-    if (!pTest || !m_dlg.m_pPages->m_pConfigurationPage->IsPageEnabled())
+    CSensorTestPage* pTest = m_host.PageSet().m_pSensorTestPage;
+    if (!pTest || !m_host.PageSet().m_pConfigurationPage->IsPageEnabled())
         return;
     // Only the total flags: a record the probe refused keeps its other values on the test page.
     const CSensorTestList& list = *pTest->List();
@@ -704,56 +717,57 @@ void CWorkflowController::OnTotalWritten() {
 // ---- auto-detect ----
 
 void CWorkflowController::OnAutoDetectButton() {
-    m_dlg.Log(QStringLiteral("[Auto-detect Sensors]"));
-    if (m_dlg.m_bConnected && !m_dlg.m_identity.bSdi12 && m_eRunning == WORKFLOW_NONE)
+    m_host.Log(QStringLiteral("[Auto-detect Sensors]"));
+    if (MayStartWorkflow() && !m_host.State().Identity().bSdi12)
         StartAutoDetect();
 }
 
 void CWorkflowController::StartAutoDetect() {
-    CConfigurationPage* pConfiguration = m_dlg.m_pPages->m_pConfigurationPage;
-    if (!m_dlg.m_options.m_bAutoDetectAtStart) {
+    CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
+    if (!m_host.Options().m_bAutoDetectAtStart) {
         if (!Confirm(CConfirmDialog::MODE_AUTO_DETECT)) {
-            m_dlg.SetCommandButtons(true);
+            m_host.SetCommandButtons(true);
             return;
         }
         if (!pConfiguration->Rows().empty()) {
             const auto answer = CMessageBox::Show(
-                &m_dlg,
+                m_host.Window(),
                 QStringLiteral(
                     "If sensors are not detected then their existing configurations will be lost.\n"
                     "Do you wish to proceed to with auto-detection of sensors?"),
-                m_dlg.windowTitle(), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+                m_host.Window()->windowTitle(), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
                 QMessageBox::Question);
             if (answer != QMessageBox::Ok)
                 return;
         }
     }
+    if (!m_host.State().Request(ESessionState::Detecting))
+        return;
     pConfiguration->SetDirty(false);
-    m_dlg.SetCommandButtons(false);
-    m_dlg.m_pSheet->SetActivePage(0);
-    m_eRunning = WORKFLOW_AUTODETECT;
-    m_dlg.StartWorker([this] { m_pWorkflows->AutoDetectWorker(); });
+    m_host.SetCommandButtons(false);
+    m_host.Sheet().SetActivePage(0);
+    m_host.StartWorker([this] { m_pWorkflows->AutoDetectWorker(); });
 }
 
 void CWorkflowController::OnAutoDetectFinished(const CWindowEvent& event) {
-    if (m_eRunning != WORKFLOW_AUTODETECT)
+    if (Running() != WORKFLOW_AUTODETECT)
         return;
-    m_eRunning = WORKFLOW_NONE;
+    m_host.State().Request(ESessionState::Idle);
     const bool bDetected = event.W() != 0;
-    m_dlg.StopWorker(false);
-    CStartupOptions& options = m_dlg.m_options;
+    m_host.StopWorker(false);
+    CStartupOptions& options = m_host.Options();
     if (options.m_bExitAfterRun && !options.m_bRestoreAtStart) {
         FinishRun(bDetected);
         return;
     }
     const bool bAtStart = options.m_bAutoDetectAtStart;
-    if (!m_dlg.m_bConnected || m_dlg.m_bBaudChangeInProgress)
-        m_dlg.SetCommandButtons(false);
+    if (!m_host.State().IsConnected() || m_host.State().IsBaudChanging())
+        m_host.SetCommandButtons(false);
     else if (bDetected)
         Read(bAtStart ? READ_ALL : READ_AGAIN);
     else
-        m_dlg.SetCommandButtons(true);
-    if (m_dlg.m_bConnected)
-        m_dlg.m_pAutoDetect->setFocus();
+        m_host.SetCommandButtons(true);
+    if (m_host.State().IsConnected())
+        m_host.FocusControl(CWorkflowHost::CONTROL_AUTODETECT);
     options.m_bAutoDetectAtStart = false;
 }

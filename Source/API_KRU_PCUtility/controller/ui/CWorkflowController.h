@@ -16,8 +16,9 @@
 #include "controller/ui/CQueryController.h"
 #include "model/SENSORINFOSTRUCT.h"
 
-class CMainDlg;
+class CPageOwner;
 class CProbeWorkflows;
+class CWorkflowHost;
 class CPropertyPageBase;
 class CWindowEvent;
 struct REJECTEDITEMSSTRUCT;
@@ -32,7 +33,8 @@ public:
     enum EQuestionReason { REASON_EXIT, REASON_DISCONNECT, REASON_END_SESSION, REASON_OTHER };
     enum EWorkflow { WORKFLOW_NONE, WORKFLOW_READ, WORKFLOW_WRITE, WORKFLOW_AUTODETECT };
 
-    explicit CWorkflowController(CMainDlg& dlg);
+    // pageOwner: what the confirmation dialog reports to (the window's log, the APN page hooks).
+    CWorkflowController(CWorkflowHost& host, CPageOwner& pageOwner);
     ~CWorkflowController();
     CWorkflowController(const CWorkflowController&) = delete;
     CWorkflowController& operator=(const CWorkflowController&) = delete;
@@ -78,7 +80,10 @@ public:
     // "Yes" to the serial-number question: the read or the write runs again.
     void RepeatAfterSerialQuestion(int nMode);
 
-    EWorkflow Running() const { return m_eRunning; }
+    // The running workflow, as the session state says.
+    EWorkflow Running() const;
+    // Connected, and nothing but perhaps a sensor query runs.
+    bool MayStartWorkflow() const;
     // Some page or the address holds changes the probe has not received.
     bool AnyUnsaved() const;
     bool AddressIncluded() const { return m_bAddressIncluded; }
@@ -109,16 +114,20 @@ private:
     void FinishRun(bool bSucceeded);
     bool TakeDeferredSerialQuestion();
 
+public:
+    // An unattended run: "/exit" with a start-up job (detect, backup, restore).
+    bool UnattendedRun() const;
+
+private:
     void ReportRejected(const REJECTEDITEMSSTRUCT* pRejected, bool bSensors, bool bOutputs, bool bAfterWrite);
     void RememberId();
     void ShowMessage(const QString& text, int nIcon);
-    bool UnattendedRun() const;
     std::vector<CPropertyPageBase*> PageList() const;
 
-    CMainDlg& m_dlg;
+    CWorkflowHost& m_host;
+    CPageOwner& m_pageOwner;
     std::unique_ptr<CProbeWorkflows> m_pWorkflows;
     std::unique_ptr<CQueryController> m_pQueries;
-    EWorkflow m_eRunning = WORKFLOW_NONE;
 
     bool m_bAddressIncluded = false;
     std::uint16_t m_wNewAddress = 0;

@@ -1,0 +1,78 @@
+#include "controller/CSessionState.h"
+
+const char* CSessionState::Name(ESessionState eState) {
+    switch (eState) {
+    case ESessionState::NotConnected:
+        return "not connected";
+    case ESessionState::Connecting:
+        return "connecting";
+    case ESessionState::Idle:
+        return "idle";
+    case ESessionState::Reading:
+        return "reading";
+    case ESessionState::Writing:
+        return "writing";
+    case ESessionState::Detecting:
+        return "detecting";
+    case ESessionState::Querying:
+        return "querying";
+    case ESessionState::ChangingBaud:
+        return "changing baud";
+    case ESessionState::Disconnecting:
+        return "disconnecting";
+    }
+    return "?";
+}
+
+bool CSessionState::Allowed(ESessionState eFrom, ESessionState eTo) {
+    using enum ESessionState;
+    if (eFrom == eTo) {
+        return true;
+    }
+    switch (eFrom) {
+    case NotConnected:
+        return eTo == Connecting;
+    case Connecting:
+        // Connected, failed, or given up for exit.
+        return eTo == Idle || eTo == NotConnected || eTo == Disconnecting;
+    case Idle:
+        return eTo != NotConnected && eTo != Connecting;
+    case Reading:
+    case Writing:
+    case Detecting:
+    case Querying:
+    case ChangingBaud:
+        // A workflow ends into idle, or the connection ends under it. A query gives way to any
+        // other workflow the window starts.
+        return eTo == Idle || eTo == Disconnecting ||
+               (eFrom == Querying && eTo != NotConnected && eTo != Connecting);
+    case Disconnecting:
+        return eTo == NotConnected;
+    }
+    return false;
+}
+
+bool CSessionState::Request(ESessionState eNew) {
+    if (eNew == m_eState) {
+        return true;
+    }
+    if (!Allowed(m_eState, eNew)) {
+        return false;
+    }
+    const ESessionState eOld = m_eState;
+    m_eState = eNew;
+    for (const Observer& observer : m_observers) {
+        observer(eOld, eNew);
+    }
+    return true;
+}
+
+bool CSessionState::IsConnected() const {
+    return m_eState != ESessionState::NotConnected && m_eState != ESessionState::Connecting &&
+           m_eState != ESessionState::Disconnecting;
+}
+
+bool CSessionState::IsWorkflowRunning() const {
+    return m_eState == ESessionState::Reading || m_eState == ESessionState::Writing ||
+           m_eState == ESessionState::Detecting;
+}

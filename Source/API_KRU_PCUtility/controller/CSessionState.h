@@ -1,0 +1,72 @@
+#pragma once
+
+// The state of the window's session with a probe, in one place: what the window is doing (one
+// state), and what it knows of the connected probe (identity, classification, page-set decision,
+// the connect request it used). The window and the workflow classes read it and ask it to change;
+// observers hear every change, so the window's controls follow the state instead of a dozen flags.
+//
+// Window's thread only. No Qt: the transitions are plain rules that tests can check directly.
+
+#include <functional>
+#include <vector>
+
+#include "controller/CONNECTREQUESTSTRUCT.h"
+#include "controller/CPageSetPlan.h"
+#include "controller/PROBEIDENTITYSTRUCT.h"
+#include "model/PROBECLASSSTRUCT.h"
+
+enum class ESessionState {
+    NotConnected,
+    Connecting,
+    Idle, // connected, nothing running
+    Reading,
+    Writing,
+    Detecting,
+    Querying,
+    ChangingBaud,
+    Disconnecting,
+};
+
+class CSessionState {
+public:
+    using Observer = std::function<void(ESessionState eOld, ESessionState eNew)>;
+
+    ESessionState State() const { return m_eState; }
+    static const char* Name(ESessionState eState);
+
+    // Asks for a change of state; false, and nothing changes, when the rules do not allow it from
+    // the current state (asking for the current state is allowed and tells nobody).
+    bool Request(ESessionState eNew);
+    static bool Allowed(ESessionState eFrom, ESessionState eTo);
+
+    // A probe is connected (idle or running a workflow).
+    bool IsConnected() const;
+    bool IsConnecting() const { return m_eState == ESessionState::Connecting; }
+    bool IsIdle() const { return m_eState == ESessionState::Idle; }
+    bool IsBaudChanging() const { return m_eState == ESessionState::ChangingBaud; }
+    // Read, write or auto-detect runs.
+    bool IsWorkflowRunning() const;
+
+    // The connected probe (or the last one: the window shows the baud mode it was found with).
+    const PROBEIDENTITYSTRUCT& Identity() const { return m_identity; }
+    PROBEIDENTITYSTRUCT& Identity() { return m_identity; }
+    void SetIdentity(const PROBEIDENTITYSTRUCT& identity) { m_identity = identity; }
+    const PROBECLASSSTRUCT& ProbeClass() const { return m_probeClass; }
+    void SetProbeClass(const PROBECLASSSTRUCT& probeClass) { m_probeClass = probeClass; }
+    const PAGESETPLANSTRUCT& Plan() const { return m_plan; }
+    void SetPlan(const PAGESETPLANSTRUCT& plan) { m_plan = plan; }
+    // The request of the latest connect (kept after a disconnect: the window empties the ID box
+    // when it was empty at connect).
+    const CONNECTREQUESTSTRUCT& ConnectRequest() const { return m_request; }
+    void SetConnectRequest(const CONNECTREQUESTSTRUCT& request) { m_request = request; }
+
+    void AddObserver(Observer observer) { m_observers.push_back(std::move(observer)); }
+
+private:
+    ESessionState m_eState = ESessionState::NotConnected;
+    PROBEIDENTITYSTRUCT m_identity;
+    PROBECLASSSTRUCT m_probeClass;
+    PAGESETPLANSTRUCT m_plan;
+    CONNECTREQUESTSTRUCT m_request;
+    std::vector<Observer> m_observers;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the workflow and query controllers need from the window that hosts them: the shared
+// session state and options, the pages, the worker, and a few things only the window's own
+// controls can do. The main window implements it; the controllers never see the window's members.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+
+class CAddressField;
+class CMessagePoster;
+class CPageSet;
+class CProbeSession;
+class CPropertyPageBase;
+class CPropertySheetBase;
+class CSessionState;
+class QWidget;
+struct CControllerFlags;
+struct CStartupOptions;
+
+class CWorkflowHost {
+public:
+    // Controls the workflows may give the keyboard focus to.
+    enum EControl { CONTROL_READ = 1008, CONTROL_AUTODETECT = 1014 };
+
+    virtual ~CWorkflowHost() = default;
+
+    virtual CSessionState& State() = 0;
+    virtual CStartupOptions& Options() = 0;
+    virtual CControllerFlags& Flags() = 0;
+    virtual CProbeSession& Session() = 0;
+    virtual CMessagePoster& Poster() = 0;
+    virtual CPageSet& PageSet() = 0;
+    virtual CPropertySheetBase& Sheet() = 0;
+    virtual CAddressField& AddressField() = 0;
+    virtual QList<CPropertyPageBase*> Pages() const = 0;
+    // Parent of message boxes and dialogs.
+    virtual QWidget* Window() = 0;
+
+    virtual void Log(const QString& text) = 0;
+    virtual void SetProgress(const QString& text) = 0;
+
+    // Starts a worker (stopping a running query first); the periodic check pauses meanwhile.
+    virtual void StartWorker(std::function<void()> routine, bool bWaitCursor = true) = 0;
+    // Stops the worker and restores the cursor, the progress line and the periodic check.
+    virtual void StopWorker(bool bGently) = 0;
+    // Only the thread: waits for a stopped worker without touching the window's controls.
+    virtual void JoinWorker() = 0;
+    virtual void SetCommandButtons(bool bEnabled) = 0;
+    // Write To Probe follows the pages' unsaved changes.
+    virtual void RefreshWriteButton() = 0;
+
+    // The ID box: its text, and with a history its list too.
+    virtual void ShowLoggerId(const QString& strId, const QStringList* pHistory = nullptr) = 0;
+    // Gives the keyboard focus to one of the window's controls (EControl: its dialog item number).
+    virtual void FocusControl(int nControlId) = 0;
+
+    virtual void Disconnect() = 0;
+    // The serial-number question for a probe that changed under a read or a write.
+    virtual void AskAboutNewSerial(int nMode, const std::string& strNewSerial) = 0;
+    // An unattended run ends here: the exit code says whether it did its job.
+    virtual void FinishRun(bool bSucceeded) = 0;
+};

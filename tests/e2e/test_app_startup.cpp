@@ -7,40 +7,14 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "CChildProcess.h"
+#include "E2eSupport.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-const std::string kVendrix = VENDRIX_BIN_DIR "/vendrix";
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace e2etest;
 
 // Each test gets its own settings, runtime folder (single-instance lock) and files.
-class AppStartupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vendrix-e2e-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        fs::create_directories(dir / "runtime");
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
-        env = {{"QT_QPA_PLATFORM", "offscreen"},
-               {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
-               {"XDG_CONFIG_HOME", (dir / "config").string()},
-               {"HOME", dir.string()}};
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
-    std::map<std::string, std::string> env;
-};
+class AppStartupTest : public e2etest::CE2eTestBase {};
 
 TEST_F(AppStartupTest, HelpListsEveryOptionAndOpensNoWindow) {
     for (const char* helpArg : {"--help", "/?"}) {
@@ -86,9 +60,10 @@ TEST_F(AppStartupTest, HelpListsEveryOptionAndOpensNoWindow) {
 
 TEST_F(AppStartupTest, CommandLineErrorsAreLoggedAndTheSessionEndSignalsExitWithMinusOne) {
     for (int nSignal : {SIGTERM, SIGINT}) {
-        const fs::path log = dir / ("run" + std::to_string(nSignal) + ".log");
+        const fs::path logFile = dir / ("run" + std::to_string(nSignal) + ".log");
         CChildProcess app;
-        ASSERT_TRUE(app.Start(kVendrix, {"/retries:10", "/preamble:50,600", "/log:" + log.string()}, env));
+        ASSERT_TRUE(
+            app.Start(kVendrix, {"/retries:10", "/preamble:50,600", "/log:" + logFile.string()}, env));
         // The box is answered at once and the program keeps running.
         ASSERT_TRUE(app.WaitForOutput("[OK]", 15s)) << app.Err();
         std::this_thread::sleep_for(300ms);
@@ -96,7 +71,7 @@ TEST_F(AppStartupTest, CommandLineErrorsAreLoggedAndTheSessionEndSignalsExitWith
         app.Signal(nSignal);
         EXPECT_EQ(app.Wait(10s), 255) << app.Err();
 
-        const std::string text = ReadFile(log);
+        const std::string text = ReadFile(logFile);
         const auto box = text.find("Error on command-line: /RETRIES: valid range is 0..9 "
                                    "/PREAMBLE: valid range is 0..500 milliseconds\r\n");
         ASSERT_NE(box, std::string::npos) << text;
@@ -107,16 +82,16 @@ TEST_F(AppStartupTest, CommandLineErrorsAreLoggedAndTheSessionEndSignalsExitWith
 }
 
 TEST_F(AppStartupTest, LogFileIsAppendedByEveryRun) {
-    const fs::path log = dir / "append.log";
+    const fs::path logFile = dir / "append.log";
     for (int run = 0; run < 2; ++run) {
         CChildProcess app;
-        ASSERT_TRUE(
-            app.Start(kVendrix, {"/log:" + log.string(), "/port:/dev/ttyFAKE" + std::to_string(run)}, env));
+        ASSERT_TRUE(app.Start(kVendrix,
+                              {"/log:" + logFile.string(), "/port:/dev/ttyFAKE" + std::to_string(run)}, env));
         std::this_thread::sleep_for(800ms);
         app.Signal(SIGTERM);
         EXPECT_EQ(app.Wait(10s), 255) << app.Err();
     }
-    const std::string text = ReadFile(log);
+    const std::string text = ReadFile(logFile);
     EXPECT_NE(text.find("/port:/dev/ttyFAKE0"), std::string::npos) << text;
     EXPECT_NE(text.find("/port:/dev/ttyFAKE1"), std::string::npos) << text;
 }

@@ -13,74 +13,24 @@
 #include <thread>
 #include <unistd.h>
 
-#include "CChildProcess.h"
+#include "E2eSupport.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
+using namespace e2etest;
 using Clock = std::chrono::steady_clock;
 
-const std::string kVendrix = VENDRIX_BIN_DIR "/vendrix";
-const std::string kSim = VENDRIX_BIN_DIR "/vendrix-probe-sim";
 constexpr const char* kTimeoutQuestion = "Timeout occurred while";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool WaitForText(const fs::path& path, const std::string& text, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (ReadFile(path).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
-class LostPortTest : public ::testing::Test {
+class LostPortTest : public CE2eTestBase {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vendrix-faults-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        fs::create_directories(dir / "runtime");
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
-        env = {{"QT_QPA_PLATFORM", "offscreen"},
-               {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
-               {"XDG_CONFIG_HOME", (dir / "config").string()},
-               {"HOME", dir.string()}};
-        log = dir / "run.log";
-        link = dir / "SIMLINK";
-    }
-    void TearDown() override {
-        sim.reset();
-        fs::remove_all(dir);
-    }
-
-    // The simulator prints every request it receives (the tests wait for one before pulling the
-    // plug), at 9600 baud so that a full read takes long enough to be interrupted.
-    void StartSim(const std::string& profile = "logger") {
-        sim = std::make_unique<CChildProcess>();
-        ASSERT_TRUE(
-            sim->Start(kSim, {"--profile", std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + profile + ".json",
-                              "--link", link.string(), "--verbose"}));
-        ASSERT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
-    }
+    // The simulator prints every request it receives: the tests wait for one before pulling the plug.
+    void StartSim(const std::string& profile = "logger") { CE2eTestBase::StartSim({"--verbose"}, profile); }
     // The probe's end of the line goes away, as when a USB adapter is pulled out.
     void PullThePlug() {
         sim->Signal(SIGKILL);
         sim->Wait(5s);
     }
-
-    fs::path dir;
-    fs::path log;
-    fs::path link;
-    std::map<std::string, std::string> env;
-    std::unique_ptr<CChildProcess> sim;
 };
 
 TEST_F(LostPortTest, PortClosedWhileReadingAllPagesIsReportedAndDisconnectsWithoutATimeoutQuestion) {

@@ -9,22 +9,11 @@
 #include <sstream>
 #include <thread>
 
-#include "CChildProcess.h"
+#include "E2eSupport.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-const std::string kVendrix = VENDRIX_BIN_DIR "/vendrix";
-const std::string kSim = VENDRIX_BIN_DIR "/vendrix-probe-sim";
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace e2etest;
 
 // Position of the first logged request frame whose payload starts with the given bytes (hex with
 // blanks, as the protocol log writes them), or npos.
@@ -38,40 +27,7 @@ std::size_t RequestAt(const std::string& log, const std::string& payload, std::s
     return std::string::npos;
 }
 
-class UnattendedTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vendrix-unattended-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        fs::create_directories(dir / "runtime");
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
-        env = {{"QT_QPA_PLATFORM", "offscreen"},
-               {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
-               {"XDG_CONFIG_HOME", (dir / "config").string()},
-               {"HOME", dir.string()}};
-        log = dir / "run.log";
-        link = dir / "SIMLINK";
-    }
-    void TearDown() override {
-        sim.reset();
-        fs::remove_all(dir);
-    }
-
-    void StartSim(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {
-            "--profile", std::string(VENDRIX_SOURCE_DIR) + "/data/sim/logger.json", "--link", link.string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        sim = std::make_unique<CChildProcess>();
-        ASSERT_TRUE(sim->Start(kSim, args));
-        ASSERT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
-    }
-
-    fs::path dir;
-    fs::path log;
-    fs::path link;
-    std::map<std::string, std::string> env;
-    std::unique_ptr<CChildProcess> sim;
-};
+class UnattendedTest : public CE2eTestBase {};
 
 TEST_F(UnattendedTest, AutodetectAndExitDetectsTheSensorsAndEndsWithoutReading) {
     ASSERT_NO_FATAL_FAILURE(StartSim());

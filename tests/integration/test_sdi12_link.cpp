@@ -72,6 +72,14 @@ public:
             m_thread.join();
         }
     }
+    // The interface's end of the line goes away, as with an unplugged adapter.
+    void Vanish() {
+        Stop();
+        if (m_nFd >= 0) {
+            ::close(m_nFd);
+            m_nFd = -1;
+        }
+    }
     std::vector<std::string> Commands() {
         std::lock_guard lock(m_mutex);
         return m_commands;
@@ -276,6 +284,22 @@ TEST_F(Sdi12LinkTest, PortIsExclusiveAndFailuresLeaveNothingOpen) {
     EXPECT_FALSE(m_link.IsOpen());
     EXPECT_FALSE(m_link.Exchange("?!"));
     EXPECT_EQ(second.Open(m_interface.SlavePath()), 0) << second.LastError().strText; // free again
+}
+
+TEST_F(Sdi12LinkTest, ALostPortFailsEveryCommandAtOnceInsteadOfLookingLikeSilence) {
+    Start(Table({{"?!", "0\r\n"}, {"0I!", "013TORVAK  Tml-06A1zSN-0042\r\n"}}));
+    ASSERT_EQ(m_link.QueryAddress(), SDI12_OK);
+    EXPECT_FALSE(m_link.PortLost());
+
+    m_interface.Vanish();
+    const auto start = Clock::now();
+    EXPECT_EQ(m_link.QueryAddress(), SDI12_PORT_LOST);
+    // No three attempts with their read time-outs: the hang-up ends the exchange.
+    EXPECT_LT(Clock::now() - start, CSdi12Link::READ_BYTE_TIMEOUT);
+    EXPECT_TRUE(m_link.PortLost());
+    SDI12IDENTIFICATIONSTRUCT identification;
+    EXPECT_EQ(m_link.Identify(identification), SDI12_PORT_LOST);
+    EXPECT_EQ(m_target.Count("  0I!"), 0); // nothing more is sent to a port that is gone
 }
 
 TEST_F(Sdi12LinkTest, MissingAnswersAreRetriedThreeTimes) {

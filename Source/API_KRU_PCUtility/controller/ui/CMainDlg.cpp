@@ -559,8 +559,10 @@ void CMainDlg::OnPortLost() {
     }
     if (!m_state.IsConnected())
         return;
-    // Nothing can be said to a probe behind a port that is gone: no "dis", no time-out question.
+    // Nothing can be said to a probe behind a port that is gone: no "dis", no time-out question,
+    // and no periodic check while the message waits for its OK.
     m_flags.m_bSuppressTimeoutPrompt = true;
+    m_timer1.stop();
     const bool bUnattended = m_pWorkflow->UnattendedRun() || m_options.m_bExitAfterRun;
     CMessageBox::Show(this, text, windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
     Disconnect();

@@ -76,3 +76,9 @@ bool CSessionState::IsWorkflowRunning() const {
     return m_eState == ESessionState::Reading || m_eState == ESessionState::Writing ||
            m_eState == ESessionState::Detecting;
 }
+
+void CSessionState::SetDisplayName(const std::string& strIdentification) {
+    m_identity.strIdentification = strIdentification.size() > PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX
+                                       ? strIdentification.substr(0, PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX)
+                                       : strIdentification;
+}

@@ -7,7 +7,9 @@
 //
 // Window's thread only. No Qt: the transitions are plain rules that tests can check directly.
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "controller/CONNECTREQUESTSTRUCT.h"
@@ -51,6 +53,14 @@ public:
     const PROBEIDENTITYSTRUCT& Identity() const { return m_identity; }
     PROBEIDENTITYSTRUCT& Identity() { return m_identity; }
     void SetIdentity(const PROBEIDENTITYSTRUCT& identity) { m_identity = identity; }
+    // What changes of a connected probe: its capability bits, the display name classification gives
+    // it (cut to the identification's length), whether it is an XKRD probe, the address the probe
+    // now answers at and the baud rate in use.
+    void SetCapabilities(std::uint32_t dwCapabilities) { m_identity.dwCapabilities = dwCapabilities; }
+    void SetDisplayName(const std::string& strIdentification);
+    void SetXkrd(bool bXkrd) { m_identity.bXkrd = bXkrd; }
+    void SetAddress(std::uint16_t wAddress) { m_identity.wAddress = wAddress; }
+    void SetBaud(std::uint32_t dwBaud) { m_identity.dwBaud = dwBaud; }
     const PROBECLASSSTRUCT& ProbeClass() const { return m_probeClass; }
     void SetProbeClass(const PROBECLASSSTRUCT& probeClass) { m_probeClass = probeClass; }
     const PAGESETPLANSTRUCT& Plan() const { return m_plan; }

@@ -105,7 +105,11 @@ SIMANSWERSTRUCT CSensorCommands::OnSetConfig(Args args) {
         return SIMANSWERSTRUCT::Rej();
     }
     pSensor->byOpaque = written.byOpaque;
-    pSensor->fDepth = written.fDepth;
+    // A salinity sensor sits with its moisture sensor and keeps no depth of its own: writers send 0
+    // and the probe goes on reporting where the sensor is.
+    if (written.byKind != 2) {
+        pSensor->fDepth = written.fDepth;
+    }
     pSensor->wWater = written.wWater;
     pSensor->wAir = written.wAir;
     pSensor->fA = written.fA;

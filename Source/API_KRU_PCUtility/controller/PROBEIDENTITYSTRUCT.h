@@ -36,6 +36,11 @@ struct PROBEIDENTITYSTRUCT {
 
     std::uint32_t dwCapabilities = 0; // ECapability bits
 
+    // Production mode: the probe's QA string (SDI-12) or factory serial number (ZELP2), and whether
+    // the production dialog's serial number was given to the probe.
+    std::string strQaString;
+    bool bProductionAccepted = false;
+
     // The version field: "%d.%d.%d" from the first group (build = high byte * 256 + low byte), then
     // "\r\n%d.%d.%d" for each further group present. Empty when no group is present.
     std::string VersionText() const;

@@ -20,6 +20,7 @@
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CAboutDlg.h"
 #include "controller/ui/CAddressField.h"
+#include "controller/ui/CBackupRestoreController.h"
 #include "controller/ui/CHelpViewer.h"
 #include "controller/ui/CMainDlgLayout.h"
 #include "controller/ui/CNoticePresenter.h"
@@ -148,6 +149,10 @@ void CMainDlg::BuildControls() {
     connect(m_pRead, &QPushButton::clicked, this, &CMainDlg::OnReadButton);
     connect(m_pWrite, &QPushButton::clicked, this, &CMainDlg::OnWriteButton);
     connect(m_pAutoDetect, &QPushButton::clicked, this, &CMainDlg::OnAutoDetectButton);
+    connect(m_pBackup, &QPushButton::clicked, this,
+            [this] { m_pWorkflow->BackupRestore().OnBackupButton(); });
+    connect(m_pRestore, &QPushButton::clicked, this,
+            [this] { m_pWorkflow->BackupRestore().OnRestoreButton(); });
     connect(m_pHelp, &QPushButton::clicked, this, &CMainDlg::ShowHelp);
     connect(m_pBaud, &QComboBox::activated, this, &CMainDlg::OnBaudSelected);
     connect(m_pPort, &QComboBox::activated, this,
@@ -421,9 +426,8 @@ void CMainDlg::SetCommandButtons(bool bEnabled) {
     const bool bIdle = bEnabled && m_state.IsConnected() && !m_state.IsBaudChanging();
     m_pRead->setEnabled(bIdle);
     m_pAutoDetect->setEnabled(bIdle && !m_state.Identity().bSdi12);
-    // Backup and restore come with their own workflow.
-    m_pBackup->setEnabled(false);
-    m_pRestore->setEnabled(false);
+    m_pBackup->setEnabled(bIdle);
+    m_pRestore->setEnabled(bIdle);
     m_pAddress->setEnabled(bIdle);
     // A baud change would end the worker of a running workflow.
     m_pBaud->setEnabled(!m_options.m_bBaudLocked && (bIdle || !m_state.IsConnected()));
@@ -508,6 +512,7 @@ void CMainDlg::OnConnect() {
     request.settings.nIdentPreambleMs = m_options.m_nIdentPreamble;
     request.settings.nPreambleMs = m_options.m_nPreamble;
     request.bProductionMode = m_options.m_bProductionMode;
+    m_pWorkflow->BackupRestore().PrepareProductionConnect(request);
     m_state.SetConnectRequest(request);
 
     StartWorker([this, request] { m_pSession->ConnectWorker(request); });
@@ -858,6 +863,9 @@ void CMainDlg::Disconnect() {
     const bool bWasConnected = m_state.IsConnected();
     if (m_state.State() == ESessionState::Disconnecting)
         return; // already on its way (a session end while the goodbye is being sent)
+    // A production probe is backed up (and given its group ID) before it goes.
+    if (bWasConnected && !m_state.IsWorkflowRunning())
+        m_pWorkflow->BackupRestore().BeforeDisconnect(m_flags.m_bAbort);
     m_flags.m_bSuppressTimeoutPrompt = true;
     m_timer1.stop();
     const bool bWasAborting = m_flags.m_bAbort;

@@ -17,6 +17,7 @@
 #include "controller/READREQUESTSTRUCT.h"
 #include "controller/REJECTEDITEMSSTRUCT.h"
 #include "controller/ui/CAddressField.h"
+#include "controller/ui/CBackupRestoreController.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CPageTransfer.h"
@@ -61,7 +62,8 @@ private:
 
 CWorkflowController::CWorkflowController(CWorkflowHost& host, CPageOwner& pageOwner)
     : m_host(host), m_pageOwner(pageOwner), m_pWorkflows(std::make_unique<CProbeWorkflows>(host.Session())),
-      m_pQueries(std::make_unique<CQueryController>(host, *this)) {}
+      m_pQueries(std::make_unique<CQueryController>(host, *this)),
+      m_pBackupRestore(std::make_unique<CBackupRestoreController>(host, *this)) {}
 
 bool CWorkflowController::MayStartWorkflow() const {
     // A sensor query gives way to any workflow the user starts.
@@ -160,18 +162,31 @@ bool CWorkflowController::Confirm(int nMode) {
 }
 
 bool CWorkflowController::AskUnsavedChanges(EQuestionReason eReason) {
-    if (m_host.State().IsConnecting() || !m_host.State().IsConnected() || m_host.Options().m_bExitAfterRun)
+    if (m_host.State().IsConnecting() || !m_host.State().IsConnected())
         return true;
-    switch (eReason) {
-    case REASON_EXIT:
-        return Confirm(CConfirmDialog::MODE_CLOSING_UTILITY);
-    case REASON_DISCONNECT:
-        return Confirm(CConfirmDialog::MODE_DISCONNECTING);
-    case REASON_END_SESSION:
-        return Confirm(CConfirmDialog::MODE_WINDOWS_CLOSING);
-    default:
-        return Confirm(CConfirmDialog::MODE_LOSE_CHANGES);
+    if (!m_host.Options().m_bExitAfterRun) {
+        bool bAgreed = true;
+        switch (eReason) {
+        case REASON_EXIT:
+            bAgreed = Confirm(CConfirmDialog::MODE_CLOSING_UTILITY);
+            break;
+        case REASON_DISCONNECT:
+            bAgreed = Confirm(CConfirmDialog::MODE_DISCONNECTING);
+            break;
+        case REASON_END_SESSION:
+            bAgreed = Confirm(CConfirmDialog::MODE_WINDOWS_CLOSING);
+            break;
+        default:
+            bAgreed = Confirm(CConfirmDialog::MODE_LOSE_CHANGES);
+            break;
+        }
+        if (!bAgreed)
+            return false;
     }
+    // A production probe about to leave: the group ID is written only after every step was done.
+    if (eReason == REASON_EXIT || eReason == REASON_DISCONNECT)
+        return m_pBackupRestore->AskProductionComplete();
+    return true;
 }
 
 // ---- connection ----
@@ -183,6 +198,7 @@ void CWorkflowController::OnConnected() {
     m_bEquationDApplied = false;
     m_aKeptSensorEdits.clear();
     m_nDeferredSerialMode = -1;
+    m_bConnectRestorePending = m_host.Options().m_bRestoreAfterConnect;
 
     // Pages that hold a part of the probe's configuration can be read from this probe.
     for (CPropertyPageBase* pPage : PageList()) {
@@ -510,9 +526,40 @@ void CWorkflowController::RunStartupSteps() {
     CStartupOptions& options = m_host.Options();
     const bool bDetectionAsked = options.m_bAutoDetectAtStart;
     options.m_bAutoDetectAtStart = false;
+    if (m_bConnectRestorePending) {
+        // Loaded only: the user looks at the values and writes them.
+        m_bConnectRestorePending = false;
+        m_pBackupRestore->RestoreFromFile(m_pBackupRestore->RestorePathOf(options.m_strConnectRestoreFile));
+    }
+    if (options.m_bBackupAtStart) {
+        options.m_bBackupAtStart = false;
+        const bool bSaved = m_pBackupRestore->Backup(options.m_strBackupRestoreFile);
+        if (options.m_bExitAfterRun)
+            FinishRun(bSaved);
+        return;
+    }
+    if (options.m_bRestoreAtStart) {
+        const QString path = m_pBackupRestore->RestorePathOf(options.m_strBackupRestoreFile);
+        if (!m_pBackupRestore->RestoreFromFile(path) || !WriteRestored()) {
+            options.m_bRestoreAtStart = false;
+            if (options.m_bExitAfterRun)
+                FinishRun(false);
+        }
+        return;
+    }
     // The detection asked for cannot run over SDI-12; a run that was to end after it has failed.
-    if (bDetectionAsked && options.m_bExitAfterRun && !options.m_bBackupAtStart && !options.m_bRestoreAtStart)
+    if (bDetectionAsked && options.m_bExitAfterRun)
         FinishRun(false);
+}
+
+bool CWorkflowController::WriteRestored() {
+    m_host.Log(QStringLiteral("[Write To Probe]"));
+    // The address goes only when the restored file changed it.
+    CAddressField& field = m_host.AddressField();
+    std::uint16_t wAddress = field.ProbeAddress();
+    m_bAddressIncluded = field.Changed() && field.Parse(field.Edit()->text(), wAddress);
+    m_wNewAddress = m_bAddressIncluded && wAddress != field.ProbeAddress() ? wAddress : 0;
+    return StartWrite();
 }
 
 void CWorkflowController::FinishRun(bool bSucceeded) {
@@ -614,6 +661,7 @@ bool CWorkflowController::StartWrite() {
 void CWorkflowController::StartWriteWorker(WRITEREQUESTSTRUCT request) {
     m_lastWrite = std::move(request);
     m_abyWrittenSensors.clear();
+    m_bOutputsRejected = false;
     if (!m_host.State().Request(ESessionState::Writing)) {
         m_host.SetCommandButtons(m_host.State().IsIdle());
         return;
@@ -666,7 +714,7 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
         options.m_bRestoreAtStart = false;
         // Nobody is there to look at a restore that did not go through: the run ends as failed.
         if (options.m_bExitAfterRun) {
-            FinishRun(bSensorsOk && bAddressOk);
+            FinishRun(bSensorsOk && bAddressOk && !m_bOutputsRejected);
             return;
         }
     }
@@ -680,6 +728,8 @@ void CWorkflowController::OnOutputsWritten(const CWindowEvent& event) {
         return;
     if (event.W() != 0)
         pOutputs->SetDirty(false);
+    else
+        m_bOutputsRejected = true;
     pOutputs->ClearWriteList();
     ReportRejected(event.PayloadAs<REJECTEDITEMSSTRUCT>(), false, true, true);
 }

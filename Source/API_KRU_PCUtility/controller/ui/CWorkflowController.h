@@ -16,6 +16,7 @@
 #include "controller/ui/CQueryController.h"
 #include "model/SENSORINFOSTRUCT.h"
 
+class CBackupRestoreController;
 class CPageOwner;
 class CProbeWorkflows;
 class CWorkflowHost;
@@ -90,6 +91,8 @@ public:
     int SensorCount() const { return m_nSensorCount; }
     const QString& IdText() const { return m_strIdText; }
     CProbeWorkflows& Workflows() { return *m_pWorkflows; }
+    // Backup Configuration, Restore Configuration and the production steps.
+    CBackupRestoreController& BackupRestore() { return *m_pBackupRestore; }
 
 private:
     void OnReadFinished(const CWindowEvent& event);
@@ -113,6 +116,9 @@ private:
     void RunStartupSteps();
     void FinishRun(bool bSucceeded);
     bool TakeDeferredSerialQuestion();
+    // The unattended restore: the restored values are written without a confirmation; false when
+    // nothing could be started.
+    bool WriteRestored();
 
 public:
     // An unattended run: "/exit" with a start-up job (detect, backup, restore).
@@ -128,6 +134,9 @@ private:
     CPageOwner& m_pageOwner;
     std::unique_ptr<CProbeWorkflows> m_pWorkflows;
     std::unique_ptr<CQueryController> m_pQueries;
+    std::unique_ptr<CBackupRestoreController> m_pBackupRestore;
+    bool m_bConnectRestorePending = false; // "/connectrestorecfg:" after the connection's first read
+    bool m_bOutputsRejected = false;       // the last write's outputs were not all taken
 
     bool m_bAddressIncluded = false;
     std::uint16_t m_wNewAddress = 0;

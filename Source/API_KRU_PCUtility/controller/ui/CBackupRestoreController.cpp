@@ -1,0 +1,457 @@
+#include "controller/ui/CBackupRestoreController.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <thread>
+#include <unistd.h>
+
+#include "app/CStartupOptions.h"
+#include "app/ui/CMessageBox.h"
+#include "app/ui/CSettingsStore.h"
+#include "controller/CBackupRestore.h"
+#include "controller/CControllerFlags.h"
+#include "controller/CFailureText.h"
+#include "controller/CONNECTREQUESTSTRUCT.h"
+#include "controller/CProbeSession.h"
+#include "controller/CSessionState.h"
+#include "controller/ui/CAddressField.h"
+#include "controller/ui/CPageSet.h"
+#include "controller/ui/CTmlProdDialog.h"
+#include "controller/ui/CWorkflowController.h"
+#include "controller/ui/CWorkflowHost.h"
+#include "framework/CConfirmDialog.h"
+#include "model/CConfigurationReader.h"
+#include "model/CConfigurationWriter.h"
+#include "model/CNormalisationCheck.h"
+#include "pages/CAnalogOPPage.h"
+#include "pages/CClockPage.h"
+#include "pages/CConfigurationPage.h"
+#include "pages/CKavriPage.h"
+#include "pages/CModbusPage.h"
+#include "pages/CPowerPage.h"
+#include "pages/CSensorTestList.h"
+#include "pages/CSensorTestPage.h"
+#include "sdi12/CSdi12Link.h"
+#include "telemetry/ui/CLoggerPage.h"
+#include "telemetry/ui/CNetworkPage.h"
+
+namespace {
+CBackupRestoreController::CHOOSERSSTRUCT& Choosers() {
+    static CBackupRestoreController::CHOOSERSSTRUCT choosers;
+    return choosers;
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Loads a file's record into a record page as an edit: the baseline stays what the probe holds.
+template <typename TPage, typename TValue, typename TSetter>
+void LoadInto(TPage* pPage, const std::optional<TValue>& value, TSetter set) {
+    if (!pPage || !value || !pPage->IsPageEnabled())
+        return;
+    auto record = pPage->Record();
+    set(record, *value);
+    pPage->SetRecord(record);
+}
+} // namespace
+
+CBackupRestoreController::CBackupRestoreController(CWorkflowHost& host, CWorkflowController& workflow)
+    : m_host(host), m_workflow(workflow) {
+    m_host.Session().SetProductionHooks(&m_productionSteps);
+}
+
+CBackupRestoreController::~CBackupRestoreController() {
+    m_host.Session().SetProductionHooks(nullptr);
+}
+
+bool CBackupRestoreController::ProductionAccepted() const {
+    return m_bAccepted && m_host.State().Identity().bProductionAccepted;
+}
+
+void CBackupRestoreController::SetChoosers(const CHOOSERSSTRUCT& choosers) {
+    Choosers() = choosers;
+}
+
+void CBackupRestoreController::Message(const QString& text, int nIcon) {
+    CMessageBox::Show(m_host.Window(), text, m_host.Window()->windowTitle(), QMessageBox::Ok, QMessageBox::Ok,
+                      static_cast<QMessageBox::Icon>(nIcon));
+}
+
+QString CBackupRestoreController::BackupFolder() const {
+    const std::string& strOnce = m_host.Options().m_strBackupDir;
+    return strOnce.empty() ? CSettingsStore::BackupPath() : Q(strOnce);
+}
+
+QString CBackupRestoreController::RestoreFolder() const {
+    const std::string& strOnce = m_host.Options().m_strRestoreDir;
+    return strOnce.empty() ? CSettingsStore::RestorePath() : Q(strOnce);
+}
+
+QString CBackupRestoreController::RestorePathOf(const std::string& strFile) const {
+    return Q(CBackupRestore::InFolder(RestoreFolder().toStdString(), strFile));
+}
+
+QString CBackupRestoreController::DefaultName() const {
+    const PROBEIDENTITYSTRUCT& identity = m_host.State().Identity();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return Q(CBackupRestore::DefaultName(identity.strIdentification, identity.strSerialNumber,
+                                         m_host.Options().m_bProductionMode, identity.strQaString, local));
+}
+
+bool CBackupRestoreController::ValidatePages() {
+    for (CPropertyPageBase* pPage : m_host.Pages())
+        if (!pPage->Validate())
+            return false;
+    return true;
+}
+
+void CBackupRestoreController::OnBackupButton() {
+    m_host.Log(QStringLiteral("[Backup Configuration]"));
+    if (m_workflow.MayStartWorkflow())
+        Backup();
+}
+
+bool CBackupRestoreController::ProductionBackup() {
+    return Backup((DefaultName() + QStringLiteral(".cfg")).toStdString());
+}
+
+bool CBackupRestoreController::Backup(const std::string& strFile) {
+    if (!ValidatePages())
+        return false;
+    const QString folder = BackupFolder();
+    if (!folder.isEmpty() && QDir(folder).exists())
+        QDir::setCurrent(folder);
+
+    QString path;
+    if (!strFile.empty()) {
+        path = Q(CBackupRestore::InFolder(folder.toStdString(), strFile));
+    } else if (ProductionAccepted()) {
+        // A production line saves every probe under its own name, without a question.
+        path = Q(CBackupRestore::InFolder(folder.toStdString(),
+                                          (DefaultName() + QStringLiteral(".cfg")).toStdString()));
+    } else {
+        const QString name = DefaultName();
+        if (Choosers().saveFile) {
+            path = Choosers().saveFile(folder, name);
+        } else if (!CMessageBox::IsHeadless()) {
+            path = QFileDialog::getSaveFileName(
+                m_host.Window(), QStringLiteral("Backup Configuration"), QDir(folder).filePath(name),
+                QString::fromLatin1(BACKUP_FILE_FILTER), nullptr, QFileDialog::DontUseNativeDialog);
+        }
+        if (path.isEmpty())
+            return false;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".") + QString::fromLatin1(BACKUP_FILE_EXTENSION);
+        CSettingsStore::SetBackupPath(QFileInfo(path).absolutePath());
+        m_host.Options().m_strBackupDir.clear();
+    }
+
+    const bool bPeriodic = m_host.Flags().m_bPeriodicCheck;
+    m_host.Flags().m_bPeriodicCheck = false;
+    m_workflow.StopQuery();
+    m_host.SetCommandButtons(false);
+    const bool bSaved = Save(path);
+    m_host.Flags().m_bPeriodicCheck = bPeriodic;
+    m_host.SetCommandButtons(true);
+    return bSaved;
+}
+
+bool CBackupRestoreController::Save(QString strPath) {
+    const CPageSet& pages = m_host.PageSet();
+    const PROBEIDENTITYSTRUCT& identity = m_host.State().Identity();
+    BACKUPSOURCESTRUCT source;
+    source.aRows = pages.m_pConfigurationPage->Rows();
+    source.bTamlet = identity.bTamlet;
+    source.bDuonOrKavri = m_host.State().Plan().bDuon || m_host.State().Plan().bKavri;
+    source.dwOutputType = m_host.State().ProbeClass().dwOutputType;
+    source.probe.nAddress = identity.wAddress;
+    source.probe.strSerial = identity.strSerialNumber;
+    PROBECONFIGSTRUCT& values = source.values;
+    if (pages.m_pAnalogOPPage) {
+        values.outputs = pages.m_pAnalogOPPage->Record();
+        values.outputs.bPresent = true;
+    }
+    if (pages.m_pPowerPage) {
+        values.power = pages.m_pPowerPage->Record();
+        values.power.bPresent = true;
+    }
+    if (pages.m_pClockPage) {
+        values.clock = pages.m_pClockPage->Record();
+        values.clock.bPresent = true;
+        // An interval never read would be saved as 0, which no probe takes back.
+        source.bIntervalSupported = pages.m_pClockPage->IntervalSupported() && values.clock.bIntervalRead;
+    }
+    if (pages.m_pModbusPage) {
+        values.modbus = pages.m_pModbusPage->Record();
+        values.modbus.bPresent = true;
+    }
+    if (pages.m_pLoggerPage) {
+        values.logger = pages.m_pLoggerPage->Record();
+        values.logger.bPresent = true;
+    }
+    if (pages.m_pNetworkPage) {
+        values.network = pages.m_pNetworkPage->Record();
+        values.network.bPresent = true;
+    }
+    if (pages.m_pKavriPage) {
+        values.inputs = pages.m_pKavriPage->Record();
+        values.inputs.bPresent = true;
+    }
+    const CONFIGFILESTRUCT config = CBackupRestore::Collect(source);
+
+    for (;;) {
+        const QFileInfo info(strPath);
+        const QString folder = info.absolutePath();
+        // The temporary goes beside the target, so the folder itself must take new files.
+        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 &&
+            (errno == EACCES || errno == EPERM)) {
+            const QString title = Q(CFailureText::Format(BACKUP_ACCESS_DENIED_TEXT, {folder.toStdString()}));
+            m_host.Log(title);
+            QString chosen;
+            if (Choosers().folder)
+                chosen = Choosers().folder(title, folder);
+            else if (!CMessageBox::IsHeadless())
+                chosen = QFileDialog::getExistingDirectory(m_host.Window(), title, folder,
+                                                           QFileDialog::ShowDirsOnly |
+                                                               QFileDialog::DontUseNativeDialog);
+            if (chosen.isEmpty()) {
+                m_host.Log(QStringLiteral("The configuration was not backed up: no folder was chosen."));
+                return false;
+            }
+            QDir::setCurrent(chosen);
+            strPath = QDir(chosen).filePath(info.fileName());
+            continue;
+        }
+        CConfigurationWriter writer;
+        if (!writer.Save(QFile::encodeName(info.absoluteFilePath()).toStdString(), config)) {
+            const QString reason = Q(writer.ErrorText());
+            m_host.Log(QStringLiteral("Backup to %1 failed: %2").arg(info.absoluteFilePath(), reason));
+            Message(reason, QMessageBox::Warning);
+            return false;
+        }
+        CSettingsStore::SetBackupPath(folder);
+        m_host.Options().m_strBackupDir.clear();
+        m_host.Log(QStringLiteral("Configuration backed up to ") + info.absoluteFilePath());
+        return true;
+    }
+}
+
+void CBackupRestoreController::OnRestoreButton() {
+    m_host.Log(QStringLiteral("[Restore Configuration]"));
+    if (!m_workflow.MayStartWorkflow())
+        return;
+    if (!m_workflow.Confirm(CConfirmDialog::MODE_READ_FILE)) {
+        m_host.SetCommandButtons(true);
+        return;
+    }
+    const QString folder = RestoreFolder();
+    if (!folder.isEmpty() && QDir(folder).exists())
+        QDir::setCurrent(folder);
+    QString path;
+    if (Choosers().openFile)
+        path = Choosers().openFile(folder);
+    else if (!CMessageBox::IsHeadless())
+        path = QFileDialog::getOpenFileName(m_host.Window(), QStringLiteral("Restore Configuration"), folder,
+                                            QString::fromLatin1(BACKUP_FILE_FILTER), nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    const bool bPeriodic = m_host.Flags().m_bPeriodicCheck;
+    if (!path.isEmpty()) {
+        m_host.Flags().m_bPeriodicCheck = false;
+        m_workflow.StopQuery();
+        m_host.SetCommandButtons(false);
+        CSettingsStore::SetRestorePath(QFileInfo(path).absolutePath());
+        m_host.Options().m_strRestoreDir.clear();
+        RestoreFromFile(path);
+    }
+    m_host.Flags().m_bPeriodicCheck = bPeriodic;
+    m_host.SetCommandButtons(true);
+}
+
+bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
+    const CPageSet& pages = m_host.PageSet();
+    const PAGESETPLANSTRUCT& plan = m_host.State().Plan();
+    const PROBEIDENTITYSTRUCT& identity = m_host.State().Identity();
+    m_host.Log(QStringLiteral("Restoring the configuration from ") + strPath);
+
+    const MODBUSSETTINGSSTRUCT* pModbus =
+        pages.m_pModbusPage ? &pages.m_pModbusPage->Record().settings : nullptr;
+    const INTERNETSETTINGSSTRUCT* pInternet =
+        pages.m_pLoggerPage ? &pages.m_pLoggerPage->Record().settings : nullptr;
+    const NETWORKSETTINGSSTRUCT* pNetwork =
+        pages.m_pNetworkPage ? &pages.m_pNetworkPage->Record().settings : nullptr;
+    const KAVRISETTINGSSTRUCT* pKavri = pages.m_pKavriPage ? &pages.m_pKavriPage->Record().settings : nullptr;
+    CConfigurationReader reader(pModbus, pInternet, pNetwork, pKavri, plan.bOvin, plan.bVOR);
+    const bool bLoaded = reader.Load(QFile::encodeName(strPath).toStdString());
+    for (const std::string& line : reader.LogLines())
+        m_host.Log(Q(line));
+    if (!bLoaded) {
+        const QString reason = Q(reader.ErrorText());
+        m_host.Log(QStringLiteral("The configuration was not restored: ") + reason);
+        Message(reason, QMessageBox::Warning);
+        pages.m_pConfigurationPage->UpdateControls(false);
+        return false;
+    }
+    const CONFIGFILESTRUCT file = reader.Configuration();
+
+    RESTORETARGETSTRUCT target;
+    target.bOutputsPage = pages.m_pAnalogOPPage && pages.m_pAnalogOPPage->IsPageEnabled();
+    target.dwOutputType = m_host.State().ProbeClass().dwOutputType;
+    target.nProbeSensorCount = m_workflow.SensorCount();
+    target.bTamletOrXkrd = identity.bTamlet || identity.bXkrd;
+    target.nProbeAddress = identity.wAddress;
+    target.strProbeSerial = identity.strSerialNumber;
+    const RESTOREPLANSTRUCT restore = CBackupRestore::PlanRestore(file, target);
+
+    bool bOutputs = restore.bLoadOutputs;
+    if (restore.bAskOutputType)
+        bOutputs = CMessageBox::Show(m_host.Window(), QString::fromLatin1(RESTORE_OUTPUT_TYPE_TEXT),
+                                     m_host.Window()->windowTitle(), QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes;
+    if (bOutputs)
+        pages.m_pAnalogOPPage->SetOutputs(file.aOutputs);
+
+    if (!file.aSensors.empty())
+        pages.m_pConfigurationPage->ApplyFileSensors(file.aSensors);
+    if (restore.bSensorCountNotice)
+        Message(QString::asprintf(RESTORE_SENSOR_COUNT_TEXT, restore.nFileSensors, restore.nProbeSensors),
+                QMessageBox::Information);
+
+    LoadInto(pages.m_pClockPage, file.clockInterval,
+             [](auto& record, const CLOCKINTERVALSTRUCT& value) { record.interval = value; });
+    LoadInto(pages.m_pModbusPage, file.modbus,
+             [](auto& record, const auto& value) { record.settings = value; });
+    LoadInto(pages.m_pLoggerPage, file.internet,
+             [](auto& record, const auto& value) { record.settings = value; });
+    LoadInto(pages.m_pNetworkPage, file.network,
+             [](auto& record, const auto& value) { record.settings = value; });
+    LoadInto(pages.m_pKavriPage, file.kavri,
+             [](auto& record, const auto& value) { record.settings = value; });
+    const bool bLowerThreshold = plan.bDuon || plan.bKavri;
+    LoadInto(pages.m_pPowerPage, file.supply,
+             [bLowerThreshold](auto& record, const SUPPLYSETTINGSSTRUCT& value) {
+                 const auto keep = record.supply.bLowerThreshold;
+                 record.supply = value;
+                 if (!bLowerThreshold)
+                     record.supply.bLowerThreshold = keep;
+             });
+    LoadInto(pages.m_pPowerPage, file.powerLog,
+             [](auto& record, const POWERLOGSETTINGSSTRUCT& value) { record.logFlags = value; });
+
+    if (restore.bTakeAddress) {
+        CAddressField& field = m_host.AddressField();
+        field.Edit()->setText(field.Text(static_cast<std::uint16_t>(restore.nAddress)));
+        field.SetChanged(restore.bAddressChanged);
+    }
+    if (restore.bSerialWarning)
+        Message(QString::fromLatin1(RESTORE_SERIAL_TEXT), QMessageBox::Warning);
+
+    pages.m_pConfigurationPage->CheckNormalised();
+    pages.m_pConfigurationPage->UpdateControls(false);
+    m_host.RefreshWriteButton();
+    return true;
+}
+
+// ---- production ----
+
+bool CBackupRestoreController::PrepareProductionConnect(CONNECTREQUESTSTRUCT& request) {
+    m_bChecksPassed = false;
+    if (!m_host.Options().m_bProductionMode)
+        return true;
+    CTmlProdDialog dialog(m_bHalomet, m_host.Window());
+    m_bAccepted = dialog.Run();
+    if (m_bAccepted) {
+        m_bHalomet = dialog.Halomet();
+        m_strProductionSerial = CBackupRestore::ProductionSerial(dialog.Serial().toStdString());
+        m_host.Log(QStringLiteral("Production serial number: ") + Q(m_strProductionSerial));
+    }
+    request.bProductionAccepted = m_bAccepted;
+    request.strProductionSerial = m_bAccepted ? m_strProductionSerial : std::string();
+    request.bHalomet = m_bHalomet;
+    return true;
+}
+
+bool CBackupRestoreController::AskProductionComplete() {
+    m_bChecksPassed = false;
+    const CStartupOptions& options = m_host.Options();
+    if (!options.m_bProductionMode || !m_host.State().IsConnected() || !m_host.State().Identity().bTamlet ||
+        options.m_qwProductionGroupId == ~std::uint64_t{0})
+        return true;
+    const CPageSet& pages = m_host.PageSet();
+    CBackupRestore::PRODUCTIONSTATESTRUCT state;
+    state.bSensorTestPage = pages.m_pSensorTestPage != nullptr;
+    state.strIdentification = m_host.State().Identity().strIdentification;
+    state.aRows = pages.m_pConfigurationPage->Rows();
+    if (pages.m_pSensorTestPage) {
+        const CSensorTestList& list = *pages.m_pSensorTestPage->List();
+        for (int nRow = 0; nRow < list.SensorRowCount(); ++nRow) {
+            if (const SENSORINFOSTRUCT* pSensor = list.Sensor(nRow)) {
+                state.aTestedSensors.push_back(*pSensor);
+                bool bOk = false;
+                const float fValue = list.ItemText(nRow, CSensorTestList::COLUMN_CALIBRATED).toFloat(&bOk);
+                state.afCalibrated.push_back(bOk ? fValue : std::nanf(""));
+            }
+        }
+    }
+    const CNormalisationCheck check(options.m_normalRanges, options.m_normalSpans, options.m_sfRanges);
+    m_bChecksPassed = CBackupRestore::ProductionChecksPass(state, check, options.m_calibratedRanges);
+    if (m_bChecksPassed)
+        return true;
+    return CMessageBox::Show(m_host.Window(), QString::fromLatin1(PRODUCTION_NOT_COMPLETED_TEXT),
+                             m_host.Window()->windowTitle(), QMessageBox::Ok | QMessageBox::Cancel,
+                             QMessageBox::Ok, QMessageBox::Question) == QMessageBox::Ok;
+}
+
+void CBackupRestoreController::BeforeDisconnect(bool bAborting) {
+    const CStartupOptions& options = m_host.Options();
+    if (!options.m_bProductionMode || !m_host.State().IsConnected())
+        return;
+    m_workflow.StopQuery();
+    m_host.JoinWorker();
+    if (ProductionAccepted())
+        ProductionBackup();
+    const std::uint64_t qwGroupId = options.m_qwProductionGroupId;
+    if (!m_host.State().Identity().bTamlet || !m_host.State().Identity().bSdi12 ||
+        qwGroupId == ~std::uint64_t{0} || !m_bChecksPassed || bAborting) {
+        if (qwGroupId != ~std::uint64_t{0} && m_host.State().Identity().bTamlet)
+            m_host.Log(QStringLiteral("Group ID not written: the production steps were not completed."));
+        return;
+    }
+    m_host.SetProgress(QStringLiteral("Setting Group ID"));
+    // The write runs beside the window's thread, which keeps repainting and logging meanwhile.
+    std::atomic<bool> bDone{false};
+    ESdi12Result eResult = SDI12_NO_ANSWER;
+    CSdi12Link& link = m_host.Session().Sdi12();
+    std::thread worker([&] {
+        eResult = link.SetGroupId(qwGroupId);
+        bDone = true;
+    });
+    QEventLoop wait;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (bDone)
+            wait.quit();
+    });
+    poll.start(1);
+    if (!bDone)
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    m_host.SetProgress(QString());
+    if (eResult != SDI12_OK) {
+        m_host.Log(QStringLiteral("Error setting Group ID"));
+        Message(QStringLiteral("Error setting Group ID"), QMessageBox::Warning);
+    } else {
+        m_host.Log(QStringLiteral("Group ID set: ") + QString::number(qwGroupId));
+    }
+}

@@ -6,8 +6,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTimer>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -429,23 +427,16 @@ void CBackupRestoreController::BeforeDisconnect(bool bAborting) {
         return;
     }
     m_host.SetProgress(QStringLiteral("Setting Group ID"));
-    // The write runs beside the window's thread, which keeps repainting and logging meanwhile.
-    std::atomic<bool> bDone{false};
+    // The write runs beside the window's thread, which keeps repainting and logging meanwhile; the
+    // write's end is an event that ends the wait (queued, so an end before exec() is not lost).
     ESdi12Result eResult = SDI12_NO_ANSWER;
     CSdi12Link& link = m_host.Session().Sdi12();
+    QEventLoop wait;
     std::thread worker([&] {
         eResult = link.SetGroupId(qwGroupId);
-        bDone = true;
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    QEventLoop wait;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-        if (bDone)
-            wait.quit();
-    });
-    poll.start(1);
-    if (!bDone)
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     m_host.SetProgress(QString());
     if (eResult != SDI12_OK) {

@@ -252,6 +252,13 @@ SDI12SIMANSWERSTRUCT CSdi12Probe::Counts(char cKind, std::string_view args) {
     std::array<std::uint16_t, 2>& counts = cKind == 'A' ? pLevel->awAir : pLevel->awWater;
     const std::string strIndex(args.substr(0, 2));
     if (args.size() == 2) {
+        if (cKind == 'A' && m_nFailAirLevel > 0 &&
+            DigitsValue(args) == static_cast<unsigned long>(m_nFailAirLevel) && m_nFailAirTimes != 0) {
+            if (m_nFailAirTimes > 0) {
+                --m_nFailAirTimes;
+            }
+            return Line(strIndex);
+        }
         return Line(strIndex + Count5(counts[0]) + (pLevel->bSalinity ? Count5(counts[1]) : std::string()));
     }
     const std::string_view moisture = args.substr(2, 5);

@@ -34,6 +34,12 @@ public:
 
     // The equation read answers four values (A, B, C and the moisture D) instead of 3, 5 or 6.
     void SetBadEquation(bool bBadEquation) { m_bBadEquation = bBadEquation; }
+    // Air count reads of this level (from 1) answer the index without counts, nTimes times or (-1)
+    // always: a probe that has no air counts ready for that level.
+    void SetFailAir(int nLevel, long nTimes) {
+        m_nFailAirLevel = nLevel;
+        m_nFailAirTimes = nTimes;
+    }
     // From the (N+1)th command on the identification reports the swap serial number; -1: never.
     void SetSwapSerialAfter(long nCommands) { m_nSwapSerialAfter = nCommands; }
 
@@ -68,6 +74,8 @@ private:
     SDI12SIMSTATESTRUCT m_state;
     bool m_bBadEquation = false;
     long m_nSwapSerialAfter = -1;
+    int m_nFailAirLevel = 0;
+    long m_nFailAirTimes = -1;
     long m_nCommands = 0;
     Clock::time_point m_tBusyUntil{}; // measuring air or water counts: deaf until then
     std::vector<std::string> m_dataParts;

@@ -158,6 +158,22 @@ bool CSimOptions::Parse(int argc, const char* const* argv) {
             m_options.nSwapSerialAfter = n;
         } else if (strArg == "--sdi12-bad-equation") {
             m_options.bSdi12BadEquation = true;
+        } else if (strArg == "--sdi12-fail-air") {
+            // LEVEL or LEVEL:TIMES
+            std::string str;
+            if (!takeValue(str)) {
+                return bad("expects LEVEL[:TIMES]");
+            }
+            const auto nColon = str.find(':');
+            const auto level = ParseInteger(str.substr(0, nColon), 1, 99);
+            const auto times = nColon == std::string::npos
+                                   ? std::optional<long>(-1)
+                                   : ParseInteger(str.substr(nColon + 1), 1, 2147483647L);
+            if (!level || !times) {
+                return bad("expects LEVEL[:TIMES], LEVEL 1 to 99");
+            }
+            m_options.nSdi12FailAirLevel = static_cast<int>(*level);
+            m_options.nSdi12FailAirTimes = *times;
         } else {
             return Fail("unknown option " + strArg);
         }
@@ -192,5 +208,8 @@ std::string CSimOptions::Usage() {
            "  --transcript FILE     write one line per received request frame to FILE (created afresh)\n"
            "  --state-out FILE      write the probe's state as a profile to FILE at exit and on SIGUSR1\n"
            "  --swap-serial-after N after N requests the probe reports another serial number\n"
-           "  --sdi12-bad-equation  an SDI-12 probe answers equation reads with four values\n";
+           "  --sdi12-bad-equation  an SDI-12 probe answers equation reads with four values\n"
+           "  --sdi12-fail-air LEVEL[:TIMES]\n"
+           "                        an SDI-12 probe answers the air count read of LEVEL without counts\n"
+           "                        (the first TIMES reads, or every read)\n";
 }

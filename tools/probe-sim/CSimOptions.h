@@ -28,6 +28,8 @@ struct SIMOPTIONSSTRUCT {
     std::string strStateOut;        // the probe's state as a profile, written at exit and on SIGUSR1
     long nSwapSerialAfter = -1;     // -1: never; otherwise the serial number changes after N requests
     bool bSdi12BadEquation = false; // SDI-12 equation reads answer four values
+    int nSdi12FailAirLevel = 0;     // 0: none; else this level's air count reads answer no counts
+    long nSdi12FailAirTimes = -1;   // how many of those reads fail; -1: all
     bool bHelp = false;
 };
 

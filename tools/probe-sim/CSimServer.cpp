@@ -84,6 +84,7 @@ CSimServer::CSimServer(const SIMOPTIONSSTRUCT& options, const CSimProfile& profi
         m_sdi12Probe = std::make_unique<CSdi12Probe>(profile.Sdi12InitialState());
         m_sdi12Probe->SetBadEquation(options.bSdi12BadEquation);
         m_sdi12Probe->SetSwapSerialAfter(options.nSwapSerialAfter);
+        m_sdi12Probe->SetFailAir(options.nSdi12FailAirLevel, options.nSdi12FailAirTimes);
     }
 }
 

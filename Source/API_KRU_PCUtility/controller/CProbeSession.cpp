@@ -68,6 +68,7 @@ CProbeSession::CProbeSession(CControllerFlags& flags, CMessagePoster& poster, CZ
       m_runner(m_engine, flags, poster) {
     m_link.SetLog(pLog);
     m_sdi12.SetLog(pLog);
+    m_sdi12.SetAbortFlag(&flags.m_bAbort);
 }
 
 CProbeSession::~CProbeSession() {
@@ -514,6 +515,20 @@ bool CProbeSession::Pause(std::chrono::milliseconds pause) {
         if (now >= end) {
             return true;
         }
+        m_cvPause.wait_until(lock, std::min(end, now + CTransactionEngine::POLL_CEILING));
+    }
+    return false;
+}
+
+bool CProbeSession::PauseWhileRunning(std::chrono::milliseconds pause) {
+    const auto end = std::chrono::steady_clock::now() + pause;
+    std::unique_lock lock(m_mutexPause);
+    while (MayGoOn()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) {
+            return true;
+        }
+        // The run flag may be cleared without a wake-up: look again at least every poll ceiling.
         m_cvPause.wait_until(lock, std::min(end, now + CTransactionEngine::POLL_CEILING));
     }
     return false;

@@ -77,6 +77,10 @@ public:
     // Wakes every wait of the worker so that it looks at the flags now.
     void Wake();
 
+    // Worker thread: sleeps up to pause; false at once when the abort flag is set or the run flag
+    // cleared (a stop or a disconnect), so long waits for a probe never hold a workflow up.
+    bool PauseWhileRunning(std::chrono::milliseconds pause);
+
     void SetProductionHooks(CProductionHooks* pHooks) { m_pProductionHooks = pHooks; }
 
     const PROBEIDENTITYSTRUCT& Identity() const { return m_identity; }

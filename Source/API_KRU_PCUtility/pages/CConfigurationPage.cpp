@@ -121,6 +121,16 @@ std::vector<SENSORINFOSTRUCT> CConfigurationPage::BaselineRows() const {
     return m_pList->Baselines();
 }
 
+std::vector<std::uint8_t> CConfigurationPage::DepthEditableAddresses() const {
+    std::vector<std::uint8_t> abyAddresses;
+    for (int nRow = 0; nRow < m_pList->RowCount(); ++nRow) {
+        const CSensorListItem* pItem = m_pList->SensorItem(nRow);
+        if (pItem && pItem->m_sensor.bySensorType == SENSOR_TYPE_MOISTURE && pItem->m_byDepthEditable != 0)
+            abyAddresses.push_back(pItem->m_sensor.byAddress);
+    }
+    return abyAddresses;
+}
+
 void CConfigurationPage::SetRows(std::vector<SENSORINFOSTRUCT> rows) {
     const std::vector<SENSORINFOSTRUCT> aLoaded = m_pList->Baselines();
     Clear();
@@ -392,9 +402,9 @@ void CConfigurationPage::OnHeaderClicked(int nColumn) {
 bool CConfigurationPage::StartNormalisation(int nColumn) {
     if (!IsCountColumn(nColumn) || !IsPageEnabled() || m_pList->RowCount() == 0)
         return false;
-    // A Tamlet probe normalises itself through its SDI-12 commands, other SDI-12 probes cannot:
-    // neither is read here.
-    if (m_pList->IsSdi12Probe())
+    // A Tamlet probe normalises itself when asked over SDI-12 (the window asks the user first);
+    // other SDI-12 probes cannot.
+    if (m_pList->IsSdi12Probe() && !m_pList->IsTamletProbe())
         return false;
     QUERYREQUESTSTRUCT request;
     request.eTarget = EQueryTarget::ConfigurationPage;

@@ -45,6 +45,8 @@ public:
     // The rows as their cells show them, and as they were last loaded or written.
     std::vector<SENSORINFOSTRUCT> Rows() const;
     std::vector<SENSORINFOSTRUCT> BaselineRows() const;
+    // Addresses of the moisture rows whose depth the probe reported (SDI-12 probes write it back).
+    std::vector<std::uint8_t> DepthEditableAddresses() const;
     // Replaces the rows (they are put in sensor order). A row keeps the loaded values of the row of
     // the same kind and address it replaces, so differences show as changes.
     void SetRows(std::vector<SENSORINFOSTRUCT> rows);

@@ -4,7 +4,7 @@
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<unsigned, std::string_view>, 48> kStrings{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 70> kStrings{{
     {IDS_CONNECTING_TO_PROBE, "Connecting to probe"},
     {IDS_ATTEMPTING_BAUD, "Attempting baud %i..."},
     {IDS_READING_CAPABILITIES, "Reading probe capabilities"},
@@ -52,6 +52,28 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 48> kStrings{{
     {IDS_DETECTING_SENSORS, "Detecting sensors"},
     {IDS_QUERYING_SENSORS, "Querying sensors"},
     {IDS_GETTING_RAW_READING, "Getting raw reading"},
+    {IDS_SDI12_MOISTURE_COUNT, "Error reading moisture sensor count"},
+    {IDS_SDI12_SALINITY_COUNT, "Error reading salinity sensor count"},
+    {IDS_SDI12_TEMPERATURE_COUNT, "Error reading temperature sensor count"},
+    {IDS_SDI12_HUMIDITY_COUNT, "Error reading humidity sensor count"},
+    {IDS_SDI12_UNEXPECTED_SALINITY, "Unexpected number of salinity sensors"},
+    {IDS_SDI12_UNEXPECTED_TEMPERATURE, "Unexpected number of temperature sensors"},
+    {IDS_SDI12_AIR, "Error reading air normalization"},
+    {IDS_SDI12_WATER, "Error reading water normalization"},
+    {IDS_SDI12_MOISTURE_EQUATION, "Error reading moisture equation"},
+    {IDS_SDI12_TEMPERATURE_EQUATION, "Error reading temperature equation"},
+    {IDS_SDI12_REQUEST_DEPTHS, "Error requesting moisture sensor depths"},
+    {IDS_SDI12_RECEIVE_DEPTHS, "Error receiving moisture sensor depths"},
+    {IDS_SDI12_REQUEST_A, "Error requesting A values"},
+    {IDS_SDI12_RECEIVE_A, "Error receiving A values"},
+    {IDS_SDI12_REQUEST_B, "Error requesting B values"},
+    {IDS_SDI12_RECEIVE_B, "Error receiving B values"},
+    {IDS_SDI12_REQUEST_C, "Error requesting C values"},
+    {IDS_SDI12_RECEIVE_C, "Error receiving C values"},
+    {IDS_SDI12_SALINITY_DEPTHS, "Error reading salinity sensor depths"},
+    {IDS_SDI12_RECEIVE_SALINITY_DEPTHS, "Error receiving salinity sensor depths"},
+    {IDS_SDI12_COMMUNICATION, "Error communicating with probe. Check connection and try again."},
+    {IDS_SDI12_SENSORS_NOT_READ, "The sensors of this SDI-12 probe are not read by this utility."},
     {IDS_NONE, ""},
 }};
 } // namespace

@@ -248,7 +248,7 @@ bool CSdi12Link::Exchange(const std::string& strCommand) {
     const CSdi12Timing& timing = Timing();
     const bool bHighResolution = timing.HasHighResolutionCounter();
     const auto sendTime = SEND_TIME_PER_BYTE * static_cast<std::int64_t>(strCommand.size());
-    for (int nAttempt = 0; nAttempt < ATTEMPTS; ++nAttempt) {
+    for (int nAttempt = 0; nAttempt < ATTEMPTS && !Aborted(); ++nAttempt) {
         // Emptied before every attempt, not only the first: the rest of an over-long or late
         // answer to the previous attempt must not be taken for this attempt's answer.
         ::tcflush(m_nPort, TCIFLUSH);
@@ -364,7 +364,7 @@ ESdi12Result CSdi12Link::MeasureCounts(CSdi12Commands::ECounts eCounts) {
     const CSdi12Timing& timing = Timing();
     timing.Sleep(MEASURE_FIRST_WAIT);
     const std::string strAcknowledge = CSdi12Commands::Acknowledge(m_cAddress);
-    for (int nPoll = 0; nPoll < MEASURE_POLLS; ++nPoll) {
+    for (int nPoll = 0; nPoll < MEASURE_POLLS && !Aborted(); ++nPoll) {
         if (nPoll > 0) {
             timing.Sleep(MEASURE_POLL_GAP);
         }
@@ -479,7 +479,7 @@ ESdi12Result CSdi12Link::SetGroupId(std::uint64_t qwGroupId) {
     // promises 0 seconds still gets one look.
     const CSdi12Timing& timing = Timing();
     const int nPolls = std::max(1, 2 * nSeconds);
-    for (int nPoll = 0; nPoll < nPolls; ++nPoll) {
+    for (int nPoll = 0; nPoll < nPolls && !Aborted(); ++nPoll) {
         const Clock::time_point pollStart = timing.Now();
         if (ReadAnswerLine()) {
             return m_strAnswer.size() == 1 && m_strAnswer[0] == m_cAddress ? SDI12_OK : SDI12_BAD_ANSWER;

@@ -7,6 +7,7 @@
 //
 // Used from one worker thread at a time; every call blocks for its whole exchange.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,11 @@ public:
     void SetLog(CZelp2Log* pLog) { m_pLog = pLog; }
     CZelp2Log* Log() const { return m_pLog; }
 
+    // A flag that, once set, ends every exchange at once (no answer) and every wait for the probe,
+    // so a disconnect or exit need not sit out a measurement. Null: nothing cancels.
+    void SetAbortFlag(const std::atomic<bool>* pbAbort) { m_pbAbort = pbAbort; }
+    bool Aborted() const { return m_pbAbort != nullptr && m_pbAbort->load(); }
+
     // Time source; null restores the steady clock. The object must outlive its use here.
     void SetTiming(const CSdi12Timing* pTiming);
     const CSdi12Timing& Timing() const { return *m_pTiming; }
@@ -142,5 +148,6 @@ private:
     std::string m_strAnswer;
     LINKERRORSTRUCT m_lastError;
     CZelp2Log* m_pLog = nullptr;
+    const std::atomic<bool>* m_pbAbort = nullptr;
     const CSdi12Timing* m_pTiming;
 };

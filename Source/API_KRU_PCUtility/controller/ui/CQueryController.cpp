@@ -4,11 +4,14 @@
 #include <QWidget>
 #include <utility>
 
+#include "app/CStartupOptions.h"
 #include "controller/CProbeSession.h"
 #include "controller/CProbeWorkflows.h"
+#include "controller/CSdi12Workflows.h"
 #include "controller/CSessionState.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CPageSet.h"
+#include "controller/ui/CSdi12Requests.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowController.h"
 #include "controller/ui/CWorkflowHost.h"
@@ -32,9 +35,9 @@ bool CQueryController::MayStartQuery() const {
     return (state.IsIdle() || QueryRunning()) && !m_host.Flags().m_bAbort;
 }
 
-bool CQueryController::Begin(CPropertyPageBase* pTarget) {
-    // SDI-12 probes are measured by their own workflow; without it the query ends at once.
-    if (!MayStartQuery() || m_host.State().Identity().bSdi12) {
+bool CQueryController::Begin(CPropertyPageBase* pTarget, bool bSdi12Query) {
+    // An SDI-12 probe has no single raw reading to ask for: only its own queries run over SDI-12.
+    if (!MayStartQuery() || m_host.State().Identity().bSdi12 != bSdi12Query) {
         SendQueryEnded(pTarget);
         return false;
     }
@@ -54,12 +57,32 @@ bool CQueryController::Begin(CPropertyPageBase* pTarget) {
 }
 
 void CQueryController::StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
+    if (m_host.State().Identity().bSdi12) {
+        StartSdi12Query(request, pTarget);
+        return;
+    }
     if (!Begin(pTarget))
         return;
     // A live query needs the mouse for the stop button: no wait cursor.
     CProbeWorkflows& workflows = m_workflow.Workflows();
     m_pQueryTarget = pTarget;
     m_host.StartWorker([&workflows, request] { workflows.QueryWorker(request); }, false);
+}
+
+void CQueryController::StartSdi12Query(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
+    const SDI12QUERYREQUESTSTRUCT query =
+        CSdi12Requests::QueryRequest(request, m_host.PageSet(), m_host.State().Identity());
+    if (query.eTarget == EQueryTarget::ConfigurationPage && query.eFamily == ESdi12Family::Tamlet &&
+        !m_host.Options().m_bProductionMode && MayStartQuery() &&
+        !CSdi12Requests::ConfirmNormalisation(m_host.Window(), query.bWater)) {
+        SendQueryEnded(pTarget);
+        return;
+    }
+    if (!Begin(pTarget, true))
+        return;
+    CSdi12Workflows& workflows = m_workflow.Sdi12Workflows();
+    m_pQueryTarget = pTarget;
+    m_host.StartWorker([&workflows, query] { workflows.QueryWorker(query); }, false);
 }
 
 void CQueryController::StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pTarget) {

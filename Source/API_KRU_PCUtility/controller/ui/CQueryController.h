@@ -47,7 +47,10 @@ public:
 private:
     // Both kinds of query: refused ones end at once for their page; a started one disables the
     // window's commands until the worker's last message.
-    bool Begin(CPropertyPageBase* pTarget);
+    bool Begin(CPropertyPageBase* pTarget, bool bSdi12Query = false);
+    // A query of a probe on SDI-12: measurements for the sensor test page, or a Tamlet probe's own
+    // normalisation (after the user agreed) for the configuration page.
+    void StartSdi12Query(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget);
     void OnQueryMessage(const CWindowEvent& event);
     void SendQueryEnded(CPropertyPageBase* pPage);
     void DropQueuedMessages();

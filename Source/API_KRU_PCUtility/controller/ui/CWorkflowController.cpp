@@ -16,11 +16,13 @@
 #include "controller/EWindowMessage.h"
 #include "controller/READREQUESTSTRUCT.h"
 #include "controller/REJECTEDITEMSSTRUCT.h"
+#include "controller/SDI12SENSORRECORDSTRUCT.h"
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CBackupRestoreController.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CPageTransfer.h"
+#include "controller/ui/CSdi12Requests.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWindowPoster.h"
 #include "controller/ui/CWorkflowHost.h"
@@ -265,6 +267,8 @@ bool CWorkflowController::HandleMessage(const CWindowEvent& event) {
     case WM_SENSOR_RECORD:
         if (const auto* pSensor = event.PayloadAs<SENSORINFOSTRUCT>())
             pages.m_pConfigurationPage->AddSensor(*pSensor);
+        else if (const auto* pSdi12 = event.PayloadAs<SDI12SENSORRECORDSTRUCT>())
+            pages.m_pConfigurationPage->AddSensor(pSdi12->sensor, pSdi12->bDepthEditable);
         return true;
     case WM_OUTPUT_RECORD:
         if (const auto* pOutput = event.PayloadAs<SENSOROPINFOSTRUCT>(); pOutput && pages.m_pAnalogOPPage)
@@ -433,10 +437,8 @@ void CWorkflowController::StartReadWorker() {
     }
     m_strBatteryWarning.clear();
     if (m_host.State().Identity().bSdi12) {
-        // An SDI-12 probe is read by its own workflows; without them nothing is read here.
-        m_host.Poster().PostMessage(
-            WM_READ_FINISHED, 1, 0,
-            std::make_unique<CValuePayload<REJECTEDITEMSSTRUCT>>(REJECTEDITEMSSTRUCT{}));
+        const ESdi12Family eFamily = Sdi12FamilyOf(m_host.State().Identity());
+        m_host.StartWorker([this, request, eFamily] { m_pSdi12Workflows->ReadWorker(request, eFamily); });
         return;
     }
     m_host.StartWorker([this, request] { m_pWorkflows->ReadWorker(request); });
@@ -457,6 +459,11 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         m_host.Disconnect();
         if (bUnattended)
             FinishRun(false);
+        return;
+    }
+    // An SDI-12 probe whose sensors cannot be read: a backup or restore would miss them.
+    if (event.L() != 0 && UnattendedRun()) {
+        FinishRun(false);
         return;
     }
 
@@ -668,10 +675,9 @@ void CWorkflowController::StartWriteWorker(WRITEREQUESTSTRUCT request) {
     }
     m_host.SetCommandButtons(false);
     if (m_host.State().Identity().bSdi12) {
-        // An SDI-12 probe is written by its own workflows; without them nothing is written here.
-        m_host.Poster().PostMessage(
-            WM_WRITE_FINISHED, 0, 0,
-            std::make_unique<CValuePayload<REJECTEDITEMSSTRUCT>>(REJECTEDITEMSSTRUCT{}));
+        const SDI12WRITEREQUESTSTRUCT sdi12 =
+            CSdi12Requests::WriteRequest(m_lastWrite, m_host.PageSet(), m_host.State().Identity());
+        m_host.StartWorker([this, sdi12] { m_pSdi12Workflows->WriteWorker(sdi12); });
         return;
     }
     m_host.StartWorker([this, request = m_lastWrite] { m_pWorkflows->WriteWorker(request); });

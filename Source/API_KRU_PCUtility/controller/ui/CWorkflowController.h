@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "controller/CSdi12Workflows.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "controller/ui/CQueryController.h"
+#include "controller/ui/CWorkflowHost.h"
 #include "model/SENSORINFOSTRUCT.h"
 
 class CBackupRestoreController;
@@ -91,6 +93,8 @@ public:
     int SensorCount() const { return m_nSensorCount; }
     const QString& IdText() const { return m_strIdText; }
     CProbeWorkflows& Workflows() { return *m_pWorkflows; }
+    // The workers of a probe on SDI-12.
+    CSdi12Workflows& Sdi12Workflows() { return *m_pSdi12Workflows; }
     // Backup Configuration, Restore Configuration and the production steps.
     CBackupRestoreController& BackupRestore() { return *m_pBackupRestore; }
 
@@ -133,6 +137,7 @@ private:
     CWorkflowHost& m_host;
     CPageOwner& m_pageOwner;
     std::unique_ptr<CProbeWorkflows> m_pWorkflows;
+    std::unique_ptr<CSdi12Workflows> m_pSdi12Workflows = std::make_unique<CSdi12Workflows>(m_host.Session());
     std::unique_ptr<CQueryController> m_pQueries;
     std::unique_ptr<CBackupRestoreController> m_pBackupRestore;
     bool m_bConnectRestorePending = false; // "/connectrestorecfg:" after the connection's first read

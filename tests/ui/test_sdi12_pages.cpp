@@ -1,0 +1,233 @@
+// The main window with a probe behind an SDI-12 interface (the simulator's Tamlet and XKRE probes):
+// the configuration page after the read, a write that reaches the probe, the probe's own
+// normalisation from a count header, a read that fails and disconnects, and the sensor test page's
+// live values.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "UiTestSupport.h"
+
+#include "CChildProcess.h"
+#include "app/CCommandLineParser.h"
+#include "controller/EWindowMessage.h"
+#include "controller/ui/CMainDlg.h"
+#include "controller/ui/CWorkflowController.h"
+#include "framework/CPropertySheetBase.h"
+#include "pages/CConfigurationList.h"
+#include "pages/CConfigurationPage.h"
+#include "pages/CSensorTestList.h"
+#include "pages/CSensorTestPage.h"
+
+namespace {
+
+using L = CConfigurationList;
+
+QStringList Column(const CConfigurationList& list, int nColumn) {
+    QStringList texts;
+    for (int nRow = 0; nRow < list.RowCount(); ++nRow)
+        texts << list.ItemText(nRow, nColumn);
+    return texts;
+}
+
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Counts the window's read-finished messages.
+class CReadCounter : public QObject {
+public:
+    int m_nReads = 0;
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        if (static_cast<unsigned>(pEvent->type()) == WM_READ_FINISHED)
+            ++m_nReads;
+        return false;
+    }
+};
+
+class Sdi12WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
+        logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
+    }
+    void TearDown() override {
+        if (dlg)
+            dlg->OnExit();
+        dlg.reset();
+    }
+
+    static std::string SimProfile(const std::string& name) {
+        return std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + name + ".json";
+    }
+    // A copy of a profile with one text replaced.
+    std::string Profile(const std::string& name, const std::string& from, const std::string& to) {
+        std::ifstream in(SimProfile(name));
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const auto pos = text.find(from);
+        EXPECT_NE(pos, std::string::npos) << from;
+        if (pos != std::string::npos)
+            text.replace(pos, from.size(), to);
+        const std::string path = dir.filePath(QString::fromStdString(name + "-edited.json")).toStdString();
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    // Connects at 1200 baud with SDI-12 logging and waits for the first read.
+    void ConnectSdi12(const std::string& profilePath, std::vector<std::string> simArgs = {}) {
+        simArgs.insert(simArgs.begin(), {"--profile", profilePath});
+        sim = std::make_unique<CChildProcess>();
+        ASSERT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", simArgs));
+        ASSERT_TRUE(sim->WaitForOutput("\n", std::chrono::seconds(5), false)) << sim->Err();
+        const std::string port = sim->Out().substr(0, sim->Out().find('\n'));
+        dlg = std::make_unique<CMainDlg>();
+        CCommandLineParser::Parse({"/port:" + port, "/baud:1200", "/logsdi12", "/log:" + logPath},
+                                  dlg->Options());
+        dlg->installEventFilter(&reads);
+        QCoreApplication::processEvents();
+        dlg->OnConnectButton();
+        // A read that fails disconnects: the first read's end is what is waited for.
+        ASSERT_TRUE(WaitFor([&] { return !dlg->IsConnecting() && ReadsDone(1); })) << LogText();
+        for (CPropertyPageBase* pPage : dlg->Pages())
+            if (auto* p = qobject_cast<CConfigurationPage*>(pPage))
+                config = p;
+        ASSERT_NE(config, nullptr);
+        list = config->List();
+    }
+    bool ReadsDone(int nReads) {
+        return reads.m_nReads >= nReads && dlg->Workflow().Running() == CWorkflowController::WORKFLOW_NONE;
+    }
+    template <typename T> T* Control(int nId) const {
+        return dlg->findChild<T*>(QStringLiteral("idc%1").arg(nId));
+    }
+    CSensorTestPage* TestPage() const {
+        for (CPropertyPageBase* pPage : dlg->Pages())
+            if (auto* p = qobject_cast<CSensorTestPage*>(pPage))
+                return p;
+        return nullptr;
+    }
+    std::string LogText() { return uitest::ReadLogText(dlg.get(), logPath); }
+    std::string StatePath() const { return dir.filePath(QStringLiteral("state.json")).toStdString(); }
+
+    QTemporaryDir dir;
+    std::string logPath;
+    std::unique_ptr<CChildProcess> sim;
+    CReadCounter reads; // outlives the window it watches
+    std::unique_ptr<CMainDlg> dlg;
+    CConfigurationPage* config = nullptr;
+    CConfigurationList* list = nullptr;
+};
+
+TEST_F(Sdi12WindowTest, TamletRowsAreReadAndAWrittenDepthReachesTheProbe) {
+    ASSERT_NO_FATAL_FAILURE(ConnectSdi12(SimProfile("tamlet"), {"--state-out", StatePath()}));
+    ASSERT_TRUE(dlg->IsConnected());
+    EXPECT_EQ(Column(*list, L::COL_ADDRESS),
+              (QStringList{"1", "2", "3", "4", "65", "66", "67", "68", "129", "130", "131", "132"}));
+    EXPECT_FALSE(config->IsPageDirty());
+    EXPECT_EQ(list->ItemText(0, L::COL_AIR), QStringLiteral("30980"));
+    EXPECT_EQ(list->ItemText(0, L::COL_WATER), QStringLiteral("2520"));
+    EXPECT_EQ(list->ItemText(0, L::COL_EQUATION), QStringLiteral("0.1957; 0.404; 0.02852; 0.5"));
+    EXPECT_EQ(list->ItemText(3, L::COL_DEPTH), QStringLiteral("35.0"));
+    EXPECT_EQ(list->ItemText(8, L::COL_EQUATION), QStringLiteral("0.0625; -40.0"));
+    const std::string log = LogText();
+    for (const char* szCommand : {"0XA01!", "0XA04!", "0XW04!", "0XE04!", "0XT04!"})
+        EXPECT_NE(log.find(szCommand), std::string::npos) << szCommand;
+
+    // A new depth and air count of level 1 go out with the next write and come back with the read.
+    list->SetItemText(0, L::COL_DEPTH, QStringLiteral("12.5"));
+    list->ReportChange(0, L::COL_DEPTH);
+    list->SetItemText(0, L::COL_AIR, QStringLiteral("31234"));
+    list->ReportChange(0, L::COL_AIR);
+    auto* pWrite = Control<QPushButton>(CMainDlg::IDC_WRITE);
+    ASSERT_TRUE(pWrite->isEnabled());
+    pWrite->click();
+    ASSERT_TRUE(WaitFor([&] { return ReadsDone(2); })) << LogText();
+    EXPECT_EQ(list->ItemText(0, L::COL_DEPTH), QStringLiteral("12.5"));
+    EXPECT_EQ(list->ItemText(0, L::COL_AIR), QStringLiteral("31234"));
+    EXPECT_FALSE(config->IsPageDirty());
+
+    dlg->OnExit();
+    dlg.reset();
+    sim->Signal(SIGTERM); // the simulator saves its state as it ends
+    sim->Wait(std::chrono::seconds(5));
+    std::ifstream in(StatePath());
+    const auto state = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(state.is_object());
+    EXPECT_EQ(state["sdi12"]["levels"][0]["air"][0], 31234);
+    EXPECT_FLOAT_EQ(state["sdi12"]["levels"][0]["equation"][5].get<float>(), 12.5f);
+}
+
+TEST_F(Sdi12WindowTest, TamletHeaderMakesTheProbeNormaliseAndShowsItsCounts) {
+    ASSERT_NO_FATAL_FAILURE(ConnectSdi12(SimProfile("tamlet")));
+    QHeaderView* pHeader = list->horizontalHeader();
+    const QPoint caption(pHeader->sectionViewportPosition(L::COL_AIR) + 10, pHeader->height() / 2);
+    QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, Qt::NoModifier, caption);
+    // The probe's own air readings (the profile's inAir) become the stored counts: nothing to write.
+    ASSERT_TRUE(WaitFor([&] { return list->ItemText(0, L::COL_AIR) == QLatin1String("31012"); }))
+        << LogText();
+    ASSERT_TRUE(WaitFor([&] { return list->ItemText(7, L::COL_AIR) == QLatin1String("28470"); }));
+    ASSERT_TRUE(WaitFor([&] { return !dlg->WorkerRunning(); }));
+    EXPECT_FALSE(config->IsPageDirty());
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[High/Air]"), std::string::npos);
+    EXPECT_NE(log.find("The probe will perform air normalization"), std::string::npos);
+    EXPECT_NE(log.find("0XA!"), std::string::npos);
+}
+
+TEST_F(Sdi12WindowTest, AnUnexpectedSensorMixFailsTheReadAndDisconnects) {
+    ASSERT_NO_FATAL_FAILURE(ConnectSdi12(
+        Profile("tamlet", "\"values\": [0.52, 0.61, 0.48, 0.7]", "\"values\": [0.52, 0.61, 0.48]")));
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsConnected(); })) << LogText();
+    EXPECT_NE(LogText().find("Unexpected number of salinity sensors"), std::string::npos);
+    EXPECT_EQ(list->RowCount(), 0);
+}
+
+TEST_F(Sdi12WindowTest, XkreRowsCarryFixedCountsAndSensorTestShowsTheProfilesValues) {
+    // The profile's first moisture value changed, so the value shown must be the probe's.
+    ASSERT_NO_FATAL_FAILURE(ConnectSdi12(Profile("xkre", "\"values\": [24.8,", "\"values\": [21.5,")));
+    ASSERT_EQ(list->RowCount(), 19);
+    for (int nRow = 0; nRow < 6; ++nRow) {
+        const SENSORINFOSTRUCT row = list->RowRecord(nRow);
+        EXPECT_EQ(row.wAirCount, 65535);
+        EXPECT_EQ(row.wWaterCount, 0);
+    }
+    EXPECT_EQ(list->ItemText(18, L::COL_ADDRESS), QStringLiteral("193"));
+    EXPECT_FALSE(config->IsPageDirty()); // as read: nothing to write
+
+    CSensorTestPage* pTest = TestPage();
+    ASSERT_NE(pTest, nullptr);
+    Control<CPropertySheetBase>(CMainDlg::IDC_SHEET)->SetActivePage(pTest);
+    pTest->findChild<QPushButton*>(QStringLiteral("queryAll"))->click();
+    const CSensorTestList& testList = *pTest->List();
+    const auto Shown = [&](std::uint8_t byAddress) {
+        return testList.ItemText(testList.RowOfAddress(byAddress), CSensorTestList::COLUMN_CALIBRATED);
+    };
+    ASSERT_TRUE(WaitFor([&] { return Shown(1) == QLatin1String("21.5"); })) << LogText();
+    EXPECT_EQ(Shown(6), QStringLiteral("33"));
+    pTest->findChild<QPushButton*>(QStringLiteral("stopQuerying"))->click();
+    ASSERT_TRUE(WaitFor([&] { return !dlg->WorkerRunning(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(WaitFor([&] { return Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled(); }));
+}
+
+} // namespace

@@ -546,7 +546,7 @@ void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
     m_flags.m_bSuppressTimeoutPrompt = false;
     m_flags.m_bPeriodicCheck = true;
     m_timer1.start();
-    m_state.Identity().dwCapabilities = static_cast<std::uint32_t>(event.L());
+    m_state.SetCapabilities(static_cast<std::uint32_t>(event.L()));
     CreatePages();
     const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
     m_pAddressField->SetProbe(identity.wAddress, identity.bSdi12, m_state.ProbeClass().nInterfaceClass);
@@ -577,7 +577,7 @@ void CMainDlg::OnPortLost() {
 
 void CMainDlg::CreatePages() {
     // Classification may replace the identification by the probe's display name.
-    PROBEIDENTITYSTRUCT& identity = m_state.Identity();
+    const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
     PAGESETINPUTSTRUCT input;
     input.strIdentification = identity.strIdentification;
     input.dwCapabilities = identity.dwCapabilities;
@@ -593,9 +593,8 @@ void CMainDlg::CreatePages() {
         CMessageBox::Show(this, Q(CMapParser::LoadErrorText(nLoadResult, parser)), windowTitle(),
                           QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
     m_state.SetProbeClass(probeClass);
-    if (input.strIdentification.size() > PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX)
-        input.strIdentification.resize(PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX);
-    identity.strIdentification = input.strIdentification;
+    m_state.SetDisplayName(input.strIdentification);
+    input.strIdentification = identity.strIdentification;
     input.probeClass = probeClass;
     m_state.SetPlan(CPageSetPlan::Decide(input));
     const PAGESETPLANSTRUCT& plan = m_state.Plan();
@@ -760,11 +759,9 @@ void CMainDlg::OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) {
     CProbeClassifier::Classify(parser, strIdentification, probeClass);
     if (!probeClass.bMatched)
         return;
-    if (strIdentification.size() > PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX)
-        strIdentification.resize(PROBEIDENTITYSTRUCT::IDENTIFICATION_MAX);
-    m_state.Identity().strIdentification = strIdentification;
-    m_state.Identity().bXkrd = strIdentification.find("XKRD") != std::string::npos;
-    m_pType->setText(Q(strIdentification));
+    m_state.SetDisplayName(strIdentification);
+    m_state.SetXkrd(m_state.Identity().strIdentification.find("XKRD") != std::string::npos);
+    m_pType->setText(Q(m_state.Identity().strIdentification));
 }
 
 void CMainDlg::OnAddressResult(int nKind, int nAddress) {
@@ -775,8 +772,8 @@ void CMainDlg::OnAddressResult(int nKind, int nAddress) {
         CMessageBox::Show(this, Q(std::string(LoadString(IDS_UNABLE_TO_SET_ADDRESS))), windowTitle());
         return;
     }
-    PROBEIDENTITYSTRUCT& identity = m_state.Identity();
-    identity.wAddress = static_cast<std::uint16_t>(nAddress);
+    m_state.SetAddress(static_cast<std::uint16_t>(nAddress));
+    const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
     m_pAddressField->SetProbe(identity.wAddress, identity.bSdi12, m_state.ProbeClass().nInterfaceClass);
     if (nKind == 1)
         m_pAddress->setText(m_pAddressField->Text(identity.wAddress));
@@ -822,7 +819,7 @@ void CMainDlg::OnBaudChanged(std::uint32_t dwBaud) {
         m_state.Request(ESessionState::Idle);
     m_pBaud->setEnabled(!m_options.m_bBaudLocked);
     SetCommandButtons(true);
-    m_state.Identity().dwBaud = dwBaud;
+    m_state.SetBaud(dwBaud);
     if (!m_state.Identity().bAutoBaud && m_options.m_strBaud.empty()) {
         const int nIndex = static_cast<int>(CMainDlgLayout::kBaudItems.indexOf(QString::number(dwBaud)));
         if (nIndex >= 0)

@@ -337,7 +337,7 @@ void CWorkflowController::OnPageValues(const CWindowEvent& event) {
                 (m_host.State().Identity().dwCapabilities & CAP_VOLTAGE_1) != 0));
         break;
     case PROBECONFIG_ADDRESS:
-        m_host.State().Identity().wAddress = static_cast<std::uint16_t>(pValues->address.probe.nAddress);
+        m_host.State().SetAddress(static_cast<std::uint16_t>(pValues->address.probe.nAddress));
         m_host.AddressField().SetProbe(m_host.State().Identity().wAddress, m_host.State().Identity().bSdi12,
                                        m_host.State().ProbeClass().nInterfaceClass);
         break;

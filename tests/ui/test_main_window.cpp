@@ -80,6 +80,15 @@ TEST_F(MainWindowTest, CommandLineErrorsAreShownOnceAndLoggedWithTheAnswer) {
         QStringLiteral("Error on command-line: /RETRIES: valid range is 0..9 /PREAMBLE:")));
 }
 
+TEST_F(MainWindowTest, ProductionModeShowsInTheStatusFromTheStart) {
+    for (const bool bProduction : {false, true}) {
+        SCOPED_TRACE(bProduction);
+        auto dlg = Start(bProduction ? std::vector<std::string>{"/tmlprod"} : std::vector<std::string>{});
+        EXPECT_EQ(Control<QLabel>(*dlg, CMainDlg::IDC_STATUS)->text(),
+                  bProduction ? QStringLiteral("Not Connected TMLPROD") : QStringLiteral("Not Connected"));
+    }
+}
+
 TEST_F(MainWindowTest, StartupOptionsFillAndLockTheCommunicationBoxes) {
     auto dlg = Start({"/port:/dev/ttyUSB0", "/baud:115200", "/id:LOG42"});
     auto* pPort = Control<QComboBox>(*dlg, CMainDlg::IDC_PORT);

@@ -349,6 +349,9 @@ void CMainDlg::OnPostInit() {
         m_options.m_bBaudLocked = true;
     }
     ApplyLocks();
+    // The options are known only now: production mode shows in the status from the start.
+    if (m_options.m_bProductionMode)
+        m_pStatus->setText(QStringLiteral("Not Connected TMLPROD"));
     m_pPages->m_pConfigurationPage->SetNormalisationCheck(
         CNormalisationCheck(m_options.m_normalRanges, m_options.m_normalSpans, m_options.m_sfRanges));
 

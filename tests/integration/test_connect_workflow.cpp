@@ -2,6 +2,7 @@
 // simulator process on a pseudo-terminal (or its UDP relay). The window is replaced by a poster that
 // records every message with its payload and a log target that collects the log lines.
 
+#include "CLineCollector.h"
 #include "CSimProcess.h"
 
 #include "controller/CControllerFlags.h"
@@ -12,7 +13,6 @@
 #include "controller/EWindowMessage.h"
 #include "controller/PORTOPENFAILURESTRUCT.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
-#include "link/CLogTarget.h"
 #include "link/CZelp2Log.h"
 #include "link/CZelp2SerialPort.h"
 #include "resources/CStringTable.h"
@@ -120,27 +120,6 @@ template <typename T> const T* PayloadOf(const std::optional<POSTEDSTRUCT>& post
     const auto* pValue = dynamic_cast<const CValuePayload<T>*>(posted->payload.get());
     return pValue != nullptr ? &pValue->Value() : nullptr;
 }
-
-class CLineCollector : public CLogTarget {
-public:
-    void PostLogLine(std::string text) override {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(text));
-    }
-    void PostLogFlush() override {}
-    std::vector<std::string> Lines() {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-    bool Has(const std::string& strLine) {
-        const auto lines = Lines();
-        return std::find(lines.begin(), lines.end(), strLine) != lines.end();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Simulator helpers.

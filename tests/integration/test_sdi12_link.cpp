@@ -2,7 +2,7 @@
 // the command texts the link writes and answers them. A pseudo-terminal has no break, so commands
 // are recognised by their text alone, as the simulator does.
 
-#include "link/CLogTarget.h"
+#include "CLineCollector.h"
 #include "link/CZelp2Log.h"
 #include "sdi12/CSdi12Link.h"
 #include "sdi12/CSdi12Timing.h"
@@ -137,27 +137,6 @@ private:
     std::vector<std::string> m_commands;
 };
 
-class CTestLogTarget : public CLogTarget {
-public:
-    void PostLogLine(std::string text) override {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(text));
-    }
-    void PostLogFlush() override {}
-    std::vector<std::string> Lines() {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-    int Count(const std::string& strLine) {
-        const auto lines = Lines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), strLine));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
 // A clock that only moves when the link waits, so the wake-up timing is the same however busy the
 // machine is. The break wait of the first few wake-up tries comes back 150 ms late, as if the
 // scheduler had run something else. Waits of whole seconds cost nothing; the port's read
@@ -227,7 +206,7 @@ protected:
     }
 
     CSdi12Interface m_interface;
-    CTestLogTarget m_target;
+    CLineCollector m_target;
     CZelp2Log m_log;
     CHeldUpTiming m_timing;
     CCountingLink m_link;

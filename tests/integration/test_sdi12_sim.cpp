@@ -2,6 +2,7 @@
 // the real vendrix-probe-sim process on a real pseudo-terminal, the real CSdi12Link on the other
 // end, and the simulator's request log and saved state to see what arrived and what was kept.
 
+#include "CLineCollector.h"
 #include "CSimProcess.h"
 #include "CTestPort.h"
 
@@ -11,7 +12,6 @@
 #include "controller/CProbeSession.h"
 #include "controller/EWindowMessage.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
-#include "link/CLogTarget.h"
 #include "link/CZelp2Log.h"
 #include "resources/CStringTable.h"
 #include "sdi12/CSdi12Link.h"
@@ -101,31 +101,6 @@ public:
 private:
     mutable Clock::duration m_lead{};
     mutable int m_nBusyWaits = 0;
-};
-
-class CLineCollector : public CLogTarget {
-public:
-    void PostLogLine(std::string text) override {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(text));
-    }
-    void PostLogFlush() override {}
-    std::vector<std::string> Lines() {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-    bool Has(const std::string& strLine) {
-        const auto lines = Lines();
-        return std::find(lines.begin(), lines.end(), strLine) != lines.end();
-    }
-    void Clear() {
-        std::lock_guard lock(m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
 };
 
 std::string ReadText(const fs::path& path) {

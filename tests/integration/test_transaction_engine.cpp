@@ -4,12 +4,12 @@
 // that command (REJ to "k", SET alone, short readings), a small scripted probe inside the test.
 
 #include "CChildProcess.h"
+#include "CLineCollector.h"
 
 #include "controller/CControllerFlags.h"
 #include "controller/CMessagePoster.h"
 #include "controller/COperationRunner.h"
 #include "controller/EWindowMessage.h"
-#include "link/CLogTarget.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
 #include "link/CZelp2Decode.h"
@@ -131,33 +131,6 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<NOTICESTRUCT> m_notices;
-};
-
-// Protocol log lines, to see answers arrive even when the link drops them.
-class CLineCollector : public CLogTarget {
-public:
-    void PostLogLine(std::string text) override {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(text));
-        m_cv.notify_all();
-    }
-    void PostLogFlush() override {}
-    bool WaitForLineStarting(const std::string& strPrefix, Millis limit) {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, limit, [&] {
-            for (const std::string& line : m_lines) {
-                if (line.starts_with(strPrefix)) {
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<std::string> m_lines;
 };
 
 // ---------------------------------------------------------------------------------------------

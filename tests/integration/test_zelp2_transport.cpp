@@ -1,7 +1,7 @@
 // The link's serial and UDP transports against real pseudo-terminals and loopback sockets. The test
 // plays the probe (or the relay server) itself, so every byte on the wire can be checked.
 
-#include "link/CLogTarget.h"
+#include "CLineCollector.h"
 #include "link/CZelp2.h"
 #include "link/CZelp2Log.h"
 #include "link/Zelp2Frame.h"
@@ -122,35 +122,6 @@ private:
     std::string m_strSlave;
 };
 
-// Collects the protocol log's lines.
-class CTestLogTarget : public CLogTarget {
-public:
-    void PostLogLine(std::string text) override {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(text));
-        m_cv.notify_all();
-    }
-    void PostLogFlush() override {}
-
-    bool WaitForLine(const std::string& strLine, std::chrono::milliseconds limit = 2000ms) {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, limit, [&] { return Contains(strLine); });
-    }
-    bool Has(const std::string& strLine) {
-        std::lock_guard lock(m_mutex);
-        return Contains(strLine);
-    }
-
-private:
-    bool Contains(const std::string& strLine) const {
-        return std::find(m_lines.begin(), m_lines.end(), strLine) != m_lines.end();
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<std::string> m_lines;
-};
-
 SERIALPARAMSSTRUCT Params(const std::string& strPort, std::uint32_t dwBaud) {
     SERIALPARAMSSTRUCT params;
     params.strPortName = strPort;
@@ -184,7 +155,7 @@ protected:
     bool WaitForFrame(std::uint16_t wTid) { return m_link.WaitForFrame(wTid, Clock::now() + 2s); }
 
     CPtyMaster m_master;
-    CTestLogTarget m_target;
+    CLineCollector m_target;
     CZelp2Log m_log;
     CZelp2 m_link;
     int m_nPort = CZelp2::INVALID_PORT;

@@ -2,31 +2,21 @@
 // in the main window against the real simulator (read order, raw counts, writing edited rows).
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
 
-#include "CChildProcess.h"
-#include "app/CCommandLineParser.h"
 #include "app/ui/CMessageBox.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
-#include "controller/ui/CWindowEvent.h"
-#include "controller/ui/CWorkflowController.h"
 #include "framework/CListCellPainter.h"
 #include "framework/CPropertySheetBase.h"
 #include "framework/CSensorListItem.h"
@@ -41,6 +31,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using uitest::WaitFor;
 using L = CConfigurationList;
 
 const QString kDepthsNotUnique = QStringLiteral(
@@ -399,17 +390,6 @@ TEST_F(ConfigurationPageTest, MenuOffersPresetsForMoistureAndCopiesWithinTheKind
 
 using uitest::REQUESTSTRUCT;
 
-// Counts the window's read-finished messages.
-class CReadCounter : public QObject {
-public:
-    int m_nReads = 0;
-    bool eventFilter(QObject*, QEvent* pEvent) override {
-        if (static_cast<unsigned>(pEvent->type()) == WM_READ_FINISHED)
-            ++m_nReads;
-        return false;
-    }
-};
-
 // Runs a check when the window is about to handle a message of one kind, so that a test sees the
 // window as it stood between two worker messages.
 class CAtMessage : public QObject {
@@ -426,59 +406,21 @@ private:
     std::function<void()> m_check;
 };
 
-class ConfigurationWindowTest : public ::testing::Test {
+class ConfigurationWindowTest : public uitest::CWindowTestBase {
 protected:
-    void SetUp() override {
-        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
-        logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
-        transcriptPath = dir.filePath(QStringLiteral("transcript.txt")).toStdString();
-    }
-    void TearDown() override {
-        if (dlg)
-            dlg->OnExit();
-        dlg.reset();
-    }
-
-    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-    bool Idle() { return dlg->Workflow().Running() == CWorkflowController::WORKFLOW_NONE; }
-
-    void ConnectAndRead() {
-        sim = std::make_unique<CChildProcess>();
-        ASSERT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim",
-                               {"--profile", std::string(VENDRIX_SOURCE_DIR) + "/data/sim/logger.json",
-                                "--transcript", transcriptPath}));
-        ASSERT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
-        const std::string port = sim->Out().substr(0, sim->Out().find('\n'));
-        dlg = std::make_unique<CMainDlg>();
-        CCommandLineParser::Parse({"/port:" + port, "/baud:9600", "/log:" + logPath}, dlg->Options());
-        dlg->installEventFilter(&reads);
+    // Shown, as the page's mouse and keyboard tests need.
+    void BeforeConnect() override {
         dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-        dlg->OnConnectButton();
-        ASSERT_TRUE(WaitFor([&] { return dlg->IsConnected() && ReadsDone(1); })) << LogText();
-        page = nullptr;
-        for (CPropertyPageBase* pPage : dlg->Pages())
-            if (auto* p = qobject_cast<CConfigurationPage*>(pPage))
-                page = p;
+    }
+    void AfterRead() override {
+        page = Page<CConfigurationPage>();
         ASSERT_NE(page, nullptr);
         list = page->List();
         Sheet()->SetActivePage(page);
     }
-    bool ReadsDone(int nReads) { return reads.m_nReads >= nReads && Idle(); }
 
-    QPushButton* Button(int nId) const {
-        return dlg->findChild<QPushButton*>(QStringLiteral("idc%1").arg(nId));
-    }
+    QPushButton* Button(int nId) const { return Control<QPushButton>(nId); }
     // Read From Probe and Auto-detect Sensors (Write To Probe also needs unsaved changes).
     bool CommandsEnabled() const {
         return Button(CMainDlg::IDC_READ)->isEnabled() && Button(CMainDlg::IDC_AUTODETECT)->isEnabled();
@@ -487,21 +429,10 @@ protected:
         return !Button(CMainDlg::IDC_READ)->isEnabled() && !Button(CMainDlg::IDC_AUTODETECT)->isEnabled() &&
                !Button(CMainDlg::IDC_WRITE)->isEnabled();
     }
-    CSensorTestPage* TestPage() const {
-        for (CPropertyPageBase* pPage : dlg->Pages())
-            if (auto* p = qobject_cast<CSensorTestPage*>(pPage))
-                return p;
-        return nullptr;
-    }
+    CSensorTestPage* TestPage() const { return Page<CSensorTestPage>(); }
 
-    CPropertySheetBase* Sheet() const {
-        return dlg->findChild<CPropertySheetBase*>(QStringLiteral("idc%1").arg(CMainDlg::IDC_SHEET));
-    }
+    CPropertySheetBase* Sheet() const { return Control<CPropertySheetBase>(CMainDlg::IDC_SHEET); }
     QString Tab() const { return Sheet()->tabText(Sheet()->indexOf(page)); }
-
-    std::string LogText() { return uitest::ReadLogText(dlg.get(), logPath); }
-
-    std::vector<REQUESTSTRUCT> Transcript() const { return uitest::ReadTranscript(transcriptPath); }
 
     static float FloatAt(const std::vector<std::uint8_t>& payload, std::size_t nPos) {
         const std::uint32_t dwBits = (std::uint32_t{payload.at(nPos)} << 24) |
@@ -512,14 +443,8 @@ protected:
         return fValue;
     }
 
-    QTemporaryDir dir;
-    std::string logPath;
-    std::string transcriptPath;
-    std::unique_ptr<CChildProcess> sim;
-    std::unique_ptr<CMainDlg> dlg;
     CConfigurationPage* page = nullptr;
     CConfigurationList* list = nullptr;
-    CReadCounter reads;
 };
 
 std::vector<int> WrittenAddresses(const std::vector<REQUESTSTRUCT>& requests, std::size_t nFrom) {
@@ -604,7 +529,7 @@ TEST_F(ConfigurationWindowTest, EditedDepthAndEquationAreWrittenAloneAndReadBack
     auto* pWrite = dlg->findChild<QPushButton*>(QStringLiteral("idc%1").arg(CMainDlg::IDC_WRITE));
     ASSERT_TRUE(pWrite->isEnabled());
     pWrite->click();
-    ASSERT_TRUE(WaitFor([&] { return ReadsDone(2); })) << LogText();
+    ASSERT_TRUE(WaitForReads(2)) << LogText();
     dlg->removeEventFilter(&atWriteEnd);
     EXPECT_EQ(testDepthAtWriteEnd, QStringLiteral("50.0"));
 

@@ -1,106 +1,30 @@
 // The main window connects to the real simulator over a pseudo-terminal, as a technician would.
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
-#include <fstream>
 #include <gtest/gtest.h>
 
-#include "CChildProcess.h"
-#include "app/CCommandLineParser.h"
+#include "UiTestSupport.h"
+
 #include "controller/CSessionState.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
-#include "controller/ui/CWindowEvent.h"
 #include "framework/CPropertyPageBase.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using uitest::WaitFor;
 
-// Records the window's private messages before the window handles them.
-class CMessageSpy : public QObject {
-public:
-    std::vector<std::pair<unsigned, std::intptr_t>> messages;
-    bool eventFilter(QObject*, QEvent* pEvent) override {
-        const auto nType = static_cast<unsigned>(pEvent->type());
-        if (nType >= 0x8001 && nType <= 0x807B && nType != WM_LOG_LINE && nType != WM_POST_INIT)
-            messages.emplace_back(nType, static_cast<CWindowEvent*>(pEvent)->W());
-        return false;
-    }
-    std::vector<std::intptr_t> Params(unsigned nId) const {
-        std::vector<std::intptr_t> out;
-        for (const auto& [id, w] : messages)
-            if (id == nId)
-                out.push_back(w);
-        return out;
-    }
-};
-
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public uitest::CWindowTestBase {
 protected:
-    void SetUp() override {
-        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
-        logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
-    }
-    void TearDown() override {
-        if (dlg)
-            dlg->OnExit();
-        dlg.reset();
-    }
-
-    // Starts the simulator with a profile (optionally at another baud rate); returns its port.
-    std::string StartSim(const std::string& profile, int nBaud = 0, std::vector<std::string> extra = {}) {
-        std::string path = std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + profile + ".json";
-        if (nBaud) {
-            std::ifstream in(path);
-            std::string text((std::istreambuf_iterator<char>(in)), {});
-            const auto pos = text.find("\"baudRate\": ");
-            const auto end = text.find_first_of(",\n}", pos);
-            text.replace(pos, end - pos, "\"baudRate\": " + std::to_string(nBaud));
-            path = dir.filePath(QString::fromStdString(profile + ".json")).toStdString();
-            std::ofstream(path) << text;
-        }
-        std::vector<std::string> args = {"--profile", path};
-        args.insert(args.end(), extra.begin(), extra.end());
-        sim = std::make_unique<CChildProcess>(); // a previous simulator ends here
-        EXPECT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", args));
-        EXPECT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
-        return sim->Out().substr(0, sim->Out().find('\n'));
-    }
-
-    void Open(std::vector<std::string> args) {
-        args.push_back("/log:" + logPath);
-        dlg = std::make_unique<CMainDlg>();
-        CCommandLineParser::Parse(args, dlg->Options());
-        dlg->installEventFilter(&spy);
-        QCoreApplication::processEvents();
-    }
-
-    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-
-    bool Connect(std::chrono::milliseconds timeout = 20s) {
-        dlg->OnConnectButton();
-        return WaitFor([&] { return !dlg->IsConnecting(); }, timeout) && dlg->IsConnected();
+    // A copy of a 9600 baud profile at another baud rate.
+    std::string AtBaud(const std::string& profile, int nBaud) {
+        return Profile(profile, {{"\"baudRate\": 9600", "\"baudRate\": " + std::to_string(nBaud)}});
     }
 
     QStringList Captions() const {
@@ -109,29 +33,13 @@ protected:
             captions << pPage->Caption();
         return captions;
     }
-
-    std::string LogText() {
-        dlg->LogFlush();
-        QCoreApplication::sendPostedEvents(dlg.get());
-        QFile file(QString::fromStdString(logPath));
-        file.open(QIODevice::ReadOnly);
-        return file.readAll().toStdString();
-    }
-
-    template <typename T> T* Control(int nId) { return dlg->findChild<T*>(QStringLiteral("idc%1").arg(nId)); }
-
-    QTemporaryDir dir;
-    std::string logPath;
-    std::unique_ptr<CChildProcess> sim;
-    CMessageSpy spy;
-    std::unique_ptr<CMainDlg> dlg;
 };
 
 TEST_F(ConnectionTest, AutoBaudTriesEveryRateInOrderAndFindsTheProbe) {
-    const std::string port = StartSim("logger", 19200);
+    const std::string port = StartSim(AtBaud("logger", 19200));
     Open({"/port:" + port, "/timeout:1000"});
     ASSERT_TRUE(Connect()) << LogText();
-    EXPECT_EQ(spy.Params(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200, 9600, 38400, 19200}));
+    EXPECT_EQ(messages.Params(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200, 9600, 38400, 19200}));
     EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_TYPE)->text(), QStringLiteral("Mirelda LGR-12 Logger"));
     EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_SERIAL)->text(), QStringLiteral("LGR12A20417"));
     EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->text(), QStringLiteral("417"));
@@ -166,7 +74,7 @@ TEST_F(ConnectionTest, EachProfileGetsItsPageSet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
-        const std::string port = StartSim(c.profile);
+        const std::string port = StartSim(SimProfile(c.profile));
         Open({"/port:" + port, std::string("/baud:") + c.baud});
         ASSERT_TRUE(Connect()) << LogText();
         EXPECT_EQ(Captions(), c.pages);
@@ -176,7 +84,7 @@ TEST_F(ConnectionTest, EachProfileGetsItsPageSet) {
 }
 
 TEST_F(ConnectionTest, RejectedLoggerIdAsksForABlankId) {
-    const std::string port = StartSim("logger");
+    const std::string port = StartSim(SimProfile("logger"));
     Open({"/port:" + port, "/baud:9600", "/id:WRONG-ID"});
     EXPECT_FALSE(Connect());
     EXPECT_NE(LogText().find("The probe requires that you connect using a blank ID."), std::string::npos);
@@ -184,7 +92,7 @@ TEST_F(ConnectionTest, RejectedLoggerIdAsksForABlankId) {
 }
 
 TEST_F(ConnectionTest, UnpluggedProbeIsReportedAsALostPortAndDisconnects) {
-    const std::string port = StartSim("basic");
+    const std::string port = StartSim(SimProfile("basic"));
     Open({"/port:" + port, "/baud:9600", "/timeout:1000"});
     ASSERT_TRUE(Connect());
     sim->Signal(SIGTERM);
@@ -201,10 +109,10 @@ TEST_F(ConnectionTest, UnpluggedProbeIsReportedAsALostPortAndDisconnects) {
 }
 
 TEST_F(ConnectionTest, KeepAliveTimeoutAnsweredWithCancelDisconnects) {
-    const std::string port = StartSim("basic");
+    const std::string port = StartSim(SimProfile("basic"));
     Open({"/port:" + port, "/baud:9600", "/timeout:500", "/retries:0"});
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(WaitFor([&] { return !spy.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return !messages.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
     // The probe falls silent but its line stays: the check's question is answered with its
     // default, Cancel, and the window must not go on claiming a connection it no longer checks.
     sim->Signal(SIGSTOP);
@@ -227,7 +135,7 @@ TEST_F(ConnectionTest, FailedConnectLeavesTheWindowReadyToTryAgain) {
         SCOPED_TRACE(c.szName);
         std::string port = dir.filePath(QStringLiteral("nothing-here")).toStdString();
         if (c.bSilentProbe)
-            port = StartSim("basic", 0, {"--mute-after", "0"});
+            port = StartSim(SimProfile("basic"), {"--mute-after", "0"});
         // Port and baud chosen in the window, as a person would (from the command line they stay locked).
         Open({"/timeout:1000", "/retries:0"});
         auto* pPort = Control<QComboBox>(CMainDlg::IDC_PORT);
@@ -241,7 +149,7 @@ TEST_F(ConnectionTest, FailedConnectLeavesTheWindowReadyToTryAgain) {
         EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS)->text(), QStringLiteral("Not Connected"));
 
         // The same window connects once a probe answers on the port.
-        pPort->setEditText(QString::fromStdString(StartSim("basic")));
+        pPort->setEditText(QString::fromStdString(StartSim(SimProfile("basic"))));
         EXPECT_TRUE(Connect()) << LogText();
         dlg->OnExit();
         dlg.reset();
@@ -249,10 +157,10 @@ TEST_F(ConnectionTest, FailedConnectLeavesTheWindowReadyToTryAgain) {
 }
 
 TEST_F(ConnectionTest, DisconnectFromASilentProbeKeepsTheWindowAlive) {
-    const std::string port = StartSim("basic");
+    const std::string port = StartSim(SimProfile("basic"));
     Open({"/port:" + port, "/baud:9600"});
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(WaitFor([&] { return !spy.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return !messages.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
     // The goodbye goes unanswered for its full second; meanwhile the window's own timers must run.
     sim->Signal(SIGSTOP);
     int nTicks = 0;
@@ -271,7 +179,7 @@ TEST_F(ConnectionTest, DisconnectFromASilentProbeKeepsTheWindowAlive) {
 }
 
 TEST_F(ConnectionTest, SwappedProbeRaisesTheSerialNumberQuestion) {
-    const std::string port = StartSim("basic", 0, {"--swap-serial-after", "7"});
+    const std::string port = StartSim(SimProfile("basic"), {"--swap-serial-after", "7"});
     Open({"/port:" + port, "/baud:9600"});
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(WaitFor(
@@ -284,18 +192,18 @@ TEST_F(ConnectionTest, SwappedProbeRaisesTheSerialNumberQuestion) {
 }
 
 TEST_F(ConnectionTest, BaudChangeKeepsTalking) {
-    const std::string port = StartSim("logger");
+    const std::string port = StartSim(SimProfile("logger"));
     Open({"/port:" + port, "/timeout:1000"});
     Control<QComboBox>(CMainDlg::IDC_BAUD)->setCurrentIndex(2); // 9600
     ASSERT_TRUE(Connect());
     // The baud rate changes between workflows: after the read that follows the connection.
-    ASSERT_TRUE(WaitFor([&] { return !spy.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return !messages.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
     auto* pBaud = Control<QComboBox>(CMainDlg::IDC_BAUD);
     const int n38400 = pBaud->findText(QStringLiteral("38400"));
     pBaud->setCurrentIndex(n38400);
     emit pBaud->activated(n38400);
-    ASSERT_TRUE(WaitFor([&] { return !spy.Params(WM_BAUD_CHANGED).empty(); }, 10s)) << LogText();
-    EXPECT_EQ(spy.Params(WM_BAUD_CHANGED).back(), 38400);
+    ASSERT_TRUE(WaitFor([&] { return !messages.Params(WM_BAUD_CHANGED).empty(); }, 10s)) << LogText();
+    EXPECT_EQ(messages.Params(WM_BAUD_CHANGED).back(), 38400);
     EXPECT_EQ(pBaud->currentText(), QStringLiteral("38400"));
     // The periodic checks at the new rate find the probe: no time-out question.
     WaitFor([] { return false; }, 4s);
@@ -306,9 +214,10 @@ TEST_F(ConnectionTest, BaudChangeKeepsTalking) {
 }
 
 TEST_F(ConnectionTest, ClosingTheWindowWhileConnectingNeverHangs) {
-    const std::string port = StartSim("logger", 1200);
+    const std::string port = StartSim(AtBaud("logger", 1200));
     Open({"/port:" + port});
     dlg->OnConnectButton();
+    // A moment into the connect, before its first request is on the line (that takes over a second).
     WaitFor([] { return false; }, 300ms);
     ASSERT_TRUE(dlg->IsConnecting());
     const auto t0 = std::chrono::steady_clock::now();

@@ -2,24 +2,17 @@
 // queries through the main window against the real simulator (logger profile), whose transcript
 // shows what reached the probe.
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
-
-#include "UiTestSupport.h"
 #include <limits>
 
-#include "CChildProcess.h"
-#include "app/CCommandLineParser.h"
+#include "UiTestSupport.h"
+
 #include "app/ui/CMessageBox.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
@@ -33,6 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using uitest::WaitFor;
 
 SENSORINFOSTRUCT Sensor(std::uint8_t byType, std::uint8_t byAddress, float fDepth, std::uint8_t bTotal = 0) {
     SENSORINFOSTRUCT sensor;
@@ -268,63 +262,17 @@ TEST_F(SensorTestPageAlone, ASelectiveQueryShowsOnlyItsSensorsAndNoTotalForThePa
 
 using uitest::REQUESTSTRUCT;
 
-class SensorQueryTest : public ::testing::Test {
+class SensorQueryTest : public uitest::CWindowTestBase {
 protected:
-    void SetUp() override {
-        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
-        logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
-        transcriptPath = dir.filePath(QStringLiteral("transcript.txt")).toStdString();
-    }
-    void TearDown() override {
-        if (dlg)
-            dlg->OnExit();
-        dlg.reset();
+    // Queries need the worker free and the page listing the logger's twelve sensors.
+    bool ReadSettled() override {
+        return !dlg->WorkerRunning() && TestPage() && TestPage()->List()->SensorRowCount() == 12;
     }
 
-    void ConnectAndRead(std::vector<std::string> args = {}) {
-        sim = std::make_unique<CChildProcess>();
-        ASSERT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim",
-                               {"--profile", std::string(VENDRIX_SOURCE_DIR) + "/data/sim/logger.json",
-                                "--transcript", transcriptPath}));
-        ASSERT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
-        const std::string port = sim->Out().substr(0, sim->Out().find('\n'));
-        args.insert(args.begin(), {"/port:" + port, "/baud:9600", "/log:" + logPath});
-        dlg = std::make_unique<CMainDlg>();
-        CCommandLineParser::Parse(args, dlg->Options());
-        QCoreApplication::processEvents(); // the window's start-up
-        dlg->OnConnectButton();
-        ASSERT_TRUE(WaitFor([&] { return !dlg->IsConnecting(); }));
-        ASSERT_TRUE(dlg->IsConnected()) << LogText();
-        ASSERT_TRUE(WaitFor([&] {
-            return dlg->Workflow().Running() == CWorkflowController::WORKFLOW_NONE && !dlg->WorkerRunning() &&
-                   Page() && Page()->List()->SensorRowCount() == 12;
-        })) << LogText();
-    }
+    CSensorTestPage* TestPage() const { return Page<CSensorTestPage>(); }
+    QString Cell(int nRow, int nColumn) { return TestPage()->List()->ItemText(nRow, nColumn); }
+    int Row(std::uint8_t byAddress) { return TestPage()->List()->RowOfAddress(byAddress); }
 
-    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-
-    CSensorTestPage* Page() {
-        for (CPropertyPageBase* pPage : dlg->Pages())
-            if (auto* p = qobject_cast<CSensorTestPage*>(pPage))
-                return p;
-        return nullptr;
-    }
-    QString Cell(int nRow, int nColumn) { return Page()->List()->ItemText(nRow, nColumn); }
-    int Row(std::uint8_t byAddress) { return Page()->List()->RowOfAddress(byAddress); }
-
-    std::string LogText() { return uitest::ReadLogText(dlg.get(), logPath); }
-
-    std::vector<REQUESTSTRUCT> Transcript() const { return uitest::ReadTranscript(transcriptPath); }
     std::size_t Count(const std::string& strCommand, std::size_t nFrom = 0) const {
         const auto requests = Transcript();
         std::size_t n = 0;
@@ -332,17 +280,11 @@ protected:
             n += requests[i].strCommand == strCommand;
         return n;
     }
-
-    QTemporaryDir dir;
-    std::string logPath;
-    std::string transcriptPath;
-    std::unique_ptr<CChildProcess> sim;
-    std::unique_ptr<CMainDlg> dlg;
 };
 
 TEST_F(SensorQueryTest, QueryAllShowsLiveValuesUntilStopped) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
-    CSensorTestPage* pPage = Page();
+    CSensorTestPage* pPage = TestPage();
     EXPECT_EQ(pPage->SensorCountText(), QStringLiteral("12 sensors"));
     const std::size_t nBefore = Transcript().size();
 
@@ -351,7 +293,7 @@ TEST_F(SensorQueryTest, QueryAllShowsLiveValuesUntilStopped) {
     EXPECT_TRUE(pPage->IsQuerying());
     // Values of the profile: raw counts, calibrated values and the total of sensors 1 to 4.
     ASSERT_TRUE(WaitFor(
-        [&] { return !Cell(Page()->List()->TotalRow(), CSensorTestList::COLUMN_CALIBRATED).isEmpty(); }));
+        [&] { return !Cell(TestPage()->List()->TotalRow(), CSensorTestList::COLUMN_CALIBRATED).isEmpty(); }));
     const struct {
         std::uint8_t byAddress;
         const char* szRaw;
@@ -367,7 +309,8 @@ TEST_F(SensorQueryTest, QueryAllShowsLiveValuesUntilStopped) {
         EXPECT_EQ(Cell(Row(expected.byAddress), CSensorTestList::COLUMN_CALIBRATED).toStdString(),
                   expected.szValue);
     }
-    EXPECT_NEAR(Cell(Page()->List()->TotalRow(), CSensorTestList::COLUMN_CALIBRATED).toDouble(), 117.0, 1e-3);
+    EXPECT_NEAR(Cell(TestPage()->List()->TotalRow(), CSensorTestList::COLUMN_CALIBRATED).toDouble(), 117.0,
+                1e-3);
 
     // Cycle after cycle: "Mt" with a new measurement number, then the readings by address.
     ASSERT_TRUE(WaitFor([&] { return Count("Mt", nBefore) >= 3; }));
@@ -402,7 +345,7 @@ TEST_F(SensorQueryTest, QueryAllShowsLiveValuesUntilStopped) {
 
 TEST_F(SensorQueryTest, ASelectionOfTwoQueriesOnlyThose) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
-    CSensorTestPage* pPage = Page();
+    CSensorTestPage* pPage = TestPage();
     CSensorTestList& list = *pPage->List();
     for (std::uint8_t byAddress : std::vector<std::uint8_t>{2, 9})
         list.selectionModel()->select(list.model()->index(Row(byAddress), 0),
@@ -440,8 +383,9 @@ TEST_F(SensorQueryTest, ASelectionOfTwoQueriesOnlyThose) {
 }
 
 TEST_F(SensorQueryTest, ValuesOutsideTheCommandLineRangesAreMarked) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndRead({"/vra:20000,30000", "/vca:25,35", "/vrt2:900,1000"}));
-    CSensorTestPage* pPage = Page();
+    ASSERT_NO_FATAL_FAILURE(
+        ConnectAndRead(SimProfile("logger"), {"/vra:20000,30000", "/vca:25,35", "/vrt2:900,1000"}));
+    CSensorTestPage* pPage = TestPage();
     pPage->OnQueryAll();
     ASSERT_TRUE(WaitFor([&] { return !Cell(Row(12), CSensorTestList::COLUMN_CALIBRATED).isEmpty(); }));
     pPage->OnStop();
@@ -464,13 +408,13 @@ TEST_F(SensorQueryTest, ValuesOutsideTheCommandLineRangesAreMarked) {
     dlg->findChild<CPropertySheetBase*>()->SetActivePage(pPage);
     dlg->resize(dlg->width(), dlg->height() * 2);
     dlg->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     EXPECT_TRUE(pPage->grab().save(QStringLiteral(VENDRIX_BIN_DIR "/../sensor-test-page.png")));
 }
 
 TEST_F(SensorQueryTest, DisconnectWhileQueryingEndsPromptly) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
-    Page()->OnQueryAll();
+    TestPage()->OnQueryAll();
     ASSERT_TRUE(WaitFor([&] { return !Cell(Row(1), CSensorTestList::COLUMN_RAW).isEmpty(); }));
     QElapsedTimer timer;
     timer.start();
@@ -479,7 +423,7 @@ TEST_F(SensorQueryTest, DisconnectWhileQueryingEndsPromptly) {
     EXPECT_FALSE(dlg->IsConnected());
     EXPECT_FALSE(dlg->WorkerRunning());
     EXPECT_FALSE(dlg->Workflow().QueryRunning());
-    EXPECT_EQ(Page(), nullptr);
+    EXPECT_EQ(TestPage(), nullptr);
     QTest::qWait(100); // what was queued for the deleted page is dropped
 }
 
@@ -495,13 +439,13 @@ TEST_F(SensorQueryTest, WindowCommandsWaitForTheQueryToEnd) {
     };
     ASSERT_TRUE(button(CMainDlg::IDC_READ));
 
-    Page()->OnQueryAll();
+    TestPage()->OnQueryAll();
     EXPECT_FALSE(anyCommandEnabled());
     ASSERT_TRUE(WaitFor([&] { return !Cell(Row(1), CSensorTestList::COLUMN_RAW).isEmpty(); }));
     EXPECT_FALSE(anyCommandEnabled()); // still, cycle after cycle
 
     // Stop ends the query after its cycle: the commands come back with the worker's end only.
-    Page()->OnStop();
+    TestPage()->OnStop();
     EXPECT_TRUE(dlg->Workflow().QueryRunning());
     EXPECT_FALSE(button(CMainDlg::IDC_READ));
     ASSERT_TRUE(WaitFor([&] { return !dlg->Workflow().QueryRunning() && !dlg->WorkerRunning(); }));
@@ -512,7 +456,7 @@ TEST_F(SensorQueryTest, WindowCommandsWaitForTheQueryToEnd) {
 
 TEST_F(SensorQueryTest, AnotherWorkflowEndsTheQueryAndTellsThePage) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
-    CSensorTestPage* pPage = Page();
+    CSensorTestPage* pPage = TestPage();
     pPage->OnQueryAll();
     ASSERT_TRUE(WaitFor([&] { return !Cell(Row(1), CSensorTestList::COLUMN_RAW).isEmpty(); }));
     // A query refuses no Read From Probe: the read takes over and the page's buttons come back.
@@ -521,9 +465,9 @@ TEST_F(SensorQueryTest, AnotherWorkflowEndsTheQueryAndTellsThePage) {
     ASSERT_TRUE(WaitFor([&] {
         return dlg->Workflow().Running() == CWorkflowController::WORKFLOW_NONE && !dlg->WorkerRunning();
     }));
-    ASSERT_TRUE(Page());
-    EXPECT_FALSE(Page()->IsQuerying());
-    EXPECT_TRUE(Page()->findChild<QPushButton*>(QStringLiteral("queryAll"))->isEnabled());
+    ASSERT_TRUE(TestPage());
+    EXPECT_FALSE(TestPage()->IsQuerying());
+    EXPECT_TRUE(TestPage()->findChild<QPushButton*>(QStringLiteral("queryAll"))->isEnabled());
 }
 
 } // namespace

@@ -2,31 +2,21 @@
 // simulator on a pseudo-terminal. The simulator's transcript shows what reached the probe.
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <fstream>
 #include <gtest/gtest.h>
-
-#include "UiTestSupport.h"
 #include <sstream>
 
-#include "CChildProcess.h"
-#include "app/CCommandLineParser.h"
+#include "UiTestSupport.h"
+
 #include "app/ui/CSettingsStore.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CMainDlg.h"
-#include "controller/ui/CWindowEvent.h"
-#include "controller/ui/CWorkflowController.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
@@ -36,103 +26,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using uitest::WaitFor;
 
 // One request frame as the simulator received it.
 using uitest::REQUESTSTRUCT;
 
-class CMessageCounter : public QObject {
-public:
-    std::map<unsigned, std::vector<std::intptr_t>> seen;
-    bool eventFilter(QObject*, QEvent* pEvent) override {
-        const auto nType = static_cast<unsigned>(pEvent->type());
-        if (nType >= 0x8001 && nType <= 0x807B && nType != WM_LOG_LINE)
-            seen[nType].push_back(static_cast<CWindowEvent*>(pEvent)->W());
-        return false;
-    }
-    std::size_t Count(unsigned nId) const { return seen.count(nId) ? seen.at(nId).size() : 0; }
-};
-
-class WorkflowTest : public ::testing::Test {
+class WorkflowTest : public uitest::CWindowTestBase {
 protected:
-    void SetUp() override {
-        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
-        logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
-        transcriptPath = dir.filePath(QStringLiteral("transcript.txt")).toStdString();
-    }
-    void TearDown() override {
-        if (dlg)
-            dlg->OnExit();
-        dlg.reset();
-    }
-
-    // A copy of a profile with each replacement applied once (the texts must be in it).
-    std::string Profile(const std::string& name,
-                        const std::vector<std::pair<std::string, std::string>>& edits = {}) {
-        std::ifstream in(std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + name + ".json");
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        for (const auto& [from, to] : edits) {
-            const auto pos = text.find(from);
-            EXPECT_NE(pos, std::string::npos) << from;
-            if (pos != std::string::npos)
-                text.replace(pos, from.size(), to);
-        }
-        const std::string path = dir.filePath(QString::fromStdString(name + "-edited.json")).toStdString();
-        std::ofstream(path) << text;
-        return path;
-    }
-
-    std::string StartSim(const std::string& profilePath, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--profile", profilePath, "--transcript", transcriptPath};
-        args.insert(args.end(), extra.begin(), extra.end());
-        sim = std::make_unique<CChildProcess>();
-        EXPECT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", args));
-        EXPECT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
-        return sim->Out().substr(0, sim->Out().find('\n'));
-    }
-
-    void Open(std::vector<std::string> args) {
-        args.push_back("/log:" + logPath);
-        dlg = std::make_unique<CMainDlg>();
-        CCommandLineParser::Parse(args, dlg->Options());
-        dlg->installEventFilter(&counter);
-        QCoreApplication::processEvents();
-    }
-
-    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-
-    bool Idle() { return dlg->Workflow().Running() == CWorkflowController::WORKFLOW_NONE; }
-
-    // Connects to the simulator and waits for the read of all pages that follows.
-    void ConnectAndRead(const std::string& profilePath, std::vector<std::string> args = {},
-                        std::vector<std::string> simArgs = {}) {
-        const std::string port = StartSim(profilePath, simArgs);
-        args.insert(args.begin(), {"/port:" + port, "/baud:9600"});
-        Open(args);
-        dlg->OnConnectButton();
-        ASSERT_TRUE(WaitFor([&] { return !dlg->IsConnecting(); })) << LogText();
-        ASSERT_TRUE(dlg->IsConnected()) << LogText();
-        ASSERT_TRUE(WaitFor([&] { return counter.Count(WM_READ_FINISHED) >= 1 && Idle(); })) << LogText();
-    }
-
-    // Waits until the given number of read-finished messages arrived and the window is idle.
-    bool WaitForReads(std::size_t nReads) {
-        return WaitFor([&] { return counter.Count(WM_READ_FINISHED) >= nReads && Idle(); });
-    }
-
-    std::string LogText() { return uitest::ReadLogText(dlg.get(), logPath); }
-
-    std::vector<REQUESTSTRUCT> Transcript() const { return uitest::ReadTranscript(transcriptPath); }
-
     static std::vector<std::string> Commands(const std::vector<REQUESTSTRUCT>& requests,
                                              std::size_t nFrom = 0) {
         std::vector<std::string> commands;
@@ -148,13 +48,6 @@ protected:
         return text;
     }
 
-    template <typename T> T* Control(int nId) { return dlg->findChild<T*>(QStringLiteral("idc%1").arg(nId)); }
-    template <typename T> T* Page() {
-        for (CPropertyPageBase* pPage : dlg->Pages())
-            if (auto* p = qobject_cast<T*>(pPage))
-                return p;
-        return nullptr;
-    }
     QString TabText(CPropertyPageBase* pPage) {
         auto* pSheet = Control<CPropertySheetBase>(CMainDlg::IDC_SHEET);
         return pSheet->tabText(pSheet->indexOf(pPage));
@@ -205,13 +98,6 @@ protected:
         }
         return lines;
     }
-
-    QTemporaryDir dir;
-    std::string logPath;
-    std::string transcriptPath;
-    std::unique_ptr<CChildProcess> sim;
-    CMessageCounter counter;
-    std::unique_ptr<CMainDlg> dlg;
 };
 
 // Identification, total-moisture list, sensor count and twelve sensors, clock, logger, network and
@@ -361,11 +247,12 @@ TEST_F(WorkflowTest, AddressFieldFollowsTheProbesRule) {
     const std::size_t nBefore = Transcript().size();
     SetInterval(600);
     Control<QPushButton>(CMainDlg::IDC_WRITE)->click();
-    WaitFor([] { return false; }, 300ms);
-    EXPECT_NE(LogText().find(
-                  "Please type in a valid probe address, or click Cancel to use the original or a default "
-                  "address."),
-              std::string::npos);
+    // A write that started anyway would hold the window until it ended, its requests sent.
+    EXPECT_TRUE(WaitFor([&] {
+        return LogText().find("Please type in a valid probe address, or click Cancel to use the original or "
+                              "a default address.") != std::string::npos &&
+               Idle() && !dlg->WorkerRunning();
+    })) << LogText();
     const auto commands = Commands(Transcript(), nBefore);
     EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto& c) { return c != "e"; }), 0)
         << Join(commands);
@@ -440,7 +327,7 @@ TEST_F(WorkflowTest, EquationDFromTheCommandLineIsWrittenAtOnce) {
     EXPECT_TRUE(DirtyTabs().isEmpty());
     // Written once per connection.
     WaitFor([] { return false; }, 500ms);
-    EXPECT_EQ(counter.Count(WM_WRITE_FINISHED), 1u);
+    EXPECT_EQ(messages.Count(WM_WRITE_FINISHED), 1u);
 }
 
 TEST_F(WorkflowTest, ReadThatTimesOutDisconnects) {
@@ -448,7 +335,7 @@ TEST_F(WorkflowTest, ReadThatTimesOutDisconnects) {
     const std::string port = StartSim(Profile("logger"), {"--mute-after", "9"});
     Open({"/port:" + port, "/baud:9600", "/timeout:1000"});
     dlg->OnConnectButton();
-    ASSERT_TRUE(WaitFor([&] { return counter.Count(WM_READ_FINISHED) >= 1 && Idle(); })) << LogText();
+    ASSERT_TRUE(WaitForReads(1)) << LogText();
     EXPECT_FALSE(dlg->IsConnected());
     const std::string log = LogText();
     EXPECT_NE(log.find("Timeout occurred while getting the probe type"), std::string::npos) << log;
@@ -475,7 +362,6 @@ TEST_F(WorkflowTest, DuonPowerChecksAfterReadingAndBeforeWriting) {
         std::vector<std::string> args;
         if (c.bNoWarningOption)
             args.push_back("/nobatterywarning");
-        counter.seen.clear();
         logPath = dir.filePath(QStringLiteral("duon-%1.log").arg(&c - cases)).toStdString();
         ASSERT_NO_FATAL_FAILURE(ConnectAndRead(
             Profile("logger",

@@ -1,7 +1,7 @@
 // Link pieces that need no real port: preamble timing, device names, addressing strategies, the
 // receive list with its ignore ring, and the request path over a socket pair standing in for a port.
 
-#include "link/CLogTarget.h"
+#include "CLineCollector.h"
 #include "link/CProbeSpecifyLoggerID.h"
 #include "link/CProbeSpecifyNone.h"
 #include "link/CZelp2.h"
@@ -204,23 +204,6 @@ TEST(Zelp2ReceiveList, WaiterWakesOnInsertOnWakeAndAtDeadline) {
 }
 
 namespace {
-
-class CLineCollector : public CLogTarget {
-public:
-    void PostLogLine(std::string text) override {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(text));
-    }
-    void PostLogFlush() override {}
-    std::vector<std::string> Lines() {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
 
 // A socket pair stands in for a serial port handed over by a parent program.
 class Zelp2RequestTest : public ::testing::Test {

@@ -4,27 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "CLineCollector.h"
 #include "link/CLogStream.h"
 #include "link/CZelp2Log.h"
 
 namespace {
-
-class FakeLogTarget : public CLogTarget {
-public:
-    void PostLogLine(std::string text) override {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(text));
-    }
-    void PostLogFlush() override {
-        std::lock_guard lock(m_mutex);
-        ++m_nFlushes;
-    }
-    std::vector<std::string> m_lines;
-    int m_nFlushes = 0;
-
-private:
-    std::mutex m_mutex;
-};
 
 Zelp2Frame MakeFrame(std::uint8_t flags, std::uint16_t tid, std::uint16_t address, std::uint8_t oem,
                      std::vector<std::uint8_t> payload) {
@@ -71,52 +55,52 @@ TEST(Zelp2Log, FrameLines) {
 
 TEST(Zelp2Log, FramesPostedOnlyWithTargetAndSwitch) {
     const Zelp2Frame frame = MakeFrame(zelp2::FLAG_REQ, 7, 0xFFFF, 0xFF, {0x73});
-    FakeLogTarget target;
+    CLineCollector target;
     CZelp2Log log;
     log.LogFrame(frame); // no target yet
 
     log.SetTarget(&target, false);
     log.LogFrame(frame);
-    EXPECT_TRUE(target.m_lines.empty());
+    EXPECT_TRUE(target.Lines().empty());
 
     log.SetTarget(&target, true);
     log.LogFrame(frame);
-    ASSERT_EQ(target.m_lines.size(), 1u);
-    EXPECT_EQ(target.m_lines[0], "  ZELP2 REQ TID:00007,ADR:ffff,OEM:ff   1: 73");
+    ASSERT_EQ(target.Lines().size(), 1u);
+    EXPECT_EQ(target.Lines()[0], "  ZELP2 REQ TID:00007,ADR:ffff,OEM:ff   1: 73");
 
     log.SetTarget(nullptr, true);
     log.LogFrame(frame);
     log.PostLine("x");
     log.PostFlush();
-    EXPECT_EQ(target.m_lines.size(), 1u);
-    EXPECT_EQ(target.m_nFlushes, 0);
+    EXPECT_EQ(target.Lines().size(), 1u);
+    EXPECT_EQ(target.Flushes(), 0);
 }
 
 TEST(Zelp2Log, ProbeTextSplitAtLineEndsAnd256) {
-    FakeLogTarget target;
+    CLineCollector target;
     CZelp2Log log;
     log.SetTarget(&target, false); // text is logged even with frame logging off
 
     Feed(log, std::string(300, 'x'));
-    ASSERT_EQ(target.m_lines.size(), 1u);
-    EXPECT_EQ(target.m_lines[0], "  " + std::string(256, 'x'));
+    ASSERT_EQ(target.Lines().size(), 1u);
+    EXPECT_EQ(target.Lines()[0], "  " + std::string(256, 'x'));
     EXPECT_TRUE(log.HasCollectedText());
     log.FlushText();
-    ASSERT_EQ(target.m_lines.size(), 2u);
-    EXPECT_EQ(target.m_lines[1], "  " + std::string(44, 'x'));
+    ASSERT_EQ(target.Lines().size(), 2u);
+    EXPECT_EQ(target.Lines()[1], "  " + std::string(44, 'x'));
     EXPECT_FALSE(log.HasCollectedText());
     log.FlushText(); // nothing collected: nothing posted
-    EXPECT_EQ(target.m_lines.size(), 2u);
+    EXPECT_EQ(target.Lines().size(), 2u);
 
-    target.m_lines.clear();
+    target.Clear();
     Feed(log, std::string("ab\r\n\r\ncd") + '\0' + "ef\n" + std::string(256, 'y') + "\n");
-    EXPECT_EQ(target.m_lines,
+    EXPECT_EQ(target.Lines(),
               (std::vector<std::string>{"  ab", "  cd", "  ef", "  " + std::string(256, 'y')}));
     EXPECT_FALSE(log.HasCollectedText());
 }
 
 TEST(Zelp2Log, NoTextWithoutTarget) {
-    FakeLogTarget target;
+    CLineCollector target;
     CZelp2Log log;
     Feed(log, "before the log\r\n partial");
     EXPECT_FALSE(log.HasCollectedText());
@@ -128,23 +112,23 @@ TEST(Zelp2Log, NoTextWithoutTarget) {
     log.SetTarget(&target, true);
     log.FlushText();
     Feed(log, "new\n");
-    EXPECT_EQ(target.m_lines, (std::vector<std::string>{"  new"}));
+    EXPECT_EQ(target.Lines(), (std::vector<std::string>{"  new"}));
 }
 
 TEST(Zelp2Log, PostLineAndFlushPassThrough) {
-    FakeLogTarget target;
+    CLineCollector target;
     CZelp2Log log;
     log.SetTarget(&target, false, true);
     EXPECT_TRUE(log.LogsSdi12());
     log.PostLine("  SDI-12 0XA!");
     log.PostLine("");
     log.PostFlush();
-    EXPECT_EQ(target.m_lines, (std::vector<std::string>{"  SDI-12 0XA!", ""}));
-    EXPECT_EQ(target.m_nFlushes, 1);
+    EXPECT_EQ(target.Lines(), (std::vector<std::string>{"  SDI-12 0XA!", ""}));
+    EXPECT_EQ(target.Flushes(), 1);
 }
 
 TEST(LogStream, FlushPostsOneLineAndStartsOver) {
-    FakeLogTarget target;
+    CLineCollector target;
     CLogStream stream;
     stream << "discarded " << 1;
     stream.Flush(); // no target registered
@@ -154,6 +138,6 @@ TEST(LogStream, FlushPostsOneLineAndStartsOver) {
     stream.Flush();
     stream << "next " << 255 << std::string(" end");
     stream.Flush();
-    EXPECT_EQ(target.m_lines, (std::vector<std::string>{"Battery 7 12.5 V, mask 0xff", "next 255 end"}));
+    EXPECT_EQ(target.Lines(), (std::vector<std::string>{"Battery 7 12.5 V, mask 0xff", "next 255 end"}));
     EXPECT_EQ(stream.Text(), "");
 }

@@ -3,6 +3,7 @@
 // records every message with its payload and a log target that collects the log lines.
 
 #include "CLineCollector.h"
+#include "CRecordingPoster.h"
 #include "CSimProcess.h"
 
 #include "controller/CControllerFlags.h"
@@ -42,6 +43,16 @@ using namespace std::chrono_literals;
 namespace {
 
 using simtest::Clock;
+using testsupport::CRecordingPoster;
+using testsupport::POSTEDSTRUCT;
+
+// The bauds the connect tried, in order.
+std::vector<std::uint32_t> Bauds(CRecordingPoster& poster) {
+    std::vector<std::uint32_t> out;
+    for (const std::intptr_t nBaud : poster.Ws(WM_PROGRESS_BAUD))
+        out.push_back(static_cast<std::uint32_t>(nBaud));
+    return out;
+}
 using simtest::CSimProcess;
 using simtest::Millis;
 namespace fs = std::filesystem;
@@ -50,68 +61,6 @@ const std::vector<std::uint32_t> AUTO_ORDER = {1200, 9600, 38400, 19200, 2400, 1
 
 // ---------------------------------------------------------------------------------------------
 // The window's side.
-
-struct POSTEDSTRUCT {
-    unsigned nId = 0;
-    std::intptr_t w = 0;
-    std::intptr_t l = 0;
-    std::shared_ptr<CMessagePayload> payload;
-};
-
-class CRecordingPoster : public CMessagePoster {
-public:
-    void PostMessage(unsigned nId, std::intptr_t w, std::intptr_t l,
-                     std::unique_ptr<CMessagePayload> payload) override {
-        std::lock_guard lock(m_mutex);
-        m_posted.push_back({nId, w, l, std::shared_ptr<CMessagePayload>(std::move(payload))});
-    }
-    std::vector<POSTEDSTRUCT> Posted() {
-        std::lock_guard lock(m_mutex);
-        return m_posted;
-    }
-    std::vector<POSTEDSTRUCT> All(unsigned nId) {
-        std::vector<POSTEDSTRUCT> out;
-        for (const POSTEDSTRUCT& posted : Posted()) {
-            if (posted.nId == nId) {
-                out.push_back(posted);
-            }
-        }
-        return out;
-    }
-    std::size_t Count(unsigned nId) { return All(nId).size(); }
-    std::optional<POSTEDSTRUCT> Last(unsigned nId) {
-        auto all = All(nId);
-        if (all.empty()) {
-            return std::nullopt;
-        }
-        return all.back();
-    }
-    std::vector<std::uint32_t> Bauds() {
-        std::vector<std::uint32_t> out;
-        for (const POSTEDSTRUCT& posted : All(WM_PROGRESS_BAUD)) {
-            out.push_back(static_cast<std::uint32_t>(posted.w));
-        }
-        return out;
-    }
-    bool WaitFor(unsigned nId, Millis timeout) {
-        const auto tDeadline = Clock::now() + timeout;
-        while (Clock::now() < tDeadline) {
-            if (Count(nId) > 0) {
-                return true;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
-    }
-    void Clear() {
-        std::lock_guard lock(m_mutex);
-        m_posted.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<POSTEDSTRUCT> m_posted;
-};
 
 template <typename T> const T* PayloadOf(const std::optional<POSTEDSTRUCT>& posted) {
     if (!posted || !posted->payload) {
@@ -259,7 +208,7 @@ TEST_F(ConnectWorkflow, AutoBaudTriesEveryRateInOrderAndFindsTheProbeAt19200) {
     ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, 0)));
 
     // SDI-12 at 1200 first (no SDI-12 interface on this line), then ZELP2 until the probe answers.
-    EXPECT_EQ(m_poster.Bauds(), (std::vector<std::uint32_t>{1200, 9600, 38400, 19200}));
+    EXPECT_EQ(Bauds(m_poster), (std::vector<std::uint32_t>{1200, 9600, 38400, 19200}));
     const auto finished = m_poster.Last(WM_CONNECT_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->w, 1);
@@ -309,7 +258,7 @@ TEST_P(ConnectWithoutProbe, AnnouncesEachAttemptAndReportsTheTimeout) {
 
     EXPECT_FALSE(m_session->ConnectWorker(Request(pty.Slave(), testCase.dwChosenBaud)));
 
-    EXPECT_EQ(m_poster.Bauds(), testCase.attempts);
+    EXPECT_EQ(Bauds(m_poster), testCase.attempts);
     EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 1u);
     EXPECT_EQ(m_poster.Count(WM_PORT_OPEN_FAILED), 0u);
     const auto finished = m_poster.Last(WM_CONNECT_FINISHED);
@@ -423,7 +372,7 @@ TEST_F(ConnectWorkflow, PortThatCannotBeOpenedIsReportedWithItsReason) {
         EXPECT_NE(pFailure->reason.strText.find(port.string()), std::string::npos)
             << pFailure->reason.strText;
         // No baud rate is tried after the port refused, and no time-out is claimed.
-        EXPECT_LE(m_poster.Bauds().size(), 1u);
+        EXPECT_LE(Bauds(m_poster).size(), 1u);
         EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 0u);
         EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
         EXPECT_TRUE(m_lines.Has("Failed to connect"));
@@ -444,7 +393,7 @@ TEST_F(ConnectWorkflow, AbortEndsAConnectAtOnceWithoutATimeoutMessage) {
     ASSERT_TRUE(m_poster.Last(WM_CONNECT_FINISHED));
     EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
     EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 0u);
-    EXPECT_LT(m_poster.Bauds().size(), AUTO_ORDER.size());
+    EXPECT_LT(Bauds(m_poster).size(), AUTO_ORDER.size());
 }
 
 TEST_F(ConnectWorkflow, InheritedHandleIsUsedAsItIsAndLeftOpen) {
@@ -463,7 +412,7 @@ TEST_F(ConnectWorkflow, InheritedHandleIsUsedAsItIsAndLeftOpen) {
     CONNECTREQUESTSTRUCT request = Request("", 0);
     request.hInheritedPort = nFd;
     ASSERT_TRUE(m_session->ConnectWorker(request));
-    EXPECT_TRUE(m_poster.Bauds().empty()); // no rate is tried: the caller set the port up
+    EXPECT_TRUE(Bauds(m_poster).empty()); // no rate is tried: the caller set the port up
     char szExpected[64];
     std::snprintf(szExpected, sizeof(szExpected), "Connecting using port handle %8x",
                   static_cast<unsigned>(nFd));
@@ -496,7 +445,7 @@ TEST_F(ConnectWorkflow, UdpRelayConnects) {
     ASSERT_NE(Finished(), nullptr);
     EXPECT_TRUE(Finished()->bUdp);
     EXPECT_EQ(Finished()->strSerialNumber, "BAS1A00731");
-    EXPECT_TRUE(m_poster.Bauds().empty());
+    EXPECT_TRUE(Bauds(m_poster).empty());
 }
 
 TEST_F(ConnectWorkflow, ProbeFallingSilentDuringCapabilityReadFailsTheConnect) {

@@ -2,6 +2,7 @@
 // pseudo-terminal. The window is a poster that records every message (and can act on one, as the
 // window's thread would); the simulator's transcript tells which requests reached the probe.
 
+#include "CRecordingPoster.h"
 #include "CSimProcess.h"
 #include "SimTestProfile.h"
 
@@ -38,61 +39,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using simtest::CSimProcess;
-
-struct POSTEDSTRUCT {
-    unsigned nId = 0;
-    std::intptr_t w = 0;
-    std::intptr_t l = 0;
-    std::shared_ptr<CMessagePayload> payload;
-};
+using testsupport::CRecordingPoster;
+using testsupport::POSTEDSTRUCT;
 
 // The window's side: records every message; an optional reaction runs on the poster's thread, as
 // the window's answer to a message would arrive while the worker goes on.
-class CRecordingPoster : public CMessagePoster {
-public:
-    using Reaction = std::function<void(const POSTEDSTRUCT&)>;
-
-    void PostMessage(unsigned nId, std::intptr_t w, std::intptr_t l,
-                     std::unique_ptr<CMessagePayload> payload) override {
-        POSTEDSTRUCT posted{nId, w, l, std::shared_ptr<CMessagePayload>(std::move(payload))};
-        Reaction reaction;
-        {
-            std::lock_guard lock(m_mutex);
-            m_posted.push_back(posted);
-            reaction = m_reaction;
-        }
-        if (reaction)
-            reaction(posted);
-    }
-    void React(Reaction reaction) {
-        std::lock_guard lock(m_mutex);
-        m_reaction = std::move(reaction);
-    }
-    std::vector<POSTEDSTRUCT> Posted() {
-        std::lock_guard lock(m_mutex);
-        return m_posted;
-    }
-    std::vector<POSTEDSTRUCT> All(unsigned nId) {
-        std::vector<POSTEDSTRUCT> out;
-        for (const POSTEDSTRUCT& posted : Posted())
-            if (posted.nId == nId)
-                out.push_back(posted);
-        return out;
-    }
-    std::optional<POSTEDSTRUCT> Last(unsigned nId) {
-        auto all = All(nId);
-        return all.empty() ? std::nullopt : std::optional<POSTEDSTRUCT>(all.back());
-    }
-    void Clear() {
-        std::lock_guard lock(m_mutex);
-        m_posted.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<POSTEDSTRUCT> m_posted;
-    Reaction m_reaction;
-};
 
 template <typename T> const T* PayloadOf(const POSTEDSTRUCT& posted) {
     const auto* pValue = dynamic_cast<const CValuePayload<T>*>(posted.payload.get());

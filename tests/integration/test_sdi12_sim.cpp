@@ -3,6 +3,7 @@
 // end, and the simulator's request log and saved state to see what arrived and what was kept.
 
 #include "CLineCollector.h"
+#include "CRecordingPoster.h"
 #include "CSimProcess.h"
 #include "CTestPort.h"
 
@@ -37,6 +38,8 @@
 namespace {
 
 using namespace simtest;
+using testsupport::CRecordingPoster;
+using testsupport::POSTEDSTRUCT;
 namespace fs = std::filesystem;
 
 // The probe of most tests: level 1 has moisture, salinity and temperature sensors and reports its
@@ -555,39 +558,6 @@ TEST_F(Sdi12SimTest, ProfilesOfBothFamiliesIdentify) {
 
 namespace {
 
-struct POSTEDSTRUCT {
-    unsigned nId = 0;
-    std::intptr_t w = 0;
-    std::shared_ptr<CMessagePayload> payload;
-};
-
-class CRecordingPoster : public CMessagePoster {
-public:
-    void PostMessage(unsigned nId, std::intptr_t w, std::intptr_t,
-                     std::unique_ptr<CMessagePayload> payload) override {
-        std::lock_guard lock(m_mutex);
-        m_posted.push_back({nId, w, std::shared_ptr<CMessagePayload>(std::move(payload))});
-    }
-    std::vector<POSTEDSTRUCT> All(unsigned nId) {
-        std::lock_guard lock(m_mutex);
-        std::vector<POSTEDSTRUCT> out;
-        std::copy_if(m_posted.begin(), m_posted.end(), std::back_inserter(out),
-                     [nId](const POSTEDSTRUCT& posted) { return posted.nId == nId; });
-        return out;
-    }
-    std::vector<std::intptr_t> Bauds() {
-        std::vector<std::intptr_t> out;
-        for (const POSTEDSTRUCT& posted : All(WM_PROGRESS_BAUD)) {
-            out.push_back(posted.w);
-        }
-        return out;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<POSTEDSTRUCT> m_posted;
-};
-
 struct CONNECTCASESTRUCT {
     const char* szName;
     const char* szProfile;
@@ -676,7 +646,7 @@ TEST_P(Sdi12Connect, IdentifiesTheProbeOverSdi12) {
     EXPECT_EQ(pIdentity->dwBaud, 1200u);
     EXPECT_EQ(pIdentity->bAutoBaud, c.dwBaud == 0);
     // Found by the SDI-12 attempt: no ZELP2 rate was tried.
-    EXPECT_EQ(m_poster.Bauds(), (std::vector<std::intptr_t>{1200}));
+    EXPECT_EQ(m_poster.Ws(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200}));
     EXPECT_TRUE(m_lines.Has("Connected at 1200 (SDI-12)"));
     EXPECT_TRUE(m_session->Sdi12().IsOpen());
     const auto boxes = m_poster.All(WM_MESSAGE_BOX);
@@ -717,7 +687,7 @@ TEST_F(Sdi12SimTest, Zelp2ProbeAt1200TakesSdi12TextForNoise) {
     request.settings.nIdentTimeoutMs = 2000;
     request.settings.nTimeoutMs = 2000;
     ASSERT_TRUE(session.ConnectWorker(request));
-    EXPECT_EQ(poster.Bauds(), (std::vector<std::intptr_t>{1200, 1200}));
+    EXPECT_EQ(poster.Ws(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200, 1200}));
     EXPECT_FALSE(session.IsSdi12());
     EXPECT_EQ(session.Identity().strIdentification, "Mirelda BAS-1");
 }

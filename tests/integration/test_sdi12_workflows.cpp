@@ -3,6 +3,7 @@
 // poster that records every message, and the simulator's request log and saved state show what
 // reached the probe and what it kept.
 
+#include "CRecordingPoster.h"
 #include "CSimProcess.h"
 
 #include "controller/CControllerFlags.h"
@@ -37,45 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using simtest::CSimProcess;
-
-struct POSTEDSTRUCT {
-    unsigned nId = 0;
-    std::intptr_t w = 0;
-    std::intptr_t l = 0;
-    std::shared_ptr<CMessagePayload> payload;
-};
-
-class CRecordingPoster : public CMessagePoster {
-public:
-    void PostMessage(unsigned nId, std::intptr_t w, std::intptr_t l,
-                     std::unique_ptr<CMessagePayload> payload) override {
-        std::lock_guard lock(m_mutex);
-        m_posted.push_back({nId, w, l, std::shared_ptr<CMessagePayload>(std::move(payload))});
-        if (nId == m_nStopAt)
-            m_pFlags->m_bStopRequest.store(true); // the stop button, pressed once a value came
-    }
-    std::vector<POSTEDSTRUCT> All(unsigned nId) {
-        std::lock_guard lock(m_mutex);
-        std::vector<POSTEDSTRUCT> out;
-        std::copy_if(m_posted.begin(), m_posted.end(), std::back_inserter(out),
-                     [nId](const POSTEDSTRUCT& posted) { return posted.nId == nId; });
-        return out;
-    }
-    void Clear() {
-        std::lock_guard lock(m_mutex);
-        m_posted.clear();
-    }
-    void StopAt(unsigned nId, CControllerFlags* pFlags) {
-        m_nStopAt = nId;
-        m_pFlags = pFlags;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<POSTEDSTRUCT> m_posted;
-    unsigned m_nStopAt = 0;
-    CControllerFlags* m_pFlags = nullptr;
-};
+using testsupport::CRecordingPoster;
+using testsupport::POSTEDSTRUCT;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path);
@@ -596,7 +560,10 @@ TEST_F(Sdi12WorkflowsTest, SensorTestShowsTheMeasuredValuesOfTheSelectedSensors)
             request.CountAddresses(testCase.selection);
         }
         // Stop once the last group of a cycle came: the cycle's values are all there.
-        m_poster.StopAt(WM_SENSORTEST_READING, &m_flags);
+        m_poster.React([this](const POSTEDSTRUCT& posted) {
+            if (posted.nId == WM_SENSORTEST_READING)
+                m_flags.m_bStopRequest.store(true); // the stop button, pressed once a value came
+        });
         m_flags.m_bStopRequest.store(false);
         std::thread worker([&] { m_workflows->QueryWorker(request); });
         worker.join();

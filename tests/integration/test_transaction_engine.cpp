@@ -5,6 +5,7 @@
 
 #include "CChildProcess.h"
 #include "CLineCollector.h"
+#include "CRecordingPoster.h"
 
 #include "controller/CControllerFlags.h"
 #include "controller/CMessagePoster.h"
@@ -50,6 +51,8 @@ using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 using enum EZelp2Operation;
+using testsupport::CRecordingPoster;
+using NOTICESTRUCT = testsupport::POSTEDSTRUCT;
 
 constexpr int Op(EZelp2Operation eOperation) {
     return Zelp2OperationNumber(eOperation);
@@ -83,55 +86,6 @@ long long MillisSince(Clock::time_point tStart) {
 
 // ---------------------------------------------------------------------------------------------
 // Notices as the window would receive them.
-
-struct NOTICESTRUCT {
-    unsigned nId = 0;
-    std::intptr_t w = 0;
-    std::intptr_t l = 0;
-    bool operator==(const NOTICESTRUCT&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const NOTICESTRUCT& notice) {
-    return os << "{0x" << std::hex << notice.nId << std::dec << ", " << notice.w << ", " << notice.l << "}";
-}
-
-class CRecordingPoster : public CMessagePoster {
-public:
-    void PostMessage(unsigned nId, std::intptr_t w, std::intptr_t l,
-                     std::unique_ptr<CMessagePayload>) override {
-        std::lock_guard lock(m_mutex);
-        m_notices.push_back({nId, w, l});
-    }
-    std::vector<NOTICESTRUCT> Notices() {
-        std::lock_guard lock(m_mutex);
-        return m_notices;
-    }
-    // Everything but the busy indicator, whose count depends on the probe's pace.
-    std::vector<NOTICESTRUCT> Reports() {
-        std::vector<NOTICESTRUCT> out;
-        for (const NOTICESTRUCT& notice : Notices()) {
-            if (notice.nId != WM_PROBE_BUSY) {
-                out.push_back(notice);
-            }
-        }
-        return out;
-    }
-    std::size_t Count(unsigned nId) {
-        std::size_t n = 0;
-        for (const NOTICESTRUCT& notice : Notices()) {
-            n += notice.nId == nId ? 1 : 0;
-        }
-        return n;
-    }
-    void Clear() {
-        std::lock_guard lock(m_mutex);
-        m_notices.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<NOTICESTRUCT> m_notices;
-};
 
 // ---------------------------------------------------------------------------------------------
 // The simulator process with a profile of our own, so that the commands it supports stay fixed
@@ -481,8 +435,8 @@ TEST_F(TransactionEngineTest, TimeoutRetriesReuseTheTidThenTheLatchFailsQuickly)
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].wTid, requests[0].wTid);
     EXPECT_EQ(requests[2].wTid, requests[0].wTid);
-    EXPECT_EQ(m_poster.Notices(), (std::vector<NOTICESTRUCT>{{WM_PROGRESS_TEXT, 0, 0},
-                                                             {WM_TIMEOUT_QUESTION, Op(GetProbeType), 0}}));
+    EXPECT_EQ(m_poster.Posted(), (std::vector<NOTICESTRUCT>{{WM_PROGRESS_TEXT, 0, 0},
+                                                            {WM_TIMEOUT_QUESTION, Op(GetProbeType), 0}}));
     EXPECT_TRUE(m_flags.m_bTimeoutLatch.load());
     EXPECT_TRUE(m_flags.m_bRun.load()); // the user decides: retry or cancel
 
@@ -495,7 +449,7 @@ TEST_F(TransactionEngineTest, TimeoutRetriesReuseTheTidThenTheLatchFailsQuickly)
     EXPECT_LT(nLatchedMs, 250);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(m_pSim->Requests().size(), 3u);
-    EXPECT_TRUE(m_poster.Notices().empty());
+    EXPECT_TRUE(m_poster.Posted().empty());
 }
 
 TEST_F(TransactionEngineTest, BusyAnswersAreRepeatedWithANewTid) {
@@ -510,7 +464,7 @@ TEST_F(TransactionEngineTest, BusyAnswersAreRepeatedWithANewTid) {
     EXPECT_EQ(requests[1].wTid, static_cast<std::uint16_t>(requests[0].wTid + 1));
     EXPECT_EQ(requests[2].wTid, static_cast<std::uint16_t>(requests[1].wTid + 1));
     EXPECT_EQ(
-        m_poster.Notices(),
+        m_poster.Posted(),
         (std::vector<NOTICESTRUCT>{{WM_PROBE_BUSY, 0, 0}, {WM_PROBE_BUSY, 0, 0}, {WM_PROGRESS_TEXT, 0, 0}}));
     const auto identity = CZelp2Decode::Identity(m_engine.ResponseBuffer());
     ASSERT_TRUE(identity.has_value());
@@ -542,7 +496,7 @@ TEST_F(TransactionEngineTest, WithoutRetriesASilentProbeCostsExactlyOneTimeout) 
         EXPECT_LT(nElapsed, TIMEOUT_MS + 150);
 
         EXPECT_EQ(m_pSim->Requests().size(), nBefore + 1);
-        EXPECT_EQ(m_poster.Notices(), c.notices);
+        EXPECT_EQ(m_poster.Posted(), c.notices);
         EXPECT_EQ(m_flags.m_bTimeoutLatch.load(), c.bLatched);
         EXPECT_TRUE(m_flags.m_bRun.load());
     }
@@ -583,10 +537,10 @@ TEST_F(TransactionEngineTest, UnsupportedAnswersAreAcceptedOnlyForOptionalReads)
         EXPECT_EQ(m_dwStatus, CTransactionEngine::STATUS_UNS);
         EXPECT_TRUE(m_engine.ResponseBuffer().empty());
         if (c.bSucceeds) {
-            EXPECT_TRUE(m_poster.Notices().empty());
+            EXPECT_TRUE(m_poster.Posted().empty());
             EXPECT_TRUE(m_flags.m_bRun.load());
         } else {
-            EXPECT_EQ(m_poster.Notices(), (std::vector<NOTICESTRUCT>{{WM_UNSUPPORTED, Op(c.eOperation), 0}}));
+            EXPECT_EQ(m_poster.Posted(), (std::vector<NOTICESTRUCT>{{WM_UNSUPPORTED, Op(c.eOperation), 0}}));
             EXPECT_FALSE(m_flags.m_bRun.load()); // ends the workflow
         }
     }
@@ -597,7 +551,7 @@ TEST_F(TransactionEngineTest, CorruptFinalAnswerRaisesTheCorruptDataNotice) {
 
     EXPECT_FALSE(Run(Op(GetProbeType)));
     EXPECT_EQ(m_dwStatus, zelp2::STATUS_CRC_ERROR);
-    EXPECT_EQ(m_poster.Notices(), (std::vector<NOTICESTRUCT>{{WM_CORRUPT_DATA, Op(GetProbeType), 0}}));
+    EXPECT_EQ(m_poster.Posted(), (std::vector<NOTICESTRUCT>{{WM_CORRUPT_DATA, Op(GetProbeType), 0}}));
     EXPECT_FALSE(m_flags.m_bRun.load());
     EXPECT_EQ(m_link.ReceiveListSize(), 0u); // finishing removed the bad frame
 }
@@ -617,7 +571,7 @@ TEST_F(TransactionEngineTest, RejectedLoggerIdAsksForABlankIdOnlyWhileIdentifyin
         m_poster.Clear();
         m_flags.m_bRun.store(true);
         EXPECT_FALSE(Run(Op(GetProbeType), 0, c.bIdentificationMode));
-        EXPECT_EQ(m_poster.Notices(), std::vector<NOTICESTRUCT>{c.notice});
+        EXPECT_EQ(m_poster.Posted(), std::vector<NOTICESTRUCT>{c.notice});
         EXPECT_FALSE(m_flags.m_bRun.load());
     }
 }
@@ -789,9 +743,9 @@ TEST_F(TransactionEngineTest, AcceptanceDependsOnTheOperation) {
         ASSERT_EQ(Run(Op(c.eOperation), c.nArgument), c.bSucceeds);
         if (c.bSucceeds) {
             EXPECT_EQ(m_engine.ResponseBuffer(), c.handedOver);
-            EXPECT_TRUE(m_poster.Notices().empty());
+            EXPECT_TRUE(m_poster.Posted().empty());
         } else {
-            EXPECT_EQ(m_poster.Notices(), c.notices);
+            EXPECT_EQ(m_poster.Posted(), c.notices);
         }
         EXPECT_EQ(m_flags.m_bRun.load(), c.bRunAfter);
         EXPECT_EQ(m_link.ReceiveListSize(), 0u);
@@ -828,7 +782,7 @@ TEST_F(TransactionEngineTest, RefusedTransactionsSendNothing) {
         const auto tStart = Clock::now();
         EXPECT_FALSE(Run(c.nOperation, c.nArgument));
         EXPECT_LT(MillisSince(tStart), 200);
-        EXPECT_EQ(m_poster.Notices(), c.notices);
+        EXPECT_EQ(m_poster.Posted(), c.notices);
         EXPECT_EQ(m_flags.m_bRun.load(), c.bRunAfter);
     }
     std::this_thread::sleep_for(50ms);
@@ -1006,7 +960,7 @@ TEST_F(TransactionEngineTest, PreparedResponseBufferSurvivesARetryAndIsReplacedB
     EXPECT_EQ(Hex(requests[0].payload), Hex(Cat({Str("dtc"), {2, 0x0B, 0x0C}})));
     EXPECT_EQ(Hex(requests[1].payload), Hex(requests[0].payload));
     EXPECT_TRUE(m_engine.ResponseBuffer().empty()); // the answer had no payload
-    EXPECT_EQ(m_poster.Notices(), (std::vector<NOTICESTRUCT>{{WM_PROGRESS_TEXT, 0, 0}}));
+    EXPECT_EQ(m_poster.Posted(), (std::vector<NOTICESTRUCT>{{WM_PROGRESS_TEXT, 0, 0}}));
 
     // Any other operation frees it, even when it then fails.
     m_pFake->SetScript(AlwaysAnswer(zelp2::FLAG_SET));
@@ -1059,7 +1013,7 @@ TEST_F(TransactionEngineTest, EngineEndsAtAResultAndTheRunnerTurnsItIntoNotices)
 
         const TRANSACTIONRESULTSTRUCT result = m_engine.Perform(Op(GetProbeType), 0, false);
         EXPECT_EQ(TransactionResultName(result.eResult), TransactionResultName(c.eResult));
-        EXPECT_TRUE(m_poster.Notices().empty());
+        EXPECT_TRUE(m_poster.Posted().empty());
         EXPECT_TRUE(m_flags.m_bRun.load());
 
         m_flags.m_bTimeoutLatch.store(false);

@@ -5,6 +5,7 @@
 // and read back through the same path.
 
 #include "CChildProcess.h"
+#include "CRecordingPoster.h"
 #include "SimTestProfile.h"
 #include "SimTestSupport.h"
 
@@ -35,37 +36,11 @@ namespace {
 using namespace simtest;
 using enum EZelp2Operation;
 using Payload = std::span<const std::uint8_t>;
+using testsupport::CRecordingPoster;
 
 constexpr int Op(EZelp2Operation eOperation) {
     return Zelp2OperationNumber(eOperation);
 }
-
-class CNoticeList : public CMessagePoster {
-public:
-    void PostMessage(unsigned nId, std::intptr_t, std::intptr_t, std::unique_ptr<CMessagePayload>) override {
-        std::lock_guard lock(m_mutex);
-        m_ids.push_back(nId);
-    }
-    // Everything but the busy indicator.
-    std::vector<unsigned> Reports() {
-        std::lock_guard lock(m_mutex);
-        std::vector<unsigned> ids;
-        for (const unsigned nId : m_ids) {
-            if (nId != WM_PROBE_BUSY) {
-                ids.push_back(nId);
-            }
-        }
-        return ids;
-    }
-    void Clear() {
-        std::lock_guard lock(m_mutex);
-        m_ids.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<unsigned> m_ids;
-};
 
 class Zelp2CommandsSimTest : public ::testing::Test {
 protected:
@@ -157,7 +132,7 @@ protected:
     std::unique_ptr<CChildProcess> m_sim;
     CZelp2 m_link;
     CControllerFlags m_flags;
-    CNoticeList m_notices;
+    CRecordingPoster m_notices;
     CTransactionEngine m_engine{m_link, m_flags};
     COperationRunner m_runner{m_engine, m_flags, m_notices};
     int m_nPort = CZelp2::INVALID_PORT;
@@ -970,7 +945,8 @@ TEST_F(Zelp2CommandsSimTest, RejectedWritesHandOverTheItemAndLeaveTheProbeAsItWa
     // A threshold outside the probe's range is refused, which the engine reports.
     m_engine.Args().fVoltage = 20.0f;
     EXPECT_FALSE(Run(SetVoltageSettings, 1));
-    EXPECT_EQ(m_notices.Reports(), (std::vector<unsigned>{WM_REJECTED}));
+    ASSERT_EQ(m_notices.Reports().size(), 1u);
+    EXPECT_EQ(m_notices.Reports()[0].nId, unsigned{WM_REJECTED});
 }
 
 TEST_F(Zelp2CommandsSimTest, OptionalReadsOfAProbeWithoutThemAreAcceptedAsUnsupported) {
@@ -999,7 +975,9 @@ TEST_F(Zelp2CommandsSimTest, OptionalReadsOfAProbeWithoutThemAreAcceptedAsUnsupp
             EXPECT_TRUE(Answer().empty());
             EXPECT_TRUE(m_notices.Reports().empty());
         } else {
-            EXPECT_EQ(m_notices.Reports(), (std::vector<unsigned>{WM_UNSUPPORTED}));
+            EXPECT_EQ(m_notices.Reports(),
+                      (std::vector<testsupport::POSTEDSTRUCT>{
+                          {WM_UNSUPPORTED, static_cast<std::intptr_t>(c.eOperation), 0}}));
         }
     }
 }

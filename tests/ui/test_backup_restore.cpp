@@ -3,7 +3,6 @@
 // boxes take their default answer (offscreen) and land in the log with it.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "CChildProcess.h"
+#include "UiTestSupport.h"
 #include "app/CCommandLineParser.h"
 #include "app/ui/CSettingsStore.h"
 #include "controller/CBackupRestore.h"
@@ -38,91 +37,35 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The payloads of the requests in the simulator's transcript.
-std::vector<std::string> Requests(const std::string& strPath) {
-    std::vector<std::string> requests;
-    std::ifstream in(strPath);
-    for (std::string line; std::getline(in, line);) {
-        const auto pos = line.find("payload=");
-        if (pos == std::string::npos)
-            continue;
-        std::string payload;
-        for (std::size_t i = pos + 8; i + 1 < line.size(); i += 2)
-            payload += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
-        requests.push_back(payload);
-    }
-    return requests;
-}
-
-class BackupRestoreUiTest : public ::testing::Test {
+class BackupRestoreUiTest : public uitest::CWindowTestBase {
 protected:
-    void SetUp() override {
-        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
-        logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
-        transcriptPath = dir.filePath(QStringLiteral("transcript.txt")).toStdString();
-    }
     void TearDown() override {
-        if (dlg)
-            dlg->OnExit();
-        dlg.reset();
+        CWindowTestBase::TearDown();
         CBackupRestoreController::SetChoosers({});
         CTmlProdDialog::SetAnswerHook({});
     }
-    std::string Profile(const std::string& name) const {
-        return std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + name + ".json";
+    // Connects to the simulator with the profile and waits until the window is idle again.
+    void ConnectTo(const std::string& profile, std::vector<std::string> args = {}) {
+        const std::string port = StartSim(SimProfile(profile));
+        ASSERT_FALSE(port.empty());
+        args.insert(args.begin(), "/port:" + port);
+        Open(std::move(args));
+        ASSERT_TRUE(Connect(90s)) << LogText();
+        ASSERT_TRUE(WaitFor([&] { return Idle() && Button(CMainDlg::IDC_READ)->isEnabled(); })) << LogText();
     }
-    void Connect(const std::string& profile, std::vector<std::string> args = {}) {
-        sim = std::make_unique<CChildProcess>();
-        ASSERT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim",
-                               {"--profile", Profile(profile), "--transcript", transcriptPath}));
-        ASSERT_TRUE(sim->WaitForOutput("\n", 5s, false)) << sim->Err();
-        const std::string port = sim->Out().substr(0, sim->Out().find('\n'));
-        args.insert(args.begin(), {"/port:" + port, "/log:" + logPath});
-        dlg = std::make_unique<CMainDlg>();
-        CCommandLineParser::Parse(args, dlg->Options());
-        QCoreApplication::processEvents();
-        dlg->OnConnectButton();
-        ASSERT_TRUE(WaitFor([&] { return !dlg->IsConnecting(); })) << Log();
-        ASSERT_TRUE(dlg->IsConnected()) << Log();
-        ASSERT_TRUE(WaitFor([&] {
-            return dlg->Workflow().Running() == CWorkflowController::WORKFLOW_NONE &&
-                   Button(CMainDlg::IDC_READ)->isEnabled();
-        })) << Log();
+    // Backups and restores take their time on a loaded machine.
+    template <typename Condition> static bool WaitFor(Condition condition) {
+        return uitest::WaitFor(condition, 90s);
     }
-    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 90s) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
+    // The payloads of the requests in the simulator's transcript.
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> requests;
+        for (const uitest::REQUESTSTRUCT& request : Transcript())
+            requests.emplace_back(request.payload.begin(), request.payload.end());
+        return requests;
     }
-    // The log file after the window wrote every line it has queued.
-    std::string Log() {
-        if (!dlg)
-            return {};
-        dlg->LogFlush();
-        QCoreApplication::sendPostedEvents(dlg.get());
-        std::ifstream in(logPath, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-    QPushButton* Button(int nId) { return dlg->findChild<QPushButton*>(QStringLiteral("idc%1").arg(nId)); }
-    template <typename T> T* Page() {
-        for (CPropertyPageBase* pPage : dlg->Pages())
-            if (auto* p = qobject_cast<T*>(pPage))
-                return p;
-        return nullptr;
-    }
+    QPushButton* Button(int nId) const { return Control<QPushButton>(nId); }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
-    QTemporaryDir dir;
-    std::string logPath;
-    std::string transcriptPath;
-    std::unique_ptr<CChildProcess> sim;
-    std::unique_ptr<CMainDlg> dlg;
 };
 
 TEST_F(BackupRestoreUiTest, ButtonsBackUpAndRestoreThroughTheirFoldersAndDialogs) {
@@ -135,7 +78,7 @@ TEST_F(BackupRestoreUiTest, ButtonsBackUpAndRestoreThroughTheirFoldersAndDialogs
     };
     choosers.openFile = [&](const QString&) { return Path("edited.cfg"); };
     CBackupRestoreController::SetChoosers(choosers);
-    ASSERT_NO_FATAL_FAILURE(Connect("logger"));
+    ASSERT_NO_FATAL_FAILURE(ConnectTo("logger"));
     ASSERT_TRUE(Button(CMainDlg::IDC_BACKUP)->isEnabled());
     ASSERT_TRUE(Button(CMainDlg::IDC_RESTORE)->isEnabled());
 
@@ -143,7 +86,7 @@ TEST_F(BackupRestoreUiTest, ButtonsBackUpAndRestoreThroughTheirFoldersAndDialogs
     EXPECT_TRUE(offeredName.endsWith(QStringLiteral("_LGR12A20417"))) << offeredName.toStdString();
     const std::string saved = Path("mine.cfg").toStdString();
     struct stat info {};
-    ASSERT_EQ(::stat(saved.c_str(), &info), 0) << Log();
+    ASSERT_EQ(::stat(saved.c_str(), &info), 0) << LogText();
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(CSettingsStore::BackupPath(), dir.path()) << "the chosen folder is the next starting folder";
 
@@ -162,7 +105,7 @@ TEST_F(BackupRestoreUiTest, ButtonsBackUpAndRestoreThroughTheirFoldersAndDialogs
 
     EXPECT_FALSE(Button(CMainDlg::IDC_WRITE)->isEnabled());
     Button(CMainDlg::IDC_RESTORE)->click();
-    const std::string log = Log();
+    const std::string log = LogText();
     EXPECT_NE(log.find("There are 13 sensors in the configuration file and 12 in the probe."),
               std::string::npos)
         << log;
@@ -178,7 +121,7 @@ TEST_F(BackupRestoreUiTest, ButtonsBackUpAndRestoreThroughTheirFoldersAndDialogs
 }
 
 TEST_F(BackupRestoreUiTest, OutputsOfAnotherTypeAreLoadedOnlyWhenTheUserAgrees) {
-    ASSERT_NO_FATAL_FAILURE(Connect("analog"));
+    ASSERT_NO_FATAL_FAILURE(ConnectTo("analog"));
     auto* pOutputs = Page<CAnalogOPPage>();
     ASSERT_NE(pOutputs, nullptr);
     ASSERT_FALSE(pOutputs->Record().aOutputs.empty());
@@ -198,7 +141,7 @@ TEST_F(BackupRestoreUiTest, OutputsOfAnotherTypeAreLoadedOnlyWhenTheUserAgrees) 
     ASSERT_TRUE(writer.Save(Path("other.cfg").toStdString(), edited));
 
     ASSERT_TRUE(dlg->Workflow().BackupRestore().RestoreFromFile(Path("other.cfg")));
-    const std::string log = Log();
+    const std::string log = LogText();
     EXPECT_NE(
         log.find("The analog output type in the file you are using differs from the probe's output type."),
         std::string::npos)
@@ -234,11 +177,11 @@ TEST_F(BackupRestoreUiTest, ProductionGivesAZelp2ProbeTheFiveDigitSerialNumber) 
         return true;
     });
     ASSERT_NO_FATAL_FAILURE(
-        Connect("logger", {"/tmlprod", "/baud:9600", "/backupdir:" + dir.path().toStdString()}));
+        ConnectTo("logger", {"/tmlprod", "/baud:9600", "/backupdir:" + dir.path().toStdString()}));
     EXPECT_EQ(dlg->Identity().strSerialNumber, "TL012345");
     bool bSent = false;
     // "HSN", the kind letter, then the serial number.
-    for (const std::string& payload : Requests(transcriptPath))
+    for (const std::string& payload : Requests())
         if (payload.rfind("HSN", 0) == 0)
             bSent = payload.find("HSNSTL012345") == 0;
     EXPECT_TRUE(bSent) << "the probe was given the serial number with its kind letter";
@@ -249,7 +192,7 @@ TEST_F(BackupRestoreUiTest, ProductionGivesAZelp2ProbeTheFiveDigitSerialNumber) 
     bool bFound = false;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path().toStdString()))
         bFound = bFound || entry.path().filename().string().find("-TL012345-") != std::string::npos;
-    EXPECT_TRUE(bFound) << Log();
+    EXPECT_TRUE(bFound) << LogText();
 }
 
 TEST_F(BackupRestoreUiTest, UntestedTamletIsBackedUpButGetsNoGroupId) {
@@ -258,12 +201,12 @@ TEST_F(BackupRestoreUiTest, UntestedTamletIsBackedUpButGetsNoGroupId) {
         return true;
     });
     ASSERT_NO_FATAL_FAILURE(
-        Connect("tamlet", {"/tmlprod:1234", "/backupdir:" + dir.path().toStdString(), "/logsdi12"}));
-    EXPECT_EQ(dlg->Identity().strSerialNumber, "TL012345") << Log();
+        ConnectTo("tamlet", {"/tmlprod:1234", "/backupdir:" + dir.path().toStdString(), "/logsdi12"}));
+    EXPECT_EQ(dlg->Identity().strSerialNumber, "TL012345") << LogText();
 
     dlg->OnConnectButton();
     ASSERT_TRUE(WaitFor([&] { return !dlg->IsConnected(); }));
-    const std::string log = Log();
+    const std::string log = LogText();
     EXPECT_NE(
         log.find("You have not completed all necessary steps for production. Group ID will not be written."),
         std::string::npos)

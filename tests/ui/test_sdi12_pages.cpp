@@ -4,23 +4,18 @@
 // live values.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "UiTestSupport.h"
 
-#include "CChildProcess.h"
 #include "app/CCommandLineParser.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
@@ -42,99 +37,28 @@ QStringList Column(const CConfigurationList& list, int nColumn) {
     return texts;
 }
 
-bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using uitest::WaitFor;
 
-// Counts the window's read-finished messages.
-class CReadCounter : public QObject {
-public:
-    int m_nReads = 0;
-    bool eventFilter(QObject*, QEvent* pEvent) override {
-        if (static_cast<unsigned>(pEvent->type()) == WM_READ_FINISHED)
-            ++m_nReads;
-        return false;
-    }
-};
-
-class Sdi12WindowTest : public ::testing::Test {
+class Sdi12WindowTest : public uitest::CWindowTestBase {
 protected:
-    void SetUp() override {
-        QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
-        logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
-    }
-    void TearDown() override {
-        if (dlg)
-            dlg->OnExit();
-        dlg.reset();
-    }
-
-    static std::string SimProfile(const std::string& name) {
-        return std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + name + ".json";
-    }
-    // A copy of a profile with one text replaced.
-    std::string Profile(const std::string& name, const std::string& from, const std::string& to) {
-        std::ifstream in(SimProfile(name));
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        const auto pos = text.find(from);
-        EXPECT_NE(pos, std::string::npos) << from;
-        if (pos != std::string::npos)
-            text.replace(pos, from.size(), to);
-        const std::string path = dir.filePath(QString::fromStdString(name + "-edited.json")).toStdString();
-        std::ofstream(path) << text;
-        return path;
-    }
-
     // Connects at 1200 baud with SDI-12 logging and waits for the first read.
-    void ConnectSdi12(const std::string& profilePath, std::vector<std::string> simArgs = {}) {
-        simArgs.insert(simArgs.begin(), {"--profile", profilePath});
-        sim = std::make_unique<CChildProcess>();
-        ASSERT_TRUE(sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", simArgs));
-        ASSERT_TRUE(sim->WaitForOutput("\n", std::chrono::seconds(5), false)) << sim->Err();
-        const std::string port = sim->Out().substr(0, sim->Out().find('\n'));
-        dlg = std::make_unique<CMainDlg>();
-        CCommandLineParser::Parse({"/port:" + port, "/baud:1200", "/logsdi12", "/log:" + logPath},
-                                  dlg->Options());
-        dlg->installEventFilter(&reads);
-        QCoreApplication::processEvents();
+    void ConnectSdi12(const std::string& profilePath, const std::vector<std::string>& simArgs = {}) {
+        const std::string port = StartSim(profilePath, simArgs);
+        ASSERT_FALSE(port.empty());
+        Open({"/port:" + port, "/baud:1200", "/logsdi12"});
         dlg->OnConnectButton();
         // A read that fails disconnects: the first read's end is what is waited for.
         ASSERT_TRUE(WaitFor([&] { return !dlg->IsConnecting() && ReadsDone(1); })) << LogText();
-        for (CPropertyPageBase* pPage : dlg->Pages())
-            if (auto* p = qobject_cast<CConfigurationPage*>(pPage))
-                config = p;
+        config = Page<CConfigurationPage>();
         ASSERT_NE(config, nullptr);
         list = config->List();
     }
-    bool ReadsDone(int nReads) {
-        return reads.m_nReads >= nReads && dlg->Workflow().Running() == CWorkflowController::WORKFLOW_NONE;
+    // A copy of a profile with one text replaced.
+    std::string Profile(const std::string& name, const std::string& from, const std::string& to) {
+        return CWindowTestBase::Profile(name, {{from, to}});
     }
-    template <typename T> T* Control(int nId) const {
-        return dlg->findChild<T*>(QStringLiteral("idc%1").arg(nId));
-    }
-    CSensorTestPage* TestPage() const {
-        for (CPropertyPageBase* pPage : dlg->Pages())
-            if (auto* p = qobject_cast<CSensorTestPage*>(pPage))
-                return p;
-        return nullptr;
-    }
-    std::string LogText() { return uitest::ReadLogText(dlg.get(), logPath); }
     std::string StatePath() const { return dir.filePath(QStringLiteral("state.json")).toStdString(); }
 
-    QTemporaryDir dir;
-    std::string logPath;
-    std::unique_ptr<CChildProcess> sim;
-    CReadCounter reads; // outlives the window it watches
-    std::unique_ptr<CMainDlg> dlg;
     CConfigurationPage* config = nullptr;
     CConfigurationList* list = nullptr;
 };
@@ -215,7 +139,7 @@ TEST_F(Sdi12WindowTest, XkreRowsCarryFixedCountsAndSensorTestShowsTheProfilesVal
     EXPECT_EQ(list->ItemText(18, L::COL_ADDRESS), QStringLiteral("193"));
     EXPECT_FALSE(config->IsPageDirty()); // as read: nothing to write
 
-    CSensorTestPage* pTest = TestPage();
+    CSensorTestPage* pTest = Page<CSensorTestPage>();
     ASSERT_NE(pTest, nullptr);
     Control<CPropertySheetBase>(CMainDlg::IDC_SHEET)->SetActivePage(pTest);
     pTest->findChild<QPushButton*>(QStringLiteral("queryAll"))->click();

@@ -97,6 +97,30 @@ TEST_F(UnattendedTest, AutodetectAndExitWithoutAProbeEndsWithOne) {
     }
 }
 
+TEST_F(UnattendedTest, CorruptAnswersAreResentAndOnlyUnrecoveredOnesFailTheRun) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        int nExitCode;
+    } const cases[] = {
+        {"one broken answer", {"--corrupt-first", "1"}, 0},
+        {"every answer broken", {"--corrupt-rate", "1"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartSim(c.faults));
+        CChildProcess app;
+        ASSERT_TRUE(app.Start(
+            kVendrix,
+            {"/port:" + link.string(), "/baud:9600", "/autodetect", "/exit", "/log:" + log.string()}, env));
+        EXPECT_EQ(app.Wait(60s), c.nExitCode) << app.Err();
+        const std::string text = ReadFile(log);
+        EXPECT_EQ(text.find("Corrupt data was received") == std::string::npos, c.nExitCode == 0) << text;
+        sim.reset();
+        fs::remove(log);
+    }
+}
+
 TEST_F(UnattendedTest, CommandLineErrorsEndAnExitRunWithMinusOneRightAfterTheirBox) {
     // With errors nothing connects; the run ends by itself right after the logged error box.
     ASSERT_NO_FATAL_FAILURE(StartSim());

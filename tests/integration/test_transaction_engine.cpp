@@ -546,14 +546,45 @@ TEST_F(TransactionEngineTest, UnsupportedAnswersAreAcceptedOnlyForOptionalReads)
     }
 }
 
-TEST_F(TransactionEngineTest, CorruptFinalAnswerRaisesTheCorruptDataNotice) {
-    OpenSim({"--corrupt-rate", "1"});
+TEST_F(TransactionEngineTest, CorruptAnswersAreResentWithTheSameTidWithinTheRetryBudget) {
+    struct Case {
+        const char* szCorrupt; // answers with a broken CRC before good ones
+        int nRetries;
+        bool bAccepted;
+        std::size_t nRequests;
+    };
+    const Case cases[] = {
+        {"1", 1, true, 2},  // one bad answer, mended by the resend
+        {"2", 2, true, 3},  // the budget covers both
+        {"2", 1, false, 2}, // spent: the corrupt-data notice, once
+        {"1", 0, false, 1}, // no retries, no resend
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("corrupt ") + c.szCorrupt + ", retries " + std::to_string(c.nRetries));
+        TearDown();
+        m_nPort = CZelp2::INVALID_PORT;
+        m_poster.Clear();
+        OpenSim({"--corrupt-first", c.szCorrupt});
+        m_engine.Settings().nRetries = c.nRetries;
 
-    EXPECT_FALSE(Run(Op(GetProbeType)));
-    EXPECT_EQ(m_dwStatus, zelp2::STATUS_CRC_ERROR);
-    EXPECT_EQ(m_poster.Posted(), (std::vector<NOTICESTRUCT>{{WM_CORRUPT_DATA, Op(GetProbeType), 0}}));
-    EXPECT_FALSE(m_flags.m_bRun.load());
-    EXPECT_EQ(m_link.ReceiveListSize(), 0u); // finishing removed the bad frame
+        EXPECT_EQ(Run(Op(GetProbeType)), c.bAccepted);
+        const auto requests = m_pSim->Requests();
+        ASSERT_EQ(requests.size(), c.nRequests);
+        for (const auto& request : requests)
+            EXPECT_EQ(request.wTid, requests[0].wTid);
+        if (c.bAccepted) {
+            EXPECT_TRUE(CZelp2Decode::Identity(m_engine.ResponseBuffer()).has_value());
+            EXPECT_TRUE(m_poster.All(WM_CORRUPT_DATA).empty());
+            EXPECT_TRUE(m_flags.m_bRun.load());
+        } else {
+            EXPECT_EQ(m_dwStatus, zelp2::STATUS_CRC_ERROR);
+            EXPECT_EQ(m_poster.All(WM_CORRUPT_DATA),
+                      (std::vector<NOTICESTRUCT>{{WM_CORRUPT_DATA, Op(GetProbeType), 0}}));
+            EXPECT_FALSE(m_flags.m_bRun.load());
+        }
+        EXPECT_EQ(m_link.ReceiveListSize(), 0u); // finishing removed the bad frames
+        m_flags.m_bRun.store(true);
+    }
 }
 
 TEST_F(TransactionEngineTest, RejectedLoggerIdAsksForABlankIdOnlyWhileIdentifying) {

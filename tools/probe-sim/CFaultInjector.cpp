@@ -39,7 +39,13 @@ bool CFaultInjector::DrawDrop() {
 }
 
 bool CFaultInjector::DrawCorrupt() {
-    return Uniform() < m_settings.fCorruptRate;
+    // The draw is made even when the count decides, so the random sequence stays the same.
+    const bool bDrawn = Uniform() < m_settings.fCorruptRate;
+    if (m_nCorrupted < m_settings.nCorruptFirst) {
+        ++m_nCorrupted;
+        return true;
+    }
+    return bDrawn;
 }
 
 void CFaultInjector::CorruptCrc(Zelp2Frame& frame) {

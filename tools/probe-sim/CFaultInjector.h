@@ -18,6 +18,7 @@ struct FAULTSETTINGSSTRUCT {
     int nBusy = 0;             // busy answers before a request is answered for real
     double fDropRate = 0.0;    // probability that all frames answering a request are lost
     double fCorruptRate = 0.0; // probability that the final frame carries a wrong CRC
+    long nCorruptFirst = 0;    // the first N final frames carry a wrong CRC
     long nMuteAfter = -1;      // answer only this many requests (-1: no limit)
 };
 
@@ -46,5 +47,6 @@ private:
     FAULTSETTINGSSTRUCT m_settings;
     std::mt19937 m_random;
     long m_nAnswered = 0;
+    long m_nCorrupted = 0; // final frames corrupted by nCorruptFirst
     std::map<std::vector<std::uint8_t>, int> m_busyTries;
 };

@@ -120,6 +120,11 @@ bool CSimOptions::Parse(int argc, const char* const* argv) {
                 return bad("expects a probability 0 to 1");
             }
             (strArg == "--drop-rate" ? m_options.fDropRate : m_options.fCorruptRate) = *f;
+        } else if (strArg == "--corrupt-first") {
+            if (!takeInteger(0, 100000, n)) {
+                return bad("expects a count 0 to 100000");
+            }
+            m_options.nCorruptFirst = static_cast<long>(n);
         } else if (strArg == "--echo") {
             m_options.bEcho = true;
         } else if (strArg == "--noise") {
@@ -199,6 +204,7 @@ std::string CSimOptions::Usage() {
            "  --busy N              N busy answers to each request before the real answer\n"
            "  --drop-rate P         probability 0..1 of losing the whole answer to a request\n"
            "  --corrupt-rate P      probability 0..1 of a broken CRC in the final answer\n"
+           "  --corrupt-first N     a broken CRC in the final answers to the first N requests\n"
            "  --echo                echo each request's bytes first (shared line)\n"
            "  --noise TEXT          send TEXT CR LF before each answer frame\n"
            "  --mute-after N        answer the first N requests, then stay silent\n"

@@ -17,6 +17,7 @@ struct SIMOPTIONSSTRUCT {
     int nBusy = 0;                     // busy answers before each request is answered for real
     double fDropRate = 0.0;            // probability that the whole answer to a request is lost
     double fCorruptRate = 0.0;         // probability that the final answer carries a broken CRC
+    long nCorruptFirst = 0;            // the first N final answers carry a broken CRC
     bool bEcho = false;                // echo each request's bytes first, like a shared line
     bool bNoise = false;
     std::string strNoise;  // text sent with CR LF before each answer frame

@@ -71,6 +71,7 @@ FAULTSETTINGSSTRUCT CSimServer::FaultSettings(const SIMOPTIONSSTRUCT& options) {
     settings.nBusy = options.nBusy;
     settings.fDropRate = options.fDropRate;
     settings.fCorruptRate = options.fCorruptRate;
+    settings.nCorruptFirst = options.nCorruptFirst;
     settings.nMuteAfter = options.nMuteAfter;
     return settings;
 }

@@ -124,6 +124,16 @@ TRANSACTIONRESULTSTRUCT CTransactionEngine::Perform(int nOperation, std::uint32_
             result.bRepeated = true;
             continue;
         }
+        // A broken answer is a lost answer: the same request again, from the same retry budget.
+        if (dwStatus == zelp2::STATUS_CRC_ERROR && nResult == 0 && nRetriesLeft > 0 &&
+            m_flags.m_bRun.load()) {
+            if (Aborted()) {
+                return finish(ETransactionResult::Aborted);
+            }
+            --nRetriesLeft;
+            result.bRepeated = true;
+            continue;
+        }
         if ((dwStatus & STATUS_BSY) != 0 && nBusyRepeats < BUSY_REPEATS && nResult == 0 &&
             m_flags.m_bRun.load() && !bTimedOut) {
             if (Aborted()) {

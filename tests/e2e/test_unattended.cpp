@@ -121,6 +121,23 @@ TEST_F(UnattendedTest, CorruptAnswersAreResentAndOnlyUnrecoveredOnesFailTheRun) 
     }
 }
 
+TEST_F(UnattendedTest, EveryLogLineIsInTheFileWithinASecondEvenIfTheRunIsKilled) {
+    // A probe that never answers: the connect goes on for a long time, with no timer tick to flush.
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--mute-after", "0"}));
+    CChildProcess app;
+    ASSERT_TRUE(app.Start(kVendrix, {"/port:" + link.string(), "/connect", "/log:" + log.string()}, env));
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForText(log, "Connecting on " + link.string(), 5s)) << ReadFile(log);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s); // start-up included
+    EXPECT_TRUE(app.Running());
+
+    app.Signal(SIGKILL);
+    app.Wait(5s);
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("Connecting on"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n') << text; // whole lines only
+}
+
 TEST_F(UnattendedTest, CommandLineErrorsEndAnExitRunWithMinusOneRightAfterTheirBox) {
     // With errors nothing connects; the run ends by itself right after the logged error box.
     ASSERT_NO_FATAL_FAILURE(StartSim());

@@ -83,6 +83,22 @@ TEST_F(LogFileTest, AppendsAcrossOpensWithCrLf) {
                          "2024-03-05 07:08:09 second\r\n");
 }
 
+TEST_F(LogFileTest, EachLineIsInTheFileWithoutAFlush) {
+    CLogFile log;
+    ASSERT_TRUE(log.Open(m_strPath));
+    std::string expected;
+    for (const char* szText : {"first", "second", ""}) {
+        log.WriteLine(szText, m_now);
+        expected += CLogFile::FormatLine(szText, m_now) + "\r\n";
+        EXPECT_EQ(ReadAll(), expected) << szText; // a reader (tail -f) sees every whole line
+    }
+    // A line longer than any stdio buffer arrives whole as well.
+    const std::string strLong(20000, 'x');
+    log.WriteLine(strLong, m_now);
+    expected += CLogFile::FormatLine(strLong, m_now) + "\r\n";
+    EXPECT_EQ(ReadAll(), expected);
+}
+
 TEST_F(LogFileTest, SecondWriterDeniedReaderNot) {
     CLogFile first;
     ASSERT_TRUE(first.Open(m_strPath));

@@ -58,7 +58,10 @@ void CLogFile::WriteLine(const std::string& text, std::time_t now) {
         return;
     }
     const std::string strLine = FormatLine(text, now) + "\r\n";
+    // Each line goes to the file at once: a run that is killed or hangs keeps what it logged, and
+    // `tail -f` follows it while it runs.
     std::fwrite(strLine.data(), 1, strLine.size(), m_pFile);
+    std::fflush(m_pFile);
 }
 
 void CLogFile::Flush() {

@@ -23,7 +23,7 @@ public:
     bool IsSameFile(const std::string& path) const;
 
     // Replaces CR LF pairs and then lone LFs by a blank; a non-empty text gets the time stamp.
-    // An empty text writes an empty line without a stamp.
+    // An empty text writes an empty line without a stamp. The line is in the file on return.
     void WriteLine(const std::string& text);
     void WriteLine(const std::string& text, std::time_t now);
     void Flush();

@@ -105,6 +105,7 @@ TEST_F(AppStartupTest, SecondCopyExitsWithMinusTwo) {
     CChildProcess second;
     ASSERT_TRUE(second.Start(kVendrix, {"/connect"}, env));
     EXPECT_EQ(second.Wait(10s), 254) << second.Err();
+    EXPECT_NE(second.Err().find("Vendrix is already running"), std::string::npos) << second.Err();
     EXPECT_TRUE(first.Running());
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(10s), 255);

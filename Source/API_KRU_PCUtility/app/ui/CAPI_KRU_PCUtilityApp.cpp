@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,6 +93,8 @@ void CAPI_KRU_PCUtilityApp::AskProductionFolders() {
 bool CAPI_KRU_PCUtilityApp::InitInstance() {
     m_pInstance = std::make_unique<CSingleInstance>();
     if (!m_pInstance->Acquire()) {
+        // Said on standard error too: a script that started a second copy sees why it ended.
+        std::fputs("Vendrix is already running; this copy ends.\n", stderr);
         m_nExitCode = -2;
         return false;
     }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <climits>
@@ -132,19 +133,32 @@ TEST(CommandLineParser, PortBaudAndId) {
     });
 }
 
-// Owns two descriptor numbers: 0x1A4 open (on /dev/null) and 0x1A5 closed.
+// Owns descriptor numbers: 0x1A4 open on a pseudo-terminal, 0x1A5 closed, 0x1A6 open on /dev/null,
+// 0x1A7 one end of a socket pair.
 class PortHandleTest : public ::testing::Test {
 protected:
     static constexpr int kOpenFd = 0x1A4;
     static constexpr int kClosedFd = 0x1A5;
-    void SetUp() override {
-        int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    static constexpr int kNotAPortFd = 0x1A6;
+    static constexpr int kSocketFd = 0x1A7;
+    static void Place(int fd, int nNumber) {
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::dup2(fd, kOpenFd), kOpenFd);
+        ASSERT_EQ(::dup2(fd, nNumber), nNumber);
         ::close(fd);
-        ::close(kClosedFd);
     }
-    void TearDown() override { ::close(kOpenFd); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Place(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC), kOpenFd));
+        ::close(kClosedFd);
+        ASSERT_NO_FATAL_FAILURE(Place(::open("/dev/null", O_RDWR | O_CLOEXEC), kNotAPortFd));
+        int pair[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        ::close(pair[1]);
+        ASSERT_NO_FATAL_FAILURE(Place(pair[0], kSocketFd));
+    }
+    void TearDown() override {
+        for (int fd : {kOpenFd, kNotAPortFd, kSocketFd})
+            ::close(fd);
+    }
 };
 
 TEST_F(PortHandleTest, HexadecimalHandles) {
@@ -172,6 +186,12 @@ TEST_F(PortHandleTest, HexadecimalHandles) {
         // Truncated to 32 bits this would name the open descriptor.
         {"beyond int is not narrowed", {"/ph:1000001A4"}, kInvalid, handle(0)},
         {"negative", {"/ph:-1A4"}, kInvalid, handle(0)},
+        {"a socket to a relay", {"/ph:1A7"}, "", handle(kSocketFd)},
+        // Frames would go to a file or to standard output.
+        {"neither terminal nor socket",
+         {"/ph:1A6"},
+         "\n/PH: port handle is neither a terminal nor a socket" + kInvalid,
+         handle(0)},
     });
 }
 

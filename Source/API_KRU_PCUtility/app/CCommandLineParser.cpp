@@ -1,6 +1,8 @@
 #include "app/CCommandLineParser.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -312,7 +314,16 @@ void OnPortHandle(std::string_view value, CStartupOptions& options, std::string&
         errors += "\n/PH: invalid port handle passed";
         return;
     }
-    options.m_hInheritedPort = static_cast<int>(qwHandle);
+    // Only a line to a probe: a terminal, or a socket to a relay. Any other descriptor (standard
+    // output, a file the program holds) would receive frames meant for a probe.
+    struct stat info {};
+    const int nFd = static_cast<int>(qwHandle);
+    if (::isatty(nFd) == 0 && (::fstat(nFd, &info) != 0 || !S_ISSOCK(info.st_mode))) {
+        errors += "\n/PH: port handle is neither a terminal nor a socket";
+        errors += "\n/PH: invalid port handle passed";
+        return;
+    }
+    options.m_hInheritedPort = nFd;
     options.m_bPortLocked = true;
     options.m_bBaudLocked = true;
 }

@@ -448,6 +448,24 @@ TEST_F(ConnectWorkflow, UdpRelayConnects) {
     EXPECT_TRUE(Bauds(m_poster).empty());
 }
 
+TEST_F(ConnectWorkflow, UdpRelayThatCannotBeResolvedIsReportedAsSuchNotAsATimeout) {
+    CONNECTREQUESTSTRUCT request = Request("", 0);
+    request.bUdp = true;
+    request.strUdpServer = "no-such-relay.invalid"; // a name that never resolves
+    request.wUdpServerPort = 55555;
+    EXPECT_FALSE(m_session->ConnectWorker(request));
+
+    ASSERT_EQ(m_poster.Count(WM_PORT_OPEN_FAILED), 1u);
+    const auto* pFailure = PayloadOf<PORTOPENFAILURESTRUCT>(m_poster.Last(WM_PORT_OPEN_FAILED));
+    ASSERT_NE(pFailure, nullptr);
+    EXPECT_EQ(pFailure->strPortName, "no-such-relay.invalid:55555");
+    EXPECT_NE(pFailure->reason.strText.find("Cannot resolve UDP server no-such-relay.invalid"),
+              std::string::npos)
+        << pFailure->reason.strText;
+    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 0u);
+    EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
+}
+
 TEST_F(ConnectWorkflow, ProbeFallingSilentDuringCapabilityReadFailsTheConnect) {
     // Only the first identification is answered: every optional operation then goes unanswered.
     // Each is asked once (no question, no endless repeats), and one more identification tells that

@@ -96,7 +96,7 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
     bool bOpenFailed = false;
     bool bIdentified = false;
     if (request.bUdp) {
-        bIdentified = ConnectUdp(request);
+        bIdentified = ConnectUdp(request, bOpenFailed);
     } else if (request.UsesInheritedPort()) {
         bIdentified = ConnectInherited(request, bOpenFailed);
     } else {
@@ -145,7 +145,7 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
     return bSuccess;
 }
 
-bool CProbeSession::ConnectUdp(const CONNECTREQUESTSTRUCT& request) {
+bool CProbeSession::ConnectUdp(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed) {
     Log(Printf("Connecting to UDP server %s port %d, client port %d", request.strUdpServer.c_str(),
                static_cast<int>(request.wUdpServerPort), static_cast<int>(request.wUdpClientPort)));
     PostProgressText(IDS_CONNECTING_TO_PROBE);
@@ -153,6 +153,10 @@ bool CProbeSession::ConnectUdp(const CONNECTREQUESTSTRUCT& request) {
     // The relay addresses every probe; there is no logger ID to be refused.
     m_engine.SetEnteredLoggerId(std::string());
     if (m_link.OpenUdp(request.strUdpServer, request.wUdpServerPort, request.wUdpClientPort) != 0) {
+        // A relay that cannot be resolved or bound is said as such, not as a silent probe.
+        bOpenFailed = true;
+        PostPortOpenFailed(request.strUdpServer + ":" + std::to_string(request.wUdpServerPort),
+                           m_link.LastError(), 1);
         return false;
     }
     m_eLinkKind = ELinkKind::Udp;

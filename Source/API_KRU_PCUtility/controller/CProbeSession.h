@@ -104,7 +104,7 @@ public:
 private:
     enum class ELinkKind { None, Serial, Inherited, Udp, Sdi12 };
 
-    bool ConnectUdp(const CONNECTREQUESTSTRUCT& request);
+    bool ConnectUdp(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed);
     bool ConnectInherited(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed);
     bool ConnectSerial(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed);
     bool TrySdi12(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed);

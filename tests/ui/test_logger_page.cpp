@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -251,7 +250,7 @@ TEST_F(LoggerPageAlone, ControlsShowTheRecordCleanAndAnEditMarksItsLabelUntilItI
     EXPECT_EQ(Text(CLoggerPage::IDC_PARITY), QStringLiteral("Even"));
     EXPECT_EQ(Text(CLoggerPage::IDC_SAMPLE_ORIGIN), QStringLiteral("05-Mar-2024 06:30:00"));
     EXPECT_EQ(Text(CLoggerPage::IDC_UPTIME), QStringLiteral("0:00:00"));
-    EXPECT_EQ(Control<QPlainTextEdit>(CLoggerPage::IDC_LAST_RESPONSE)->toPlainText(),
+    EXPECT_EQ(Control<QLineEdit>(CLoggerPage::IDC_LAST_RESPONSE)->text(),
               QStringLiteral("42 Test file transferred"));
     EXPECT_EQ(page->SummaryText(), QStringLiteral("Probe will upload 24 readings every 6 hours "));
     EXPECT_FALSE(TabDirty());
@@ -267,7 +266,7 @@ TEST_F(LoggerPageAlone, ControlsShowTheRecordCleanAndAnEditMarksItsLabelUntilItI
     // A server response arriving meanwhile is shown and leaves the edit alone; it is no setting.
     auto text = std::make_unique<CValuePayload<std::string>>(std::string("55 Login incorrect"));
     page->OnWorkerMessage(CPageEvent(WM_LOGGER_SERVER_RESPONSE, 0, 0, std::move(text)));
-    EXPECT_EQ(Control<QPlainTextEdit>(CLoggerPage::IDC_LAST_RESPONSE)->toPlainText(),
+    EXPECT_EQ(Control<QLineEdit>(CLoggerPage::IDC_LAST_RESPONSE)->text(),
               QStringLiteral("55 Login incorrect"));
     EXPECT_EQ(Text(CLoggerPage::IDC_LOGGER_ID), QStringLiteral("SOUTH_07"));
 

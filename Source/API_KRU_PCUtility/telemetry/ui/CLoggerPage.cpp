@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -146,10 +145,9 @@ void CLoggerPage::BuildControls() {
     m_pBaud = Combo(IDC_BAUD, kModemBauds, std::size(kModemBauds));
     m_pParity = Combo(IDC_PARITY, kParities, std::size(kParities));
 
-    m_pLastResponse = new QPlainTextEdit(this);
+    m_pLastResponse = new QLineEdit(this);
     m_pLastResponse->setObjectName(QStringLiteral("idc%1").arg(IDC_LAST_RESPONSE));
     m_pLastResponse->setReadOnly(true);
-    m_pLastResponse->setMaximumHeight(m_pLastResponse->fontMetrics().height() * 3 + 12);
 
     m_pDeleteReadings = new QPushButton(QStringLiteral("De&lete Readings..."), this);
     m_pDeleteReadings->setObjectName(QStringLiteral("idc%1").arg(IDC_DELETE_READINGS));
@@ -195,13 +193,15 @@ void CLoggerPage::BuildControls() {
     auto* pResponseLayout = new QVBoxLayout(pResponseGroup);
     pResponseLayout->addWidget(m_pLastResponse);
 
-    auto* pButtons = new QHBoxLayout;
-    pButtons->addStretch(1);
-    pButtons->addWidget(m_pDeleteReadings);
+    // The server's answer and the deletion share the last row, so the page fits the sheet.
+    auto* pBottom = new QHBoxLayout;
+    pBottom->addWidget(pResponseGroup, 1);
+    pBottom->addWidget(m_pDeleteReadings, 0, Qt::AlignBottom);
 
+    pGrid->setVerticalSpacing(4);
+    ContentLayout()->setSpacing(4);
     ContentLayout()->addLayout(pGrid);
-    ContentLayout()->addWidget(pResponseGroup);
-    ContentLayout()->addLayout(pButtons);
+    ContentLayout()->addLayout(pBottom);
     ContentLayout()->addStretch(1);
 
     RegisterControl(m_pLoggerId, nullptr, pIdLabel);
@@ -288,7 +288,7 @@ void CLoggerPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
 void CLoggerPage::ShowRecord() {
     if (!m_pLoggerId)
         return;
-    m_pLastResponse->setPlainText(Q(Record().strLastResponse));
+    m_pLastResponse->setText(Q(Record().strLastResponse));
     if (m_bTakingControls) {
         m_shown = Record();
         return;
@@ -322,7 +322,7 @@ void CLoggerPage::Refresh() {
         m_pSampleOrigin->setDateTime(ToDateTime(origin));
     const int nUptime = m_bDialIn && s.nUptime >= 0 ? s.nUptime % 86400 : 0;
     m_pUptime->setDateTime(QDateTime(kUptimeDate, QTime(0, 0).addSecs(nUptime)));
-    m_pLastResponse->setPlainText(Q(Record().strLastResponse));
+    m_pLastResponse->setText(Q(Record().strLastResponse));
     m_shown = Record();
     UpdateSummary();
 }

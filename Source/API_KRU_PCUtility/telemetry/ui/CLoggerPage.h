@@ -9,7 +9,7 @@
 
 class QDateTime;
 class QLabel;
-class QPlainTextEdit;
+class QLineEdit;
 class QPushButton;
 class CComboBoxCD;
 class CDateTimeCD;
@@ -111,7 +111,7 @@ private:
     CEditCD* m_pResponseTimeout = nullptr;
     CComboBoxCD* m_pBaud = nullptr;
     CComboBoxCD* m_pParity = nullptr;
-    QPlainTextEdit* m_pLastResponse = nullptr;
+    QLineEdit* m_pLastResponse = nullptr; // read-only
     QPushButton* m_pDeleteReadings = nullptr;
     QLabel* m_pOriginLabel = nullptr;
     QLabel* m_pCountLabel = nullptr;

@@ -651,4 +651,16 @@ TEST_F(LoggerWindowTest, DeleteReadingsRepeatsUntilTheProbeIsDoneAndSaysSo) {
     EXPECT_NE(log.find("This command will delete all stored readings on your probe"), std::string::npos);
 }
 
+TEST_F(LoggerWindowTest, ADeletionTheProbeRefusesIsReportedAndHandsTheWindowBack) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger", {{"\"UPL\", \"upf\",", "\"UPL\","}})));
+    CShownMessages shown;
+    PageControl<QPushButton>(CLoggerPage::IDC_DELETE_READINGS)->click();
+    ASSERT_TRUE(WaitFor([&] { return dlg->State().IsIdle(); })) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled(); }));
+    EXPECT_TRUE(shown.Take().contains(QStringLiteral(
+        "An unsupported command was sent to the probe while flushing or purging stored data")));
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_PROGRESS)->text(), QString());
+    EXPECT_TRUE(dlg->IsConnected());
+}
+
 } // namespace

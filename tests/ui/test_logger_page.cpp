@@ -646,6 +646,14 @@ TEST_F(LoggerWindowTest, DeleteReadingsRepeatsUntilTheProbeIsDoneAndSaysSo) {
     for (const REQUESTSTRUCT& r : deletes)
         EXPECT_EQ(r.payload, (std::vector<std::uint8_t>{'u', 'p', 'f', 0, 0}));
     EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
+
+    // A server response a worker posts to the window reaches the page's box.
+    QCoreApplication::postEvent(dlg.get(), new CWindowEvent(WM_LOGGER_SERVER_RESPONSE, 0, 0,
+                                                            std::make_unique<CValuePayload<std::string>>(
+                                                                std::string("42 Test file transferred"))));
+    auto* pResponse = PageControl<QLineEdit>(CLoggerPage::IDC_LAST_RESPONSE);
+    EXPECT_TRUE(WaitFor([&] { return pResponse->text() == QStringLiteral("42 Test file transferred"); }));
+    EXPECT_FALSE(page->IsPageDirty());
     const std::string log = LogText();
     EXPECT_NE(log.find("[Delete Readings]"), std::string::npos);
     EXPECT_NE(log.find("This command will delete all stored readings on your probe"), std::string::npos);

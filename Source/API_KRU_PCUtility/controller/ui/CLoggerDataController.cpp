@@ -6,9 +6,11 @@
 #include "controller/CSessionState.h"
 #include "controller/CStoredDataWorkflow.h"
 #include "controller/EWindowMessage.h"
+#include "controller/ui/CPageSet.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "resources/CStringTable.h"
+#include "telemetry/ui/CLoggerPage.h"
 
 CLoggerDataController::CLoggerDataController(CWorkflowHost& host)
     : m_host(host), m_pWorkflow(std::make_unique<CStoredDataWorkflow>(host.Session())) {}
@@ -32,6 +34,12 @@ void CLoggerDataController::StartDelete() {
 }
 
 bool CLoggerDataController::HandleMessage(const CWindowEvent& event) {
+    if (event.Id() == WM_LOGGER_SERVER_RESPONSE) {
+        // The server's answers belong to the logger page; they are dropped once it is gone.
+        if (CLoggerPage* pPage = m_host.PageSet().m_pLoggerPage)
+            pPage->OnWorkerMessage(event);
+        return true;
+    }
     if (event.Id() != WM_DATA_DELETE_FINISHED)
         return false;
     if (!Deleting())

@@ -1,8 +1,9 @@
 #pragma once
 
-// The logger page's "Delete Readings" on the window's side: starts the deletion worker with the
-// window's commands disabled and, when the worker reports, hands the window back to the user with
-// "Data files deleted" (or an empty status line when the deletion was given up).
+// The logger page's workers on the window's side. "Delete Readings" starts the deletion worker with
+// the window's commands disabled and, when the worker reports, hands the window back to the user
+// with "Data files deleted" (or an empty status line when the deletion was given up). The upload
+// server's responses that workers post to the window go on to the page.
 
 #include <memory>
 
@@ -22,7 +23,7 @@ public:
     void StartDelete();
     bool Deleting() const;
 
-    // The deletion worker's end; false for other messages.
+    // The deletion worker's end and the server's responses; false for other messages.
     bool HandleMessage(const CWindowEvent& event);
 
 private:

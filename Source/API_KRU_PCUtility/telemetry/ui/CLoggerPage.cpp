@@ -101,10 +101,7 @@ CLoggerPage::CLoggerPage(QWidget* parent)
 
 void CLoggerPage::BuildControls() {
     HintLabel()->hide();
-    auto label = [this](const QString& text) {
-        auto* pLabel = new QLabel(text, this);
-        return pLabel;
-    };
+    auto label = [this](const QString& text) { return new QLabel(text, this); };
 
     m_pLoggerId = new CEditCD;
     m_pLoggerId->setObjectName(QStringLiteral("idc%1").arg(IDC_LOGGER_ID));

@@ -83,7 +83,7 @@ protected:
 private:
     void BuildControls();
     void ApplySupport();
-    // Puts the record into the controls; with bTakeBaseline every control becomes clean.
+    // Puts the record into the controls (their baselines stay) and updates the summary.
     void Refresh();
     void UpdateSummary();
     void OnEditUrl();

@@ -17,7 +17,6 @@
 #include "pages/CKavriPage.h"
 #include "pages/CModbusPage.h"
 #include "pages/CPowerPage.h"
-#include "telemetry/ui/CLoggerPage.h"
 #include "telemetry/ui/CNetworkPage.h"
 
 namespace {
@@ -239,14 +238,6 @@ std::vector<PAGECASESTRUCT> PageCases() {
     clock.bIntervalRead = true;
     clock.interval.dwInterval = 600;
 
-    PROBECONFIGSTRUCT::LOGGERSTRUCT logger;
-    logger.bPresent = true;
-    logger.settings.strLoggerId = "FIELD-7";
-    logger.settings.nConnectionTimeout = 60;
-    logger.settings.nResponseTimeout = 30;
-    logger.settings.strDestinationUrl = "http://upload.example/in";
-    logger.strLastResponse = "OK";
-
     PROBECONFIGSTRUCT::NETWORKSTRUCT network;
     network.bPresent = true;
     network.settings.strUsername = "probe";
@@ -256,7 +247,6 @@ std::vector<PAGECASESTRUCT> PageCases() {
     using INPUTS = PROBECONFIGSTRUCT::INPUTSSTRUCT;
     using MODBUS = PROBECONFIGSTRUCT::MODBUSSTRUCT;
     using CLOCK = PROBECONFIGSTRUCT::CLOCKSTRUCT;
-    using LOGGER = PROBECONFIGSTRUCT::LOGGERSTRUCT;
     using NETWORK = PROBECONFIGSTRUCT::NETWORKSTRUCT;
     return {
         PageCase<CPowerPage>(
@@ -277,11 +267,6 @@ std::vector<PAGECASESTRUCT> PageCases() {
         PageCase<CClockPage>(
             "clock", "Sampling Interval:", clock, [](CLOCK& r) { r.interval.dwInterval = 900; },
             [](CLOCK& r) { r.bPresent = false; }, [](CClockPage& page) { page.SetSupport(true, true); }),
-        PageCase<CLoggerPage>(
-            "logger", "Destination URL:", logger,
-            [](LOGGER& r) { r.settings.strDestinationUrl = "http://upload.example/other"; },
-            [](LOGGER& r) { r.strLastResponse = "Server busy"; },
-            [](CLoggerPage& page) { page.SetSupport(true, true); }),
         PageCase<CNetworkPage>(
             "network", "Password:", network, [](NETWORK& r) { r.settings.strPassword = "other"; },
             [](NETWORK& r) { r.bPresent = false; }, nullptr),

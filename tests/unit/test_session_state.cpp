@@ -35,6 +35,12 @@ TEST(SessionState, OnlyTheAllowedTransitionsHappenAndObserversHearEachOnce) {
         {Querying, Detecting, true},
         {Writing, Querying, false},
         {ChangingBaud, Reading, false},
+        {Idle, DeletingData, true},
+        {Querying, DeletingData, true},
+        {DeletingData, Reading, false},
+        {DeletingData, Querying, false},
+        {DeletingData, Idle, true},
+        {DeletingData, Disconnecting, true},
         {Disconnecting, NotConnected, true},
         {Disconnecting, Idle, false},
     };
@@ -76,7 +82,7 @@ TEST(SessionState, ConnectedMeansAProbeIsThereWhateverRuns) {
     state.Request(Connecting);
     EXPECT_FALSE(state.IsConnected());
     EXPECT_TRUE(state.IsConnecting());
-    for (ESessionState eState : {Idle, Reading, Writing, Detecting, Querying, ChangingBaud}) {
+    for (ESessionState eState : {Idle, Reading, Writing, Detecting, Querying, ChangingBaud, DeletingData}) {
         SCOPED_TRACE(CSessionState::Name(eState));
         ASSERT_TRUE(state.Request(Idle));
         ASSERT_TRUE(state.Request(eState));

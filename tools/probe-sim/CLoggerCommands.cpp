@@ -161,6 +161,11 @@ SIMANSWERSTRUCT CLoggerCommands::OnFlush(Args args) {
     }
     // Token 0 deletes the stored data; any other token uploads it, reported through "ure".
     if (wToken == 0) {
+        if (m_nDeleteAttempts < m_state.logger.byDeleteNotYet) {
+            ++m_nDeleteAttempts;
+            return SIMANSWERSTRUCT::Make(zelp2::FLAG_SET);
+        }
+        m_nDeleteAttempts = 0;
         m_state.logger.dwStoredRecords = 0;
     } else {
         m_server.Start(wToken);

@@ -43,4 +43,5 @@ private:
     CProbeState& m_state;
     CModemEndpoint& m_modem;
     CUploadServer& m_server;
+    unsigned m_nDeleteAttempts = 0; // "upf" 0 answered "not yet" since the last deletion
 };

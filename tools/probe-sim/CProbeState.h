@@ -93,6 +93,9 @@ struct SIMLOGGERSTRUCT {
     std::uint8_t byPortBaudRate = 5;
     std::uint8_t byPortParity = 0;
     std::uint32_t dwStoredRecords = 0; // "upf" 0 deletes them
+    // A deletion takes a while: "upf" 0 is answered "not yet" (SET alone) this many times before the
+    // probe answers that the files are gone.
+    std::uint8_t byDeleteNotYet = 0;
 };
 
 struct SIMTEXTPAIRSTRUCT {

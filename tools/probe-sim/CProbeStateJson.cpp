@@ -246,6 +246,7 @@ bool LoadLogger(const json& document, CProbeState& state, std::string& strError)
     logger.U8("portBaudRate", s.byPortBaudRate, 9);
     logger.U8("portParity", s.byPortParity, 2);
     logger.U32("storedRecords", s.dwStoredRecords);
+    logger.U8("deleteNotYet", s.byDeleteNotYet);
     if (!logger.Ok()) {
         return false;
     }
@@ -537,6 +538,7 @@ nlohmann::json CProbeStateJson::Save(const CProbeState& state, const nlohmann::j
         {"portBaudRate", lg.byPortBaudRate},
         {"portParity", lg.byPortParity},
         {"storedRecords", lg.dwStoredRecords},
+        {"deleteNotYet", lg.byDeleteNotYet},
     };
 
     const SIMNETWORKSTRUCT& nw = state.network;

@@ -18,6 +18,8 @@ const char* CSessionState::Name(ESessionState eState) {
         return "querying";
     case ESessionState::ChangingBaud:
         return "changing baud";
+    case ESessionState::DeletingData:
+        return "deleting data";
     case ESessionState::Disconnecting:
         return "disconnecting";
     }
@@ -42,6 +44,7 @@ bool CSessionState::Allowed(ESessionState eFrom, ESessionState eTo) {
     case Detecting:
     case Querying:
     case ChangingBaud:
+    case DeletingData:
         // A workflow ends into idle, or the connection ends under it. A query gives way to any
         // other workflow the window starts.
         return eTo == Idle || eTo == Disconnecting ||

@@ -26,6 +26,7 @@ enum class ESessionState {
     Detecting,
     Querying,
     ChangingBaud,
+    DeletingData, // the logger's stored data files are being deleted
     Disconnecting,
 };
 

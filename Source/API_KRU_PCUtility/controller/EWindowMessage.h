@@ -66,4 +66,6 @@ enum EWindowMessage : unsigned {
     WM_PORT_LOST = 0x8061,
     // A worker's routine has returned (w: the worker's start number).
     WM_WORKER_ENDED = 0x8062,
+    // The logger's stored data files were deleted (w: 1) or the deletion was given up (w: 0).
+    WM_DATA_DELETE_FINISHED = 0x8070,
 };

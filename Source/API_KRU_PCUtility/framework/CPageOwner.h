@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class CPropertyPageBase;
 struct QUERYREQUESTSTRUCT;
@@ -34,6 +35,14 @@ public:
     }
     // Gently: the running query ends after its current cycle.
     virtual void StopQuery() {}
+
+    // The clock page's sampling interval in seconds, for the logger page's schedule summary; none
+    // when the probe has no clock page or its interval was not read.
+    virtual std::optional<std::uint32_t> SamplingInterval() const { return std::nullopt; }
+
+    // The logger page's "Delete Readings": the probe's stored data files are deleted on the worker
+    // while the window's commands wait; the status line tells how it went.
+    virtual void StartDeleteReadings() {}
 
     // "Show Page" of an APN confirmation: runs before the page is looked up (the owner closes a
     // running modem session, so the user can leave the modem page).

@@ -22,6 +22,7 @@
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CBackupRestoreController.h"
 #include "controller/ui/CHelpViewer.h"
+#include "controller/ui/CLoggerDataController.h"
 #include "controller/ui/CMainDlgLayout.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
@@ -37,6 +38,7 @@
 #include "model/CMapParser.h"
 #include "model/CNormalisationCheck.h"
 #include "model/CProbeClassifier.h"
+#include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
 #include "resources/CStringTable.h"
 
@@ -84,6 +86,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_pAddressField = std::make_unique<CAddressField>(m_pAddress, m_pAddressLabel, this);
     connect(m_pAddressField.get(), &CAddressField::changedStateChanged, this, &CMainDlg::RefreshWriteButton);
     m_pWorkflow = std::make_unique<CWorkflowController>(*this, *this);
+    m_pLoggerData = std::make_unique<CLoggerDataController>(*this);
     m_worker.SetWakeFunction([this] { m_pSession->Wake(); });
     m_timer1.setInterval(kTimer1Ms);
     connect(&m_timer1, &QTimer::timeout, this, &CMainDlg::OnTimer1);
@@ -189,6 +192,15 @@ void CMainDlg::StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage)
 void CMainDlg::StopQuery() {
     m_pWorkflow->StopQuery();
 }
+std::optional<std::uint32_t> CMainDlg::SamplingInterval() const {
+    const CClockPage* pClock = m_pPages ? m_pPages->m_pClockPage : nullptr;
+    if (!pClock || !pClock->Record().bIntervalRead)
+        return std::nullopt;
+    return pClock->Record().interval.dwInterval;
+}
+void CMainDlg::StartDeleteReadings() {
+    m_pLoggerData->StartDelete();
+}
 
 void CMainDlg::ShowLoggerId(const QString& strId, const QStringList* pHistory) {
     if (pHistory) {
@@ -229,7 +241,8 @@ bool CMainDlg::event(QEvent* pEvent) {
     }
     if (nType >= 0x8001 && nType <= 0x807B) {
         const auto& event = *static_cast<CWindowEvent*>(pEvent);
-        if (!m_pWorkflow->HandleMessage(event) && !HandleWorkerMessage(event))
+        if (!m_pWorkflow->HandleMessage(event) && !m_pLoggerData->HandleMessage(event) &&
+            !HandleWorkerMessage(event))
             m_pNotices->Handle(event);
         // While busy every message keeps the wait cursor; the first one after it restores it.
         if (!m_flags.m_bBusy && m_bWaitCursor && !m_worker.Running()) {

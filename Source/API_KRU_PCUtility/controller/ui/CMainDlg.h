@@ -43,6 +43,7 @@ class CPropertySheetBase;
 class CPageSet;
 class CAddressField;
 class CWorkflowController;
+class CLoggerDataController;
 
 class CMainDlg : public QDialog, public CPageOwner, public CWorkflowHost {
     Q_OBJECT
@@ -118,6 +119,8 @@ public:
     void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pPage) override;
     void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage) override;
     void StopQuery() override;
+    std::optional<std::uint32_t> SamplingInterval() const override;
+    void StartDeleteReadings() override;
 
     // CWorkflowHost
     CSessionState& State() override { return m_state; }
@@ -247,4 +250,5 @@ private:
     std::unique_ptr<CPageSet> m_pPages;
     std::unique_ptr<CAddressField> m_pAddressField;
     std::unique_ptr<CWorkflowController> m_pWorkflow;
+    std::unique_ptr<CLoggerDataController> m_pLoggerData;
 };

@@ -41,8 +41,10 @@ void CPageTransfer::ConfigurePages(const CPageSet& pages, const PROBEIDENTITYSTR
     pages.m_pConfigurationPage->SetTamlet(identity.bTamlet);
     if (pages.m_pClockPage)
         pages.m_pClockPage->SetSupport((dwCaps & CAP_CLOCK) != 0, (dwCaps & CAP_INTERVAL) != 0);
-    if (pages.m_pLoggerPage)
+    if (pages.m_pLoggerPage) {
         pages.m_pLoggerPage->SetSupport((dwCaps & CAP_SAMPLE_ORIGIN) != 0, (dwCaps & CAP_DIALIN_UPTIME) != 0);
+        pages.m_pLoggerPage->SetFamily(plan.bOvin, plan.bVOR);
+    }
     if (pages.m_pPowerPage) {
         CPowerPage::OPTIONSSTRUCT options;
         options.bThresholds = (dwCaps & CAP_VOLTAGE_1) != 0;

@@ -1,34 +1,129 @@
 #pragma once
 
+#include <QPointer>
+#include <cstdint>
+#include <optional>
+
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "pages/CRecordPage.h"
 
+class QDateTime;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class CComboBoxCD;
+class CDateTimeCD;
+class CEditCD;
+class CUrlDialog;
 struct WRITEREQUESTSTRUCT;
 
-// The "Logger" page of the settings sheet: the data logger's identity, upload schedule and
-// destination.
+// The "Logger" page of the settings sheet: the data logger's identity, upload schedule, FTP
+// destination and modem link, the server's last response, a one-line summary of the resulting
+// schedule, and the deletion of the readings stored on the probe.
+//
+// The controls hold the user's edits; the record takes them when the page validates. A value is
+// checked (and a question about it asked) only when its control changed: what the probe already
+// holds must not stop a write of other pages or a backup, and an unattended run must not wait on a
+// question about a value nobody touched.
 class CLoggerPage : public CRecordPage<PROBECONFIGSTRUCT::LOGGERSTRUCT> {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 154;
+    enum EControlId {
+        IDC_CONNECTION_TIMEOUT = 1081,
+        IDC_LOGGER_ID = 1082,
+        IDC_URL = 1085,
+        IDC_SAMPLE_COUNT = 1087,
+        IDC_RESPONSE_TIMEOUT = 1090,
+        IDC_BAUD = 1052,
+        IDC_PARITY = 1062,
+        IDC_DELETE_READINGS = 1100,
+        IDC_LAST_RESPONSE = 1101,
+        IDC_SUMMARY = 1110,
+        IDC_UPTIME = 1165,
+        IDC_SAMPLE_ORIGIN = 1167,
+        IDC_EDIT_URL = 1178,
+    };
+
     explicit CLoggerPage(QWidget* parent = nullptr);
 
-    // What the probe supports (capabilities and family found at connect).
-    void SetSupport(bool bSampleOriginSupported, bool bUptimeSupported);
+    // What the probe supports (capabilities found at connect).
+    void SetSupport(bool bSampleOriginSupported, bool bDialInSupported);
     bool SampleOriginSupported() const { return m_bSampleOriginSupported; }
+    // The probe family: an Ovin or a VOR keeps its modem link settings to itself.
+    void SetFamily(bool bOvin, bool bVOR);
 
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
+
+    // The clock page asks before a short sampling interval when this is true.
+    bool WillUpload() const;
+    QString SummaryText() const;
+
+    // Checks, normalises and stores the destination URL; false after telling the user why.
+    bool ValidateDestinationUrl();
+
+    bool Validate() override;
+    void UpdateControls(bool bTakeBaseline) override;
+    bool OnSetActive() override;
+    // The server's last response (WM_LOGGER_SERVER_RESPONSE with a text).
+    void OnWorkerMessage(const CPageEvent& event) override;
 
 protected:
     // The upload settings and the sample origin as the user sets it. The server's last response and
     // whether the origin was read (and valid) come from the probe; they are not settings.
     bool SameSettings(const RECORD& a, const RECORD& b) const override;
+    // Puts a record that changed (a read, a restored file) into the controls.
     void ShowRecord() override;
 
+    // An OK/Cancel question; true for OK. Tests answer here.
+    virtual bool Confirm(const QString& text, bool bWarning = false);
+    // Shows the URL dialog; true when the user pressed OK. Tests fill the dialog here.
+    virtual bool RunUrlDialog(CUrlDialog& dialog);
+
 private:
+    void BuildControls();
+    void ApplySupport();
+    // Puts the record into the controls (their baselines stay) and updates the summary.
+    void Refresh();
+    void UpdateSummary();
+    void OnEditUrl();
+    void OnDeleteReadings();
+    void OnSampleOriginChanged(const QDateTime& value);
+    // Brings the page forward and shows the message; the field gets the focus.
+    void Refuse(const QString& text, QWidget* pFocus);
+    int UptimeSeconds() const;
     bool SampleOriginChanged() const;
     bool PortParamsChanged() const;
 
     bool m_bSampleOriginSupported = false;
-    bool m_bUptimeSupported = false;
+    bool m_bDialIn = false;
+    bool m_bOvin = false;
+    bool m_bVOR = false;
+
+    CEditCD* m_pLoggerId = nullptr;
+    CDateTimeCD* m_pSampleOrigin = nullptr;
+    CEditCD* m_pSampleCount = nullptr;
+    CDateTimeCD* m_pUptime = nullptr;
+    QLabel* m_pSummary = nullptr;
+    CEditCD* m_pUrl = nullptr;
+    QPushButton* m_pEditUrl = nullptr;
+    CEditCD* m_pConnectionTimeout = nullptr;
+    CEditCD* m_pResponseTimeout = nullptr;
+    CComboBoxCD* m_pBaud = nullptr;
+    CComboBoxCD* m_pParity = nullptr;
+    QLineEdit* m_pLastResponse = nullptr; // read-only
+    QPushButton* m_pDeleteReadings = nullptr;
+    QLabel* m_pOriginLabel = nullptr;
+    QLabel* m_pCountLabel = nullptr;
+    QLabel* m_pUptimeLabel = nullptr;
+    QLabel* m_pUrlLabel = nullptr;
+    QLabel* m_pBaudLabel = nullptr;
+    QLabel* m_pParityLabel = nullptr;
+    QLabel* m_pConnectionLabel = nullptr;
+    QLabel* m_pResponseLabel = nullptr;
+
+    // The record the controls were last filled from: a dirty check that finds the same record
+    // leaves the user's edits alone.
+    std::optional<RECORD> m_shown;
+    bool m_bTakingControls = false;
 };

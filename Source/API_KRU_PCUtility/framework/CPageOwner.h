@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CPropertyPageBase;
 struct QUERYREQUESTSTRUCT;
@@ -34,6 +36,18 @@ public:
     }
     // Gently: the running query ends after its current cycle.
     virtual void StopQuery() {}
+
+    // The test page's request: over an SDI-12 link strCommand is sent as a command, otherwise
+    // abyPayload is the whole request payload. The answer reaches pPage through its
+    // OnWorkerMessage. False when nothing was started (the page then waits for no answer).
+    virtual bool IsSdi12Link() const { return false; }
+    virtual bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
+                                  CPropertyPageBase* pPage) {
+        static_cast<void>(abyPayload);
+        static_cast<void>(strCommand);
+        static_cast<void>(pPage);
+        return false;
+    }
 
     // "Show Page" of an APN confirmation: runs before the page is looked up (the owner closes a
     // running modem session, so the user can leave the modem page).

@@ -43,6 +43,7 @@ class CPropertySheetBase;
 class CPageSet;
 class CAddressField;
 class CWorkflowController;
+class CPageWorkerController;
 
 class CMainDlg : public QDialog, public CPageOwner, public CWorkflowHost {
     Q_OBJECT
@@ -118,6 +119,9 @@ public:
     void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pPage) override;
     void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage) override;
     void StopQuery() override;
+    bool IsSdi12Link() const override { return m_state.Identity().bSdi12; }
+    bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
+                          CPropertyPageBase* pPage) override;
 
     // CWorkflowHost
     CSessionState& State() override { return m_state; }
@@ -247,4 +251,5 @@ private:
     std::unique_ptr<CPageSet> m_pPages;
     std::unique_ptr<CAddressField> m_pAddressField;
     std::unique_ptr<CWorkflowController> m_pWorkflow;
+    std::unique_ptr<CPageWorkerController> m_pPageWorkers; // live values and test requests
 };

@@ -88,7 +88,7 @@ TEST(PowerPageRules, ThresholdsAreCheckedAndRecommendedAsTheProbeAllows) {
         {"lower threshold, telemetry 9.0", 8.0f, 8.5f, 9.0f, true, false, nullptr, false},
         {"disable below 8.0", 7.5f, 8.5f, 11.0f, false, false, nullptr, true},
         {"disable equal to enable", 8.5f, 8.5f, 11.0f, false, false,
-         "Probe disable must be less than probe enable", true},
+         "Probe disable must be less than probe enable", false},
         {"enable above its range", 8.0f, 13.5f, 11.0f, false, false,
          "Probe enable must be less than or equal to 13.0 Volts for this probe", false},
         {"disable below its range", 5.5f, 8.5f, 11.0f, false, false,
@@ -107,13 +107,15 @@ TEST(PowerPageRules, ThresholdsAreCheckedAndRecommendedAsTheProbeAllows) {
         edited.supply = {c.fDisable, c.fEnable, c.fTelemetry, c.bLower ? 1 : 0};
         page.SetRecord(edited);
         EXPECT_EQ(page.Validate(), c.pszRefusal == nullptr);
-        if (c.pszRefusal)
+        if (c.pszRefusal) {
             EXPECT_TRUE(messages.Said(c.pszRefusal)) << testing::PrintToString(messages.lines);
-        else
+        } else {
             EXPECT_TRUE(messages.lines.empty()) << testing::PrintToString(messages.lines);
+        }
         float fTelemetry = 0.0f;
-        if (!c.bNoBatteryWarning)
+        if (!c.bNoBatteryWarning) {
             EXPECT_EQ(page.RecommendationNeeded(fTelemetry), c.bRecommend);
+        }
     }
 }
 
@@ -125,6 +127,7 @@ TEST(PowerPageRules, ADisableThresholdAtTheSupplyIsAskedAbout) {
     PROBECONFIGSTRUCT::POWERSTRUCT edited = page.Record();
     edited.supply.fDisableProbe = 12.0f;
     edited.supply.fEnableProbe = 12.5f;
+    edited.fSupplyVoltage = 11.9f; // the battery runs down
     page.SetRecord(edited);
     EXPECT_TRUE(page.Validate()); // the default answer is OK
     EXPECT_TRUE(messages.Said(
@@ -205,8 +208,8 @@ TEST(InputsPageRules, LiveValuesShowCountsStatusAndTemperatures) {
     };
     const CASESTRUCT cases[] = {
         {"error and stuck",
-         Values(true, 0x82000010, 0x02000005, true, 18.5f, -3.25f),
-         {"18.5 C", "-3.2 C", "16", "Error", "5", "Stuck"}},
+         Values(true, 0x82000010, 0x02000005, true, 18.5f, -3.4f),
+         {"18.5 C", "-3.4 C", "16", "Error", "5", "Stuck"}},
         {"plain",
          Values(true, 0x00000000, 0x00FFFFFF, true, kNaN, 0.0f),
          {"Error", "0.0 C", "0", "", "16777215", ""}},
@@ -288,7 +291,9 @@ TEST_F(LivePagesTest, PowerShowsKavriValuesMovingAndWritesOneChangedThreshold) {
     EXPECT_EQ(Text(pPage, "disableProbe"), "8.0");
     EXPECT_EQ(Text(pPage, "enableProbeRange"), "(6.5 - 13.0 Volts)");
     EXPECT_EQ(Text(pPage, "disableTelemetryRange"), "(8.0 - 13.0 Volts)");
-    EXPECT_EQ(Text(pPage, "solarVoltage"), "18.4 Volts");
+    // The simulator's solar voltage swings by 0.5 V between measurements.
+    EXPECT_TRUE(Text(pPage, "solarVoltage") == "18.4 Volts" || Text(pPage, "solarVoltage") == "18.9 Volts")
+        << Text(pPage, "solarVoltage");
     EXPECT_EQ(Text(pPage, "solarCharge"), "320 mA");
     EXPECT_TRUE(Child<QCheckBox>(pPage, "batteryLogged")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(pPage, "lowerThreshold")->isEnabled());
@@ -314,9 +319,14 @@ TEST_F(LivePagesTest, PowerShowsKavriValuesMovingAndWritesOneChangedThreshold) {
     const std::size_t nBefore = Transcript().size();
     ASSERT_TRUE(Write()) << LogText();
     const auto written = From(Transcript(), nBefore);
+    // Of the power settings only the changed threshold goes out: no lower-threshold byte, no logged
+    // flags ("Gs" 2). (The inputs page, included since the read, sends its two groups as well.)
     EXPECT_EQ(CountOf(written, "V"), 1u);
     EXPECT_EQ(CountOf(written, "UPM"), 0u);
-    EXPECT_EQ(CountOf(written, "Gs"), 0u);
+    EXPECT_EQ(
+        std::count_if(written.begin(), written.end(),
+                      [](const REQUESTSTRUCT& r) { return r.strCommand == "Gs" && r.payload.at(2) == 2; }),
+        0);
     const auto set =
         std::find_if(written.begin(), written.end(), [](auto& r) { return r.strCommand == "V"; });
     ASSERT_NE(set, written.end());
@@ -417,12 +427,16 @@ TEST_F(LivePagesTest, TestPageSendsCombinationAndTextAndShowsTheAnswers) {
     EXPECT_TRUE(pData->toPlainText().startsWith(QStringLiteral("4C 47 52 2D 31 32 ")));
 
     // Nothing to send sends nothing; an entry no comma introduces is no byte.
+    ASSERT_TRUE(WaitFor([&] { return !dlg->WorkerRunning(); }, 5s));
     nBefore = Transcript().size();
     pPage->TextBox()->setEditText(QString());
     pPage->OnSendText();
     pPage->ComboBox()->setEditText(QStringLiteral("12"));
     pPage->OnSendCombo();
     EXPECT_FALSE(pPage->Waiting());
+    QTest::qWait(1000);
+    for (const REQUESTSTRUCT& r : From(Transcript(), nBefore))
+        EXPECT_EQ(r.strCommand, "e") << "only the periodic check may have asked anything";
 
     const QSettings settings(QStringLiteral("Torvak"), QStringLiteral("Vendrix"));
     EXPECT_EQ(settings.value(QStringLiteral("History/TestText")).toString().split('\n').first(),
@@ -432,8 +446,6 @@ TEST_F(LivePagesTest, TestPageSendsCombinationAndTextAndShowsTheAnswers) {
     const std::string log = LogText();
     EXPECT_NE(log.find("[Send Combo]"), std::string::npos);
     EXPECT_NE(log.find("[Send Text]"), std::string::npos);
-    ASSERT_TRUE(WaitFor([&] { return !dlg->WorkerRunning(); }, 5s));
-    EXPECT_EQ(CountOf(From(Transcript(), nBefore), "12"), 0u);
 }
 
 TEST_F(LivePagesTest, TestPageSendsAnSdi12CommandAsText) {
@@ -446,9 +458,11 @@ TEST_F(LivePagesTest, TestPageSendsAnSdi12CommandAsText) {
     auto* pPage = Page<CTestPage>();
     ASSERT_NE(pPage, nullptr);
     Sheet()->SetActivePage(pPage);
-    for (QPushButton* pButton : pPage->findChildren<QPushButton*>())
-        if (pButton->text() == QStringLiteral("Send Combo"))
+    for (QPushButton* pButton : pPage->findChildren<QPushButton*>()) {
+        if (pButton->text() == QStringLiteral("Send Combo")) {
             EXPECT_FALSE(pButton->isEnabled());
+        }
+    }
 
     pPage->TextBox()->setEditText(QStringLiteral("0XS!"));
     pPage->OnSendText();

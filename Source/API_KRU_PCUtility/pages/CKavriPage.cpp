@@ -39,6 +39,12 @@ void ShowNumber(QLineEdit* pEdit, float fValue) {
     pEdit->setText(Number(fValue));
 }
 
+QLabel* Heading(const QString& text) {
+    auto* pLabel = new QLabel(text);
+    pLabel->setEnabled(false);
+    return pLabel;
+}
+
 QLineEdit* LiveField(const QString& name, const QString& widest) {
     auto* pField = new QLineEdit;
     pField->setObjectName(name);
@@ -61,10 +67,12 @@ void CKavriPage::BuildControls() {
     auto* pTemperatures = new QGroupBox(QStringLiteral("Temperature Inputs"));
     auto* pTemperatureGrid = new QGridLayout(pTemperatures);
     pTemperatureGrid->setColumnStretch(5, 1);
+    // The live columns carry headings: a bare number beside the settings would say nothing.
+    pTemperatureGrid->addWidget(Heading(QStringLiteral("Now")), 0, 4);
     for (std::size_t i = 0; i < m_temperatures.size(); ++i) {
         TEMPERATUREROWSTRUCT& row = m_temperatures[i];
         const QString n = QString::number(i + 1);
-        const int nRow = static_cast<int>(i);
+        const int nRow = static_cast<int>(i) + 1;
         pTemperatureGrid->addWidget(new QLabel(QStringLiteral("Temperature %1").arg(n)), nRow, 0);
         row.pLogged = new QCheckBox(kLogged);
         row.pLogged->setObjectName(QStringLiteral("t%1Logged").arg(n));
@@ -88,10 +96,12 @@ void CKavriPage::BuildControls() {
     auto* pPulses = new QGroupBox(QStringLiteral("Pulse Inputs"));
     auto* pPulseGrid = new QGridLayout(pPulses);
     pPulseGrid->setColumnStretch(9, 1);
+    pPulseGrid->addWidget(Heading(QStringLiteral("Count")), 0, 7);
+    pPulseGrid->addWidget(Heading(QStringLiteral("Status")), 0, 8);
     for (std::size_t i = 0; i < m_pulses.size(); ++i) {
         PULSEROWSTRUCT& row = m_pulses[i];
         const QString n = QString::number(i + 1);
-        const int nRow = static_cast<int>(i);
+        const int nRow = static_cast<int>(i) + 1;
         pPulseGrid->addWidget(new QLabel(QStringLiteral("Pulse %1").arg(n)), nRow, 0);
         row.pLogged = new QCheckBox(kLogged);
         row.pLogged->setObjectName(QStringLiteral("p%1Logged").arg(n));

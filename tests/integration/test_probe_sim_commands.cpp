@@ -397,6 +397,7 @@ TEST_F(ProbeSimCommandsTest, ShippedProfilesIdentifyAsTheirTypes) {
         {"analog", "Mirelda AOC-4 Analog", 9600, 5, "RSP 04 "},
         {"modbus", "Mirelda MBS-6 Modbus", 19200, 6, "UNS "},
         {"basic", "Mirelda BAS-1", 9600, 3, "UNS "},
+        {"kavri", "Mirelda Kavri-2", 9600, 12, "UNS "},
     };
     for (const auto& profile : profiles) {
         SCOPED_TRACE(profile.szName);
@@ -420,6 +421,29 @@ TEST_F(ProbeSimCommandsTest, ShippedProfilesIdentifyAsTheirTypes) {
             EXPECT_TRUE(bCounts ? (nLength == 25 || nLength == 29) : nLength == 21) << int(i);
         }
     }
+}
+
+TEST_F(ProbeSimCommandsTest, LiveValuesMoveWithEveryReadingWhenTheProfileSaysSo) {
+    // kavri: supply swing 0.3 V, inputs swing 0.5, the first rain gauge counts 3 per measurement.
+    Start("kavri", 9600);
+    const std::vector<std::pair<const char*, std::string>> steps = {
+        {"'v' 00", Rsp("4149999A 00000000 41A00000")},
+        {"'v' 00", Rsp("414E6667 00000000 41A00000")},
+        {"'v' 00", Rsp("4149999A 00000000 41A00000")},
+        {"'gd' 00", Rsp("00000098 02000000")}, // no measurement yet: as the profile says
+        {"'Gd' 00", Rsp("")},
+        {"'gd' 00", Rsp("0000009B 02000000")},
+        {"'Gd' 00", Rsp("")},
+        {"'gd' 00", Rsp("0000009E 02000000")},
+        {"'Gd' 01", Rsp("")},
+        {"'gd' 01", Rsp("41960000 41880000")}, // 18.75 and 17.0
+        {"'Gd' 01", Rsp("")},
+        {"'gd' 01", Rsp("41920000 41840000")}, // back to 18.25 and 16.5
+        {"'Gd' 02", Rsp("")},
+        {"'gd' 02", Rsp("4151999A 41973333 00000000 43A00000")}, // battery and solar up, charge not
+    };
+    for (const auto& [szRequest, strExpected] : steps)
+        EXPECT_EQ(Outcome(P(szRequest)), strExpected) << szRequest;
 }
 
 TEST_F(ProbeSimCommandsTest, BaudChangeIsAnsweredAtTheOldRateThenTheProbeListensAtTheNew) {

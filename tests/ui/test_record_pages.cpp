@@ -2,6 +2,7 @@
 // it was loaded with, even when some of them are absent (NaN), and dirty as soon as one of them
 // changes, on its tab and in its list of values.
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <functional>
@@ -259,7 +260,7 @@ std::vector<PAGECASESTRUCT> PageCases() {
                 page.SetOptions({true, true, true, true, true, false});
             }),
         PageCase<CKavriPage>(
-            "inputs", "Temperature 2 Depth:", inputs, [](INPUTS& r) { r.settings.fT2Depth = 25.0f; },
+            "inputs", "Depth:", inputs, [](INPUTS& r) { r.settings.fT2Depth = 25.0f; },
             [](INPUTS& r) { r.bTemperatureRead = true; }, nullptr),
         PageCase<CModbusPage>(
             "modbus", "Baud Rate:", modbus, [](MODBUS& r) { r.settings.byBaudRate = 6; },
@@ -277,8 +278,15 @@ std::vector<PAGECASESTRUCT> PageCases() {
 std::vector<std::string> MarkedRows(const CRecordPageBase* pPage) {
     std::vector<std::string> marked;
     const auto* pTable = pPage->findChild<QTableWidget*>(QStringLiteral("values"));
-    if (!pTable)
-        return {"(no list of values)"};
+    if (!pTable) {
+        // A page with controls of its own marks the captions of its changed values.
+        for (const QLabel* pLabel : pPage->findChildren<QLabel*>())
+            if (pLabel->text().endsWith(QStringLiteral(" *")))
+                marked.push_back(pLabel->text().chopped(2).toStdString());
+        if (marked.empty() && pPage->findChildren<QLabel*>().isEmpty())
+            return {"(no list of values)"};
+        return marked;
+    }
     for (int nRow = 0; nRow < pTable->rowCount(); ++nRow) {
         const QString name = pTable->item(nRow, 0)->text();
         if (name.endsWith(QStringLiteral(" *")))

@@ -29,13 +29,18 @@ void CPowerInputCommands::Register(CVirtualProbe& probe) {
     bind("Gs", [this](Args args) { return OnSetSettings(args); });
 }
 
-SIMANSWERSTRUCT CPowerInputCommands::OnGetVoltage(Args args) const {
+SIMANSWERSTRUCT CPowerInputCommands::OnGetVoltage(Args args) {
     if (args.size() != 1 || args[0] >= m_state.voltages.size()) {
         return SIMANSWERSTRUCT::Rej();
     }
     const SIMVOLTAGESTRUCT& voltage = m_state.voltages[args[0]];
+    float fValue = voltage.fValue;
+    if (args[0] == VOLTAGE_SUPPLY) {
+        fValue += m_bSupplySwing ? voltage.fSwing : 0.0f;
+        m_bSupplySwing = !m_bSupplySwing;
+    }
     return SIMANSWERSTRUCT::Rsp(
-        CPayloadWriter().Float(voltage.fValue).Float(voltage.fMinimum).Float(voltage.fMaximum).Payload());
+        CPayloadWriter().Float(fValue).Float(voltage.fMinimum).Float(voltage.fMaximum).Payload());
 }
 
 SIMANSWERSTRUCT CPowerInputCommands::OnSetVoltage(Args args) {
@@ -60,6 +65,7 @@ SIMANSWERSTRUCT CPowerInputCommands::OnGetData(Args args) const {
     }
     const SIMINPUTSSTRUCT& inputs = m_state.inputs;
     CPayloadWriter out;
+    const auto swing = [&](std::uint8_t byGroup) { return m_abGroupSwing[byGroup] ? inputs.fSwing : 0.0f; };
     switch (args[0]) {
     case GROUP_PULSE:
         for (const SIMPULSEINPUTSTRUCT& pulse : inputs.pulse) {
@@ -68,12 +74,15 @@ SIMANSWERSTRUCT CPowerInputCommands::OnGetData(Args args) const {
         break;
     case GROUP_TEMPERATURE:
         for (const SIMTEMPERATUREINPUTSTRUCT& temperature : inputs.temperature) {
-            out.Float(temperature.fValue);
+            out.Float(temperature.fValue + swing(GROUP_TEMPERATURE));
         }
         break;
     case GROUP_SUPPLY:
         // Battery, solar voltage, an unused float, solar charge.
-        out.Float(inputs.fBattery).Float(inputs.fSolarVoltage).Float(0.0f).Float(inputs.fSolarCharge);
+        out.Float(inputs.fBattery + swing(GROUP_SUPPLY))
+            .Float(inputs.fSolarVoltage + swing(GROUP_SUPPLY))
+            .Float(0.0f)
+            .Float(inputs.fSolarCharge);
         break;
     default:
         return SIMANSWERSTRUCT::Rej();
@@ -81,9 +90,17 @@ SIMANSWERSTRUCT CPowerInputCommands::OnGetData(Args args) const {
     return SIMANSWERSTRUCT::Rsp(std::move(out).Payload());
 }
 
-SIMANSWERSTRUCT CPowerInputCommands::OnMeasure(Args args) const {
+SIMANSWERSTRUCT CPowerInputCommands::OnMeasure(Args args) {
     if (args.size() != 1 || args[0] > GROUP_SUPPLY) {
         return SIMANSWERSTRUCT::Rej();
+    }
+    // A measurement is a new reading: the counts go on and the swinging values turn.
+    if (args[0] == GROUP_PULSE) {
+        for (SIMPULSEINPUTSTRUCT& pulse : m_state.inputs.pulse) {
+            pulse.dwCount = (pulse.dwCount + pulse.dwCountStep) & 0xFFFFFFu;
+        }
+    } else {
+        m_abGroupSwing[args[0]] = !m_abGroupSwing[args[0]];
     }
     SIMANSWERSTRUCT answer = SIMANSWERSTRUCT::Rsp();
     answer.nHolds = m_state.readings.nHolds;

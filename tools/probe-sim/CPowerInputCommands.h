@@ -6,6 +6,7 @@
 
 #include "SIMANSWERSTRUCT.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -21,12 +22,15 @@ public:
 private:
     using Args = std::span<const std::uint8_t>;
 
-    SIMANSWERSTRUCT OnGetVoltage(Args args) const;
+    SIMANSWERSTRUCT OnGetVoltage(Args args);
     SIMANSWERSTRUCT OnSetVoltage(Args args);
     SIMANSWERSTRUCT OnGetData(Args args) const;
-    SIMANSWERSTRUCT OnMeasure(Args args) const;
+    SIMANSWERSTRUCT OnMeasure(Args args);
     SIMANSWERSTRUCT OnGetSettings(Args args) const;
     SIMANSWERSTRUCT OnSetSettings(Args args);
 
     CProbeState& m_state;
+    // Whether the next supply reading, and the data of each measured group, carry the swing.
+    bool m_bSupplySwing = false;
+    std::array<bool, 3> m_abGroupSwing{};
 };

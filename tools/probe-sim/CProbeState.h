@@ -117,6 +117,8 @@ struct SIMVOLTAGESTRUCT {
     float fValue = 0.0f;
     float fMinimum = 0.0f;
     float fMaximum = 0.0f;
+    // Supply only: every other reading is this much higher, so a client sees a live value move.
+    float fSwing = 0.0f;
 };
 
 struct SIMPULSEINPUTSTRUCT {
@@ -124,7 +126,8 @@ struct SIMPULSEINPUTSTRUCT {
     std::uint8_t byType = 0; // 0 rainfall, 1 irrigation, 2 flow
     float fPerPulse = 0.0f;  // litres for flow, millimetres otherwise
     std::uint32_t dwCount = 0;
-    std::uint8_t byStatus = 0; // bit 1 stuck, bit 7 error
+    std::uint8_t byStatus = 0;     // bit 1 stuck, bit 7 error
+    std::uint32_t dwCountStep = 0; // pulses counted at every "Gd" 0, as if the gauge kept tipping
 };
 
 struct SIMTEMPERATUREINPUTSTRUCT {
@@ -141,6 +144,8 @@ struct SIMINPUTSSTRUCT {
     float fBattery = SIM_NAN;
     float fSolarVoltage = SIM_NAN;
     float fSolarCharge = SIM_NAN;
+    // Temperatures, battery and solar voltage are this much higher at every other measurement.
+    float fSwing = 0.0f;
 };
 
 // The modem behind the external port.

@@ -293,6 +293,9 @@ bool LoadPower(const json& document, CProbeState& state, std::string& strError) 
         voltage.Float("value", state.voltages[i].fValue, true);
         voltage.Float("min", state.voltages[i].fMinimum);
         voltage.Float("max", state.voltages[i].fMaximum);
+        if (i == 0) {
+            voltage.Float("swing", state.voltages[i].fSwing);
+        }
     }
     return power.Ok();
 }
@@ -303,6 +306,7 @@ bool LoadInputs(const json& document, CProbeState& state, std::string& strError)
     inputs.Float("battery", s.fBattery, true);
     inputs.Float("solarVoltage", s.fSolarVoltage, true);
     inputs.Float("solarCharge", s.fSolarCharge, true);
+    inputs.Float("swing", s.fSwing);
     if (!inputs.Ok() ||
         !ReadByteArray(inputs.Field("logFlags"), "inputs.logFlags", s.abyLogFlags, strError) ||
         !ReadByteArray(inputs.Field("group3"), "inputs.group3", s.abyGroup3, strError)) {
@@ -319,6 +323,7 @@ bool LoadInputs(const json& document, CProbeState& state, std::string& strError)
         fields.Float("perPulse", s.pulse[i].fPerPulse, true);
         fields.U32("count", s.pulse[i].dwCount, 0xFFFFFF);
         fields.U8("status", s.pulse[i].byStatus);
+        fields.U32("countStep", s.pulse[i].dwCountStep, 0xFFFFFF);
         if (!fields.Ok()) {
             return false;
         }
@@ -555,6 +560,9 @@ nlohmann::json CProbeStateJson::Save(const CProbeState& state, const nlohmann::j
     for (std::size_t i = 0; i < state.voltages.size(); ++i) {
         const SIMVOLTAGESTRUCT& v = state.voltages[i];
         power[NAMES[i]] = {{"value", F(v.fValue)}, {"min", F(v.fMinimum)}, {"max", F(v.fMaximum)}};
+        if (i == 0) {
+            power[NAMES[i]]["swing"] = F(v.fSwing);
+        }
     }
     document["power"] = std::move(power);
 
@@ -565,15 +573,16 @@ nlohmann::json CProbeStateJson::Save(const CProbeState& state, const nlohmann::j
                          {"type", p.byType},
                          {"perPulse", F(p.fPerPulse)},
                          {"count", p.dwCount},
-                         {"status", p.byStatus}});
+                         {"status", p.byStatus},
+                         {"countStep", p.dwCountStep}});
     }
     json temperature = json::array();
     for (const SIMTEMPERATUREINPUTSTRUCT& t : in.temperature) {
         temperature.push_back({{"log", t.byLog}, {"depth", F(t.fDepth)}, {"value", F(t.fValue)}});
     }
-    document["inputs"] = {{"pulse", std::move(pulse)},        {"temperature", std::move(temperature)},
-                          {"logFlags", in.abyLogFlags},       {"group3", in.abyGroup3},
-                          {"battery", F(in.fBattery)},        {"solarVoltage", F(in.fSolarVoltage)},
-                          {"solarCharge", F(in.fSolarCharge)}};
+    document["inputs"] = {{"pulse", std::move(pulse)},         {"temperature", std::move(temperature)},
+                          {"logFlags", in.abyLogFlags},        {"group3", in.abyGroup3},
+                          {"battery", F(in.fBattery)},         {"solarVoltage", F(in.fSolarVoltage)},
+                          {"solarCharge", F(in.fSolarCharge)}, {"swing", F(in.fSwing)}};
     return document;
 }

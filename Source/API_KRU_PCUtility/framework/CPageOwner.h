@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 class CPropertyPageBase;
 struct QUERYREQUESTSTRUCT;
@@ -43,6 +45,17 @@ public:
     // The logger page's "Delete Readings": the probe's stored data files are deleted on the worker
     // while the window's commands wait; the status line tells how it went.
     virtual void StartDeleteReadings() {}
+    // The test page's request: over an SDI-12 link strCommand is sent as a command, otherwise
+    // abyPayload is the whole request payload. The answer reaches pPage through its
+    // OnWorkerMessage. False when nothing was started (the page then waits for no answer).
+    virtual bool IsSdi12Link() const { return false; }
+    virtual bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
+                                  CPropertyPageBase* pPage) {
+        static_cast<void>(abyPayload);
+        static_cast<void>(strCommand);
+        static_cast<void>(pPage);
+        return false;
+    }
 
     // "Show Page" of an APN confirmation: runs before the page is looked up (the owner closes a
     // running modem session, so the user can leave the modem page).

@@ -1,33 +1,162 @@
 #include "pages/CPowerPage.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cmath>
+
 #include "app/ui/CMessageBox.h"
+#include "controller/EWindowMessage.h"
+#include "controller/LIVEVALUESSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
+#include "framework/CFloatEdit.h"
+#include "framework/CPageEvent.h"
+#include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
+#include "pages/CPageFields.h"
 
 namespace {
-QString Threshold(float fValue, const PROBECONFIGSTRUCT::VOLTAGESTRUCT& range) {
-    QString text = QString::asprintf("%.1f", static_cast<double>(fValue));
-    if (range.bRead)
-        text += QString::asprintf("  (%.1f - %.1f Volts)", static_cast<double>(range.fMinimum),
-                                  static_cast<double>(range.fMaximum));
-    return text;
-}
+enum EReading { READING_SUPPLY, READING_BATTERY, READING_SOLAR_VOLTAGE, READING_SOLAR_CHARGE };
 
-QString Reading(float fValue, const char* pszFormat) {
-    return std::isnan(fValue) ? QStringLiteral("Unavail")
-                              : QString::asprintf(pszFormat, static_cast<double>(fValue));
-}
+const QString kLogged = QStringLiteral("Logged");
+const char* const kThresholdCaptions[] = {"", "Disable Probe:", "Enable Probe:", "Disable Telemetry:"};
+const char* const kThresholdNames[] = {"", "disableProbe", "enableProbe", "disableTelemetry"};
+const char* const kReadingCaptions[] = {
+    "Probe Supply Voltage:", "Battery Voltage:", "Solar Voltage:", "Solar Charge:"};
+const char* const kReadingNames[] = {"supply", "battery", "solarVoltage", "solarCharge"};
 } // namespace
 
 CPowerPage::CPowerPage(QWidget* parent)
     : CRecordPage(QStringLiteral("Power"), kTemplateId,
                   QStringLiteral("Power thresholds and supply logging."), parent) {
+    BuildControls();
     ShowRecord();
+}
+
+void CPowerPage::BuildControls() {
+    HintLabel()->hide();
+    auto* pGrid = new QGridLayout;
+    pGrid->setColumnStretch(4, 1);
+    int nRow = 0;
+    const auto addReading = [&](std::size_t nIndex) {
+        READINGROWSTRUCT& row = m_readings[nIndex];
+        row.pCaption = new QLabel(QString::fromLatin1(kReadingCaptions[nIndex]));
+        row.pValue = new QLineEdit;
+        row.pValue->setObjectName(QString::fromLatin1(kReadingNames[nIndex]));
+        row.pValue->setReadOnly(true);
+        row.pValue->setFocusPolicy(Qt::NoFocus);
+        row.pValue->setMinimumWidth(
+            row.pValue->fontMetrics().horizontalAdvance(QStringLiteral("00000.0 Volts")));
+        row.pLogged = new QCheckBox(kLogged);
+        row.pLogged->setObjectName(QString::fromLatin1(kReadingNames[nIndex]) + QStringLiteral("Logged"));
+        connect(row.pLogged, &QCheckBox::toggled, this, [this] { OnBoxToggled(); });
+        pGrid->addWidget(row.pCaption, nRow, 0);
+        pGrid->addWidget(row.pValue, nRow, 1, 1, 2);
+        pGrid->addWidget(row.pLogged, nRow, 3);
+        ++nRow;
+    };
+    addReading(READING_SUPPLY);
+    for (std::size_t i = 1; i < m_thresholds.size(); ++i) {
+        THRESHOLDROWSTRUCT& row = m_thresholds[i];
+        row.pCaption = new QLabel(QString::fromLatin1(kThresholdCaptions[i]));
+        row.pEdit = new CFloatEdit;
+        row.pEdit->setObjectName(QString::fromLatin1(kThresholdNames[i]));
+        row.pEdit->setMaxLength(kThresholdChars);
+        row.pEdit->setFixedWidth(row.pEdit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+        row.pCaption->setBuddy(row.pEdit);
+        row.pRange = new QLabel;
+        row.pRange->setObjectName(QString::fromLatin1(kThresholdNames[i]) + QStringLiteral("Range"));
+        connect(row.pEdit, &QLineEdit::textEdited, this, [this, i] { OnThresholdEdited(i); });
+        pGrid->addWidget(row.pCaption, nRow, 0);
+        pGrid->addWidget(row.pEdit, nRow, 1);
+        pGrid->addWidget(row.pRange, nRow, 2, 1, 2);
+        ++nRow;
+    }
+    m_pLowerCaption = new QLabel(QStringLiteral("Enable Lower Threshold:"));
+    m_pLowerThreshold = new QCheckBox;
+    m_pLowerThreshold->setObjectName(QStringLiteral("lowerThreshold"));
+    connect(m_pLowerThreshold, &QCheckBox::toggled, this, [this] { OnBoxToggled(); });
+    pGrid->addWidget(m_pLowerCaption, nRow, 0);
+    pGrid->addWidget(m_pLowerThreshold, nRow, 1);
+    ++nRow;
+    for (std::size_t i = READING_BATTERY; i <= READING_SOLAR_CHARGE; ++i)
+        addReading(i);
+    ContentLayout()->addLayout(pGrid);
+    ContentLayout()->addStretch(1);
 }
 
 void CPowerPage::SetOptions(const OPTIONSSTRUCT& options) {
     m_options = options;
     ShowRecord();
+}
+
+void CPowerPage::LoadRecord(const RECORD& record) {
+    CRecordPage::LoadRecord(record);
+    QCoreApplication::postEvent(this, new CPageEvent(WM_POWER_LOWER_THRESHOLD));
+}
+
+bool CPowerPage::event(QEvent* pEvent) {
+    if (static_cast<unsigned>(pEvent->type()) == WM_POWER_LOWER_THRESHOLD) {
+        LogLowerThreshold("initialize");
+        RecommendLowerThreshold();
+        return true;
+    }
+    return CRecordPage::event(pEvent);
+}
+
+void CPowerPage::LogLowerThreshold(const char* pszWhen) {
+    if (CPageOwner* pOwner = Owner())
+        pOwner->LogDiagnostic(QStringLiteral("CPowerPage %1 value m_bLowerThreshold: %2")
+                                  .arg(QLatin1String(pszWhen))
+                                  .arg(Record().supply.bLowerThreshold));
+}
+
+void CPowerPage::OnThresholdEdited(std::size_t nIndex) {
+    RECORD record = Record();
+    const float fValue = PageFields::EditValue(m_thresholds[nIndex].pEdit);
+    switch (nIndex) {
+    case 1:
+        record.supply.fDisableProbe = fValue;
+        break;
+    case 2:
+        record.supply.fEnableProbe = fValue;
+        break;
+    default:
+        record.supply.fDisableTelem = fValue;
+        break;
+    }
+    SetRecord(record);
+}
+
+void CPowerPage::OnBoxToggled() {
+    RECORD record = Record();
+    record.supply.bLowerThreshold = m_pLowerThreshold->isChecked() ? 1 : 0;
+    record.logFlags.bLogSupplyVoltage = m_readings[READING_SUPPLY].pLogged->isChecked() ? 1 : 0;
+    record.logFlags.bLogBatteryVoltage = m_readings[READING_BATTERY].pLogged->isChecked() ? 1 : 0;
+    record.logFlags.bLogSolarVoltage = m_readings[READING_SOLAR_VOLTAGE].pLogged->isChecked() ? 1 : 0;
+    record.logFlags.bLogSolarCharge = m_readings[READING_SOLAR_CHARGE].pLogged->isChecked() ? 1 : 0;
+    SetRecord(record);
+}
+
+void CPowerPage::OnWorkerMessage(const CPageEvent& event) {
+    if (event.Id() != WM_POWER_VALUES_READ)
+        return;
+    const auto* pValues = event.PayloadAs<POWERLIVESTRUCT>();
+    if (!pValues)
+        return;
+    // Readings, not settings: the page stays as clean or as changed as it was.
+    RECORD record = Record();
+    record.fSupplyVoltage = pValues->fSupplyVoltage;
+    if (m_options.bBatterySolar) {
+        record.fBatteryVoltage = pValues->fBatteryVoltage;
+        record.fSolarVoltage = pValues->fSolarVoltage;
+        record.fSolarCharge = pValues->fSolarCharge;
+    }
+    SetRecord(record);
 }
 
 bool CPowerPage::LogFlagsChanged() const {
@@ -69,7 +198,8 @@ bool CPowerPage::CheckRange(float fValue, const PROBECONFIGSTRUCT::VOLTAGESTRUCT
                                  qUtf8Printable(name), static_cast<double>(range.fMaximum)));
         return false;
     }
-    if (fValue < range.fMinimum) {
+    // An empty edit is no voltage at all: it is refused like one below the range, never sent.
+    if (std::isnan(fValue) || fValue < range.fMinimum) {
         Refuse(QString::asprintf("%s must be greater than or equal to %.1f Volts for this probe",
                                  qUtf8Printable(name), static_cast<double>(range.fMinimum)));
         return false;
@@ -110,6 +240,7 @@ bool CPowerPage::CheckValues() {
 }
 
 bool CPowerPage::Validate() {
+    LogLowerThreshold("validate");
     // Values as the probe holds them are not questioned again with every write of another page.
     return IsClean() || CheckValues();
 }
@@ -138,40 +269,106 @@ void CPowerPage::ApplyRecommendation(float fTelemetry) {
     SetRecord(record);
 }
 
+void CPowerPage::RecommendLowerThreshold() {
+    const RECORD& record = Record();
+    if (m_options.bNoBatteryWarning || !m_options.bLowerThreshold || record.supply.bLowerThreshold == 0 ||
+        !(record.fSupplyVoltage > kLowerThresholdSupplyLimit))
+        return;
+    if (CPropertySheetBase* pSheet = Sheet())
+        pSheet->SetActivePage(this);
+    const auto answer = CMessageBox::Show(
+        this,
+        QStringLiteral(
+            "Enable Lower Threshold should not be selected when the Probe Supply Voltage is greater "
+            "than 12.8V.\n\nChange now to this recommended setting?\n\n        Disable Low Threshold"),
+        QStringLiteral("Vendrix"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+        QMessageBox::Question);
+    if (answer == QMessageBox::No)
+        return;
+    RECORD changed = Record();
+    changed.supply.bLowerThreshold = 0;
+    SetRecord(changed);
+}
+
+QString CPowerPage::ChargeText(float fValue) {
+    return std::isnan(fValue) ? QStringLiteral("Unavail")
+                              : QString::asprintf("%.0f mA", static_cast<double>(fValue));
+}
+
+QString CPowerPage::RangeText(const PROBECONFIGSTRUCT::VOLTAGESTRUCT& range) {
+    if (!range.bRead)
+        return {};
+    return QString::asprintf("(%.1f - %.1f Volts)", static_cast<double>(range.fMinimum),
+                             static_cast<double>(range.fMaximum));
+}
+
+bool CPowerPage::LoggedSupported(std::size_t nReading) const {
+    return nReading == READING_SUPPLY ? m_options.bSupplyLogging : m_options.bBatterySolar;
+}
+
+void CPowerPage::ApplyEnabledStates() {
+    const std::array<bool, 4> abThreshold = {false, m_options.bThresholds, m_options.bThresholds,
+                                             m_options.bTelemetry};
+    for (std::size_t i = 1; i < m_thresholds.size(); ++i) {
+        m_thresholds[i].pCaption->setEnabled(abThreshold[i]);
+        m_thresholds[i].pEdit->setEnabled(abThreshold[i]);
+        m_thresholds[i].pRange->setEnabled(abThreshold[i]);
+    }
+    m_pLowerCaption->setEnabled(m_options.bLowerThreshold);
+    m_pLowerThreshold->setEnabled(m_options.bLowerThreshold);
+    // What the probe cannot measure or log is shown disabled, its "Logged" caption hidden.
+    const std::array<bool, 4> abReading = {true, m_options.bBatterySolar, m_options.bBatterySolar,
+                                           m_options.bBatterySolar};
+    for (std::size_t i = 0; i < m_readings.size(); ++i) {
+        m_readings[i].pCaption->setEnabled(abReading[i]);
+        m_readings[i].pValue->setEnabled(abReading[i]);
+        m_readings[i].pLogged->setEnabled(LoggedSupported(i));
+    }
+}
+
 void CPowerPage::ShowRecord() {
-    const PROBECONFIGSTRUCT::POWERSTRUCT& record = Record();
+    if (!m_pLowerThreshold)
+        return; // the base shows the record before the controls exist
+    const RECORD& record = Record();
+    const RECORD& baseline = Baseline();
     const SUPPLYSETTINGSSTRUCT& a = record.supply;
-    const SUPPLYSETTINGSSTRUCT& b = Baseline().supply;
+    const SUPPLYSETTINGSSTRUCT& b = baseline.supply;
+    const std::array<std::pair<float, float>, 4> thresholds = {{{0.0f, 0.0f},
+                                                                {a.fDisableProbe, b.fDisableProbe},
+                                                                {a.fEnableProbe, b.fEnableProbe},
+                                                                {a.fDisableTelem, b.fDisableTelem}}};
+    for (std::size_t i = 1; i < m_thresholds.size(); ++i) {
+        THRESHOLDROWSTRUCT& row = m_thresholds[i];
+        PageFields::ShowValue(row.pEdit, thresholds[i].first, "%.1f");
+        PageFields::ShowText(row.pRange, RangeText(record.aVoltages[i]));
+        PageFields::MarkLabel(row.pCaption, QString::fromLatin1(kThresholdCaptions[i]),
+                              !FloatsMatch(thresholds[i].first, thresholds[i].second));
+    }
+    {
+        const QSignalBlocker block(m_pLowerThreshold);
+        m_pLowerThreshold->setChecked(a.bLowerThreshold != 0);
+    }
+    PageFields::MarkLabel(m_pLowerCaption, QStringLiteral("Enable Lower Threshold:"),
+                          !FlagsMatch(a.bLowerThreshold, b.bLowerThreshold));
+
     const POWERLOGSETTINGSSTRUCT& log = record.logFlags;
-    const POWERLOGSETTINGSSTRUCT& baseLog = Baseline().logFlags;
-    std::vector<FIELDSTRUCT> fields = {
-        {QStringLiteral("Probe Supply Voltage:"), Volts(record.fSupplyVoltage), false}};
-    if (m_options.bThresholds) {
-        fields.push_back({QStringLiteral("Disable Probe:"), Threshold(a.fDisableProbe, record.aVoltages[1]),
-                          !FloatsMatch(a.fDisableProbe, b.fDisableProbe)});
-        fields.push_back({QStringLiteral("Enable Probe:"), Threshold(a.fEnableProbe, record.aVoltages[2]),
-                          !FloatsMatch(a.fEnableProbe, b.fEnableProbe)});
+    const POWERLOGSETTINGSSTRUCT& baseLog = baseline.logFlags;
+    const std::array<std::pair<std::int32_t, std::int32_t>, 4> flags = {
+        {{log.bLogSupplyVoltage, baseLog.bLogSupplyVoltage},
+         {log.bLogBatteryVoltage, baseLog.bLogBatteryVoltage},
+         {log.bLogSolarVoltage, baseLog.bLogSolarVoltage},
+         {log.bLogSolarCharge, baseLog.bLogSolarCharge}}};
+    const std::array<QString, 4> values = {Volts(record.fSupplyVoltage), Volts(record.fBatteryVoltage),
+                                           Volts(record.fSolarVoltage), ChargeText(record.fSolarCharge)};
+    for (std::size_t i = 0; i < m_readings.size(); ++i) {
+        READINGROWSTRUCT& row = m_readings[i];
+        PageFields::ShowText(row.pValue, values[i]);
+        {
+            const QSignalBlocker block(row.pLogged);
+            row.pLogged->setChecked(flags[i].first != 0);
+        }
+        PageFields::MarkButton(row.pLogged, LoggedSupported(i) ? kLogged : QString(),
+                               !FlagsMatch(flags[i].first, flags[i].second));
     }
-    if (m_options.bTelemetry)
-        fields.push_back({QStringLiteral("Disable Telemetry:"),
-                          Threshold(a.fDisableTelem, record.aVoltages[3]),
-                          !FloatsMatch(a.fDisableTelem, b.fDisableTelem)});
-    if (m_options.bLowerThreshold)
-        fields.push_back({QStringLiteral("Enable Lower Threshold:"), YesNo(a.bLowerThreshold != 0),
-                          !FlagsMatch(a.bLowerThreshold, b.bLowerThreshold)});
-    if (m_options.bSupplyLogging)
-        fields.push_back({QStringLiteral("Supply Voltage Logged:"), YesNo(log.bLogSupplyVoltage != 0),
-                          !FlagsMatch(log.bLogSupplyVoltage, baseLog.bLogSupplyVoltage)});
-    if (m_options.bBatterySolar) {
-        fields.push_back({QStringLiteral("Battery Voltage:"), Volts(record.fBatteryVoltage), false});
-        fields.push_back({QStringLiteral("Battery Voltage Logged:"), YesNo(log.bLogBatteryVoltage != 0),
-                          !FlagsMatch(log.bLogBatteryVoltage, baseLog.bLogBatteryVoltage)});
-        fields.push_back({QStringLiteral("Solar Voltage:"), Volts(record.fSolarVoltage), false});
-        fields.push_back({QStringLiteral("Solar Voltage Logged:"), YesNo(log.bLogSolarVoltage != 0),
-                          !FlagsMatch(log.bLogSolarVoltage, baseLog.bLogSolarVoltage)});
-        fields.push_back({QStringLiteral("Solar Charge:"), Reading(record.fSolarCharge, "%.0f mA"), false});
-        fields.push_back({QStringLiteral("Solar Charge Logged:"), YesNo(log.bLogSolarCharge != 0),
-                          !FlagsMatch(log.bLogSolarCharge, baseLog.bLogSolarCharge)});
-    }
-    ShowFields(fields);
+    ApplyEnabledStates();
 }

@@ -1,23 +1,32 @@
 #pragma once
 
+#include <array>
+
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "pages/CRecordPage.h"
 
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class CFloatEdit;
 struct WRITEREQUESTSTRUCT;
 
 // The "Power" page of the settings sheet: the supply-voltage thresholds with their permitted
-// ranges, the lower-threshold option, the measured supply, battery and solar values and which of
-// them the logger records.
+// ranges, the lower-threshold option, the measured supply, battery and solar values (live while
+// the page is visible) and which of them the logger records.
 class CPowerPage : public CRecordPage<PROBECONFIGSTRUCT::POWERSTRUCT> {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 205;
+    static constexpr int kThresholdChars = 4;
     // Recommended operating thresholds.
     static constexpr float kRecommendedDisableProbe = 8.0f;
     static constexpr float kRecommendedEnableProbe = 8.5f;
     static constexpr float kRecommendedTelemetryLower = 9.0f; // with the lower threshold enabled
     static constexpr float kRecommendedTelemetry = 11.0f;     // without it
     static constexpr float kTelemetryLowerCeiling = 10.9f;
+    // Above this supply the lower threshold only shortens the probe's working time.
+    static constexpr float kLowerThresholdSupplyLimit = 12.8f;
 
     // What the connected probe offers.
     struct OPTIONSSTRUCT {
@@ -34,6 +43,10 @@ public:
     void SetOptions(const OPTIONSSTRUCT& options);
     const OPTIONSSTRUCT& Options() const { return m_options; }
 
+    // Values read from the probe. The lower-threshold recommendation follows once the read's
+    // message has been handled, so its question never interrupts the read.
+    void LoadRecord(const RECORD& record);
+
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
     // Checks the thresholds against each other, the supply voltage and their permitted ranges; on a
@@ -45,8 +58,16 @@ public:
     bool RecommendationNeeded(float& fTelemetry) const;
     // Takes the recommended thresholds.
     void ApplyRecommendation(float fTelemetry);
+    // With the lower threshold checked on a supply above 12.8 V the user is offered to clear it;
+    // only an explicit "No" keeps it.
+    void RecommendLowerThreshold();
 
     bool Validate() override;
+    void OnWorkerMessage(const CPageEvent& event) override;
+
+    // Texts of the read-only values.
+    static QString ChargeText(float fValue); // "%.0f mA" or "Unavail"
+    static QString RangeText(const PROBECONFIGSTRUCT::VOLTAGESTRUCT& range);
 
 protected:
     // The thresholds and the logged flags. The measured voltages and the permitted ranges are
@@ -55,11 +76,36 @@ protected:
         return a.supply == b.supply && a.logFlags == b.logFlags;
     }
     void ShowRecord() override;
+    bool event(QEvent* pEvent) override;
 
 private:
+    // One threshold row: caption, edit and the permitted range; index as the probe's voltage index.
+    struct THRESHOLDROWSTRUCT {
+        QLabel* pCaption = nullptr;
+        CFloatEdit* pEdit = nullptr;
+        QLabel* pRange = nullptr;
+    };
+    // One measured value with its "Logged" box.
+    struct READINGROWSTRUCT {
+        QLabel* pCaption = nullptr;
+        QLineEdit* pValue = nullptr;
+        QCheckBox* pLogged = nullptr;
+    };
+
+    void BuildControls();
+    void OnThresholdEdited(std::size_t nIndex);
+    void OnBoxToggled();
+    void ApplyEnabledStates();
+    // Whether the probe can log the reading (supply, battery, solar voltage, solar charge).
+    bool LoggedSupported(std::size_t nReading) const;
     bool LogFlagsChanged() const;
     bool CheckRange(float fValue, const PROBECONFIGSTRUCT::VOLTAGESTRUCT& range, const QString& name);
     void Refuse(const QString& text);
+    void LogLowerThreshold(const char* pszWhen);
 
     OPTIONSSTRUCT m_options;
+    std::array<THRESHOLDROWSTRUCT, 4> m_thresholds{}; // index 0 unused: the supply is a reading
+    std::array<READINGROWSTRUCT, 4> m_readings{};     // supply, battery, solar voltage, solar charge
+    QLabel* m_pLowerCaption = nullptr;
+    QCheckBox* m_pLowerThreshold = nullptr;
 };

@@ -26,6 +26,7 @@
 #include "controller/ui/CMainDlgLayout.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
+#include "controller/ui/CPageWorkerController.h"
 #include "controller/ui/CPortComboBox.h"
 #include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWindowLogTarget.h"
@@ -87,6 +88,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     connect(m_pAddressField.get(), &CAddressField::changedStateChanged, this, &CMainDlg::RefreshWriteButton);
     m_pWorkflow = std::make_unique<CWorkflowController>(*this, *this);
     m_pLoggerData = std::make_unique<CLoggerDataController>(*this);
+    m_pPageWorkers = std::make_unique<CPageWorkerController>(*this);
     m_worker.SetWakeFunction([this] { m_pSession->Wake(); });
     m_timer1.setInterval(kTimer1Ms);
     connect(&m_timer1, &QTimer::timeout, this, &CMainDlg::OnTimer1);
@@ -201,6 +203,10 @@ std::optional<std::uint32_t> CMainDlg::SamplingInterval() const {
 void CMainDlg::StartDeleteReadings() {
     m_pLoggerData->StartDelete();
 }
+bool CMainDlg::StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
+                                CPropertyPageBase* pPage) {
+    return m_pPageWorkers->StartTest(abyPayload, strCommand, pPage);
+}
 
 void CMainDlg::ShowLoggerId(const QString& strId, const QStringList* pHistory) {
     if (pHistory) {
@@ -242,7 +248,7 @@ bool CMainDlg::event(QEvent* pEvent) {
     if (nType >= 0x8001 && nType <= 0x807B) {
         const auto& event = *static_cast<CWindowEvent*>(pEvent);
         if (!m_pWorkflow->HandleMessage(event) && !m_pLoggerData->HandleMessage(event) &&
-            !HandleWorkerMessage(event))
+            !m_pPageWorkers->HandleMessage(event) && !HandleWorkerMessage(event))
             m_pNotices->Handle(event);
         // While busy every message keeps the wait cursor; the first one after it restores it.
         if (!m_flags.m_bBusy && m_bWaitCursor && !m_worker.Running()) {
@@ -713,11 +719,12 @@ void CMainDlg::OnTimer1() {
     if (!m_state.IsIdle() || m_state.Identity().bSdi12 || m_flags.m_bAbort || !m_flags.m_bPeriodicCheck ||
         m_bSerialMismatchPending || m_worker.Running())
         return;
-    m_worker.Start([this] { m_pSession->PeriodicCheckWorker(); });
+    m_worker.Start(
+        [this, refresh = m_pPageWorkers->LiveRefresh()] { m_pSession->PeriodicCheckWorker(refresh); });
 }
 
 void CMainDlg::OnTimeoutCancelled() {
-    if (m_state.IsIdle() && m_worker.HasThread()) {
+    if (m_state.IsIdle() && m_worker.HasThread() && !m_pPageWorkers->TestRunning()) {
         // The keep-alive check went unanswered and the user gave up on the probe: the window must
         // not go on claiming a connection it no longer checks.
         StopWorker(false);

@@ -44,6 +44,7 @@ class CPageSet;
 class CAddressField;
 class CWorkflowController;
 class CLoggerDataController;
+class CPageWorkerController;
 
 class CMainDlg : public QDialog, public CPageOwner, public CWorkflowHost {
     Q_OBJECT
@@ -121,6 +122,9 @@ public:
     void StopQuery() override;
     std::optional<std::uint32_t> SamplingInterval() const override;
     void StartDeleteReadings() override;
+    bool IsSdi12Link() const override { return m_state.Identity().bSdi12; }
+    bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
+                          CPropertyPageBase* pPage) override;
 
     // CWorkflowHost
     CSessionState& State() override { return m_state; }
@@ -251,4 +255,5 @@ private:
     std::unique_ptr<CAddressField> m_pAddressField;
     std::unique_ptr<CWorkflowController> m_pWorkflow;
     std::unique_ptr<CLoggerDataController> m_pLoggerData;
+    std::unique_ptr<CPageWorkerController> m_pPageWorkers; // live values and test requests
 };

@@ -1,0 +1,36 @@
+#include "controller/CTestMessageWorker.h"
+
+#include "controller/CProbeSession.h"
+#include "controller/EWindowMessage.h"
+#include "link/EZelp2Operation.h"
+
+#include <memory>
+#include <utility>
+
+void CTestMessageWorker::Post(TESTRESULTSTRUCT result) {
+    m_session.Poster().PostMessage(WM_TEST_DATA_SENT, result.bAnswered ? 1 : 0, 0,
+                                   std::make_unique<CValuePayload<TESTRESULTSTRUCT>>(std::move(result)));
+}
+
+void CTestMessageWorker::SendZelp2(const std::vector<std::uint8_t>& abyPayload) {
+    COperationRunner& runner = m_session.Runner();
+    CTransactionEngine& engine = m_session.Engine();
+    engine.Args().abyTestData = abyPayload;
+    TESTRESULTSTRUCT result;
+    result.bAnswered = runner.RunWithStatus(Zelp2OperationNumber(EZelp2Operation::SendTestData), 0);
+    engine.Args().abyTestData.clear();
+    result.dwStatus = engine.LastStatus();
+    if (result.bAnswered)
+        result.abyData = runner.Response();
+    Post(std::move(result));
+}
+
+void CTestMessageWorker::SendSdi12(const std::string& strCommand) {
+    TESTRESULTSTRUCT result;
+    result.bSdi12 = true;
+    std::string strAnswer;
+    result.bAnswered = m_session.Sdi12().SendFreeText(strCommand, strAnswer) == SDI12_OK;
+    if (result.bAnswered)
+        result.strSdi12Answer = strAnswer;
+    Post(std::move(result));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// Workers that pages need outside Read, Write and the sensor queries, on the window's side: the
+// live values of the power and inputs pages that timer 1's check refreshes while those pages are
+// visible, and the test page's requests. It decides on the window's thread what a worker will do,
+// starts it, and hands the worker's messages to the page they belong to (a page deleted meanwhile
+// receives nothing).
+
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CLiveValuesWorker;
+class CPropertyPageBase;
+class CTestMessageWorker;
+class CWindowEvent;
+class CWorkflowHost;
+
+class CPageWorkerController {
+public:
+    explicit CPageWorkerController(CWorkflowHost& host);
+    ~CPageWorkerController();
+    CPageWorkerController(const CPageWorkerController&) = delete;
+    CPageWorkerController& operator=(const CPageWorkerController&) = delete;
+
+    // What the periodic check refreshes after identifying the probe, taken now from the pages that
+    // are visible; empty when there is nothing to refresh.
+    std::function<void()> LiveRefresh();
+
+    // The test page's request: over SDI-12 strCommand is sent as a command, otherwise abyPayload is
+    // sent as it is. False when no request can start now (not connected, a workflow running, or
+    // nothing to send); the page then waits for nothing.
+    bool StartTest(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
+                   CPropertyPageBase* pPage);
+    // A test request's worker is running (its time-out is not the periodic check's).
+    bool TestRunning() const { return m_bTestRunning; }
+
+    // The workers' messages; false for others.
+    bool HandleMessage(const CWindowEvent& event);
+
+private:
+    void OnTestDone(const CWindowEvent& event);
+
+    CWorkflowHost& m_host;
+    std::unique_ptr<CLiveValuesWorker> m_pLive;
+    std::unique_ptr<CTestMessageWorker> m_pTest;
+    QPointer<CPropertyPageBase> m_pTestTarget;
+    bool m_bTestRunning = false;
+};

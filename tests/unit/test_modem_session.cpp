@@ -3,6 +3,7 @@
 // clock.
 
 #include "telemetry/CModemLineSplitter.h"
+#include "telemetry/CModemPortFilter.h"
 #include "telemetry/CModemResponses.h"
 #include "telemetry/CSessionAPN.h"
 #include "telemetry/ModemState.h"
@@ -174,6 +175,35 @@ TEST(ModemLineSplitter, KeepsAnEndlessLineBounded) {
     }
     EXPECT_LE(splitter.Pending().size(), 64u * 1024u);
     EXPECT_EQ(splitter.Add("\r\nOK\r\n").size(), 2u);
+}
+
+TEST(ModemPortFilter, KeepsPrintableTextAndOneLineEndPerRunOfCr) {
+    struct Case {
+        const char* pszName;
+        std::vector<std::string> polls;
+        std::string strExpected;
+    };
+    const Case cases[] = {
+        {"OK CR CR LF gives one line end", {"OK\r\r\n"}, "OK\r\n"},
+        {"a CR at the very start is dropped", {"\rOK\r\n"}, "OK\r\n"},
+        {"the last character carries over between polls", {"OK\r", "\r\nAT\r"}, "OK\r\nAT\r\n"},
+        {"LF, control and 8-bit bytes are dropped", {"A\nB\x01\x7F\xC3\xA9" "C\r"}, "ABC\r\n"},
+        {"an empty line between answers collapses", {"+CPIN: READY\r\n\r\nOK\r\n"}, "+CPIN: READY\r\nOK\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CModemPortFilter filter;
+        std::string strText;
+        for (const std::string& strPoll : c.polls) {
+            const std::vector<std::uint8_t> bytes(strPoll.begin(), strPoll.end());
+            strText += filter.Filter(bytes);
+        }
+        EXPECT_EQ(strText, c.strExpected);
+    }
+    // Only the first 1022 bytes of a poll are looked at.
+    CModemPortFilter filter;
+    const std::vector<std::uint8_t> big(2000, 'x');
+    EXPECT_EQ(filter.Filter(big).size(), 1022u);
 }
 
 TEST_F(ModemSessionTest, ApnReadJudgesTheContextLinesBeforeTheFinalOk) {

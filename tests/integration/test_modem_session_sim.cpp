@@ -249,6 +249,47 @@ TEST_F(ModemSessionSimTest, ModemFailuresEndInTheManualApnState) {
     }
 }
 
+TEST_F(ModemSessionSimTest, ModemKeepsTheContextsItIsGiven) {
+    Start({{"\"refusedApns\": [\"refused.apn\"],",
+            "\"refusedApns\": [\"refused.apn\"], \"ignoredApns\": [\"ignored.apn\"], "
+            "\"silentCommands\": [\"ati\"],"}});
+    // The answer to one command line, collected until its final line (or until the polls run out).
+    const auto ask = [this](const std::string& strCommand) {
+        EXPECT_TRUE(m_modem.WriteCommand(strCommand + "\r"));
+        std::string strAnswer;
+        for (int i = 0; i < 60 && strAnswer.find("OK\r\n") == std::string::npos &&
+                        strAnswer.find("ERROR\r\n") == std::string::npos;
+             ++i) {
+            std::string strText;
+            EXPECT_TRUE(m_modem.PollOnce(strText));
+            strAnswer += strText;
+        }
+        return strAnswer;
+    };
+    // Taking the port announces it and wakes the modem.
+    EXPECT_EQ(ask("AT"), "*Port ready\r\nRDY\r\n+CPIN: READY\r\nOK\r\n");
+    struct Case {
+        const char* pszCommand;
+        const char* pszAnswer;
+    };
+    const Case cases[] = {
+        {"AT+CGDCONT=3,\"IP\",\"three.apn\"", "OK\r\n"},
+        {"AT+CGDCONT=17,\"IP\",\"x\"", "ERROR\r\n"},
+        {"AT+CGDCONT=2", "OK\r\n"}, // the CID alone removes the context
+        {"at+cgdcont=1,\"IPV4V6\",\"Mixed.Case\"", "OK\r\n"},
+        {"AT+CGDCONT=1,\"IP\",\"ignored.apn\"", "OK\r\n"},
+        {"AT+CGDCONT=1,\"IP\",\"refused.apn\"", "ERROR\r\n"},
+        {"AT+CGDCONT=1,IP", "ERROR\r\n"},
+        {"ATI", ""},
+        {"AT+CGDCONT?", "+CGDCONT: 1,\"IPV4V6\",\"Mixed.Case\",\"0.0.0.0\",0,0\r\n"
+                        "+CGDCONT: 3,\"IP\",\"three.apn\",\"0.0.0.0\",0,0\r\nOK\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszCommand);
+        EXPECT_EQ(ask(c.pszCommand), c.pszAnswer);
+    }
+}
+
 TEST_F(ModemSessionSimTest, OpenSessionTalksOnceTheModemAnswersInPiecesAndLate) {
     // Slow answers in small pieces: the lines are still whole when they reach the session.
     Start({{"\"pieceSize\": 8", "\"pieceSize\": 3"}, {"\"replyDelayPolls\": 1", "\"replyDelayPolls\": 6"}});

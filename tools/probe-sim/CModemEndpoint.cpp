@@ -78,7 +78,7 @@ std::string CModemEndpoint::ContextList() const {
 
 // AT+CGDCONT=<cid>[,"<type>"[,"<apn>"...]]: defines a context; the CID alone removes it.
 std::string CModemEndpoint::SetContext(const std::string& strLine) {
-    static const std::regex pattern(R"(^AT\+CGDCONT=(\d{1,2})(?:,\"([^\"]*)\"(?:,\"([^\"]*)\")?)?(?:,.*)?$)",
+    static const std::regex pattern(R"(^AT\+CGDCONT=(\d{1,2})(?:,\"([^\"]*)\"(?:,\"([^\"]*)\"(?:,.*)?)?)?$)",
                                     std::regex::ECMAScript | std::regex::icase);
     std::smatch match;
     if (!std::regex_match(strLine, match, pattern)) {

@@ -8,6 +8,7 @@
 #include "controller/CMessagePoster.h"
 #include "controller/CModemPortWorkflows.h"
 #include "controller/COperationRunner.h"
+#include "controller/CServerCommandWorkflows.h"
 #include "controller/EWindowMessage.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,13 +38,34 @@ constexpr const char* READY_TEXT = "OK;RDY;+CPIN: READY";
 
 class CMessageList : public CMessagePoster {
 public:
-    void PostMessage(unsigned nId, std::intptr_t, std::intptr_t,
+    void PostMessage(unsigned nId, std::intptr_t w, std::intptr_t,
                      std::unique_ptr<CMessagePayload> payload) override {
         std::lock_guard lock(m_mutex);
         m_ids.push_back(nId);
+        m_params.push_back(w);
         if (auto* pText = dynamic_cast<CValuePayload<std::string>*>(payload.get()); pText != nullptr) {
             m_texts.push_back(pText->Value());
         }
+    }
+    // The first parameter of the last message with this id, or -1.
+    std::intptr_t LastParam(unsigned nId) {
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = m_ids.size(); i-- > 0;) {
+            if (m_ids[i] == nId) {
+                return m_params[i];
+            }
+        }
+        return -1;
+    }
+    std::vector<std::string> Texts() {
+        std::lock_guard lock(m_mutex);
+        return m_texts;
+    }
+    void Clear() {
+        std::lock_guard lock(m_mutex);
+        m_ids.clear();
+        m_params.clear();
+        m_texts.clear();
     }
     std::size_t Count(unsigned nId) {
         std::lock_guard lock(m_mutex);
@@ -51,6 +75,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<unsigned> m_ids;
+    std::vector<std::intptr_t> m_params;
     std::vector<std::string> m_texts;
 };
 
@@ -113,6 +138,25 @@ protected:
         m_engine.Settings().nPreambleMs = 0;
     }
 
+    // Runs a worker procedure on this thread; a procedure that would poll on past 20 seconds is
+    // stopped the way the window stops a worker, and the test fails.
+    template <typename F> void WithDeadline(F procedure) {
+        std::atomic<bool> bDone{false};
+        std::thread watchdog([this, &bDone] {
+            for (int i = 0; i < 400 && !bDone.load(); ++i) {
+                std::this_thread::sleep_for(50ms);
+            }
+            if (!bDone.load()) {
+                m_flags.m_bRun.store(false);
+            }
+        });
+        procedure();
+        bDone.store(true);
+        watchdog.join();
+        EXPECT_TRUE(m_flags.m_bRun.load()) << "the procedure did not end by itself";
+        m_flags.m_bRun.store(true);
+    }
+
     void Pump(CSessionBase& session) {
         while (m_page.m_bCommandReady) {
             m_page.m_bCommandReady = false;
@@ -155,6 +199,8 @@ protected:
     CTransactionEngine m_engine{m_link, m_flags};
     COperationRunner m_runner{m_engine, m_flags, m_mainMessages};
     CModemPortWorkflows m_modem{m_runner, m_flags, m_mainMessages, m_pageMessages};
+    CMessageList m_loggerMessages;
+    CServerCommandWorkflows m_server{m_runner, m_flags, m_mainMessages, m_pageMessages, m_loggerMessages};
     int m_nPort = CZelp2::INVALID_PORT;
     CPageStandIn m_page;
     std::vector<std::string> m_sent;
@@ -306,6 +352,44 @@ TEST_F(ModemSessionSimTest, OpenSessionTalksOnceTheModemAnswersInPiecesAndLate) 
     }
     EXPECT_EQ(m_received, "+CGDCONT: 1,\"IP\",\"my.apn-1\",\"0.0.0.0\",0,0\r\n"
                           "+CGDCONT: 2,\"IPV6\",\"ims\",\"0.0.0.0\",0,0\r\nOK\r\n");
+}
+
+TEST_F(ModemSessionSimTest, ServerCommandsEndWithTheServersResult) {
+    struct Case {
+        const char* pszResult;
+        std::vector<std::string> texts; // what the logger page is shown, in order
+        int nTestResult;
+    };
+    const Case cases[] = {
+        {"pass",
+         {"10 Dialling", "20 Connected to ftp.example.net", "30 Sending test file",
+          "42 Test file transferred"},
+         CServerCommandWorkflows::TestPassed},
+        {"fail",
+         {"10 Dialling", "20 Connected to ftp.example.net", "30 Sending test file", "55 Login incorrect"},
+         CServerCommandWorkflows::TestFailed},
+        {"abort",
+         {"10 Dialling", "20 Connected to ftp.example.net", "30 Sending test file"},
+         CServerCommandWorkflows::ProbeResetOrSwapped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszResult);
+        if (m_nPort != CZelp2::INVALID_PORT) {
+            m_link.Close(m_nPort);
+            m_nPort = CZelp2::INVALID_PORT;
+        }
+        Start({{"\"result\": \"pass\"", std::string("\"result\": \"") + c.pszResult + "\""}});
+        m_loggerMessages.Clear();
+        m_engine.Args().internet.strDestinationUrl = "ftp://ftp.example.net/in/";
+        WithDeadline([this] { m_server.Test(0x50000); }); // low 16 bits 0 still give a token
+        EXPECT_EQ(m_pageMessages.LastParam(WM_SERVER_TEST_FINISHED), c.nTestResult);
+        EXPECT_EQ(m_loggerMessages.Texts(), c.texts);
+    }
+    // An upload reports its progress the same way and ends without a failure.
+    m_loggerMessages.Clear();
+    WithDeadline([this] { m_server.Upload(1234); });
+    EXPECT_EQ(m_pageMessages.LastParam(WM_UPLOAD_FINISHED), 0);
+    EXPECT_EQ(m_loggerMessages.Texts().size(), 3u); // the server aborted after three progress texts
 }
 
 } // namespace

@@ -187,7 +187,10 @@ TEST(ModemPortFilter, KeepsPrintableTextAndOneLineEndPerRunOfCr) {
         {"OK CR CR LF gives one line end", {"OK\r\r\n"}, "OK\r\n"},
         {"a CR at the very start is dropped", {"\rOK\r\n"}, "OK\r\n"},
         {"the last character carries over between polls", {"OK\r", "\r\nAT\r"}, "OK\r\nAT\r\n"},
-        {"LF, control and 8-bit bytes are dropped", {"A\nB\x01\x7F\xC3\xA9" "C\r"}, "ABC\r\n"},
+        {"LF, control and 8-bit bytes are dropped",
+         {"A\nB\x01\x7F\xC3\xA9"
+          "C\r"},
+         "ABC\r\n"},
         {"an empty line between answers collapses", {"+CPIN: READY\r\n\r\nOK\r\n"}, "+CPIN: READY\r\nOK\r\n"},
     };
     for (const Case& c : cases) {
@@ -417,6 +420,18 @@ TEST_F(ModemSessionTest, PortAndModemReadiness) {
     Receive("Not Available, uploading");
     EXPECT_EQ(m_host.m_states.back(), ModemState::EnterApn);
     EXPECT_NE(std::find(m_host.m_states.begin(), m_host.m_states.end(), 6), m_host.m_states.end());
+}
+
+TEST_F(ModemSessionTest, AChattyPortBeforeReadyKeepsBoundedLines) {
+    OpenSession();
+    for (int i = 0; i < 5000; ++i) {
+        Receive("noise " + std::to_string(i) + "\r\n");
+    }
+    ASSERT_NE(m_pSession->Response(), nullptr);
+    EXPECT_LE(m_pSession->Response()->LineCount(), 512u);
+    EXPECT_EQ(m_pSession->GetState(), ModemState::WaitingPortReady);
+    Receive("*Port ready\r\n");
+    EXPECT_EQ(m_pSession->GetState(), ModemState::WaitingModemReady);
 }
 
 TEST_F(ModemSessionTest, StatusIsPublishedOnceWithALogLine) {

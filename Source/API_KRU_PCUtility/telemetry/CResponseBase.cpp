@@ -8,6 +8,9 @@ namespace {
 // The manual APN state completes at once; its single empty send only gives the page a turn.
 constexpr int MANUAL_APN_SENDS = 1;
 constexpr int MANUAL_APN_TIMEOUT = 5;
+// Lines kept while undecided. Every answer we judge is a few dozen lines at most; a port that
+// chatters for hours before it is ready must not grow the list (and the work per line) without end.
+constexpr std::size_t LINES_KEPT = 512;
 
 } // namespace
 
@@ -65,6 +68,9 @@ void CResponseBase::CheckTimeout() {
 }
 
 void CResponseBase::AddLine(const std::string& strLine) {
+    if (m_arrLines.size() >= LINES_KEPT) {
+        m_arrLines.erase(m_arrLines.begin());
+    }
     m_arrLines.push_back(strLine);
     if (!IsDecided()) {
         if (!m_pMatcher || !m_pMatcher->Match(m_arrLines)) {

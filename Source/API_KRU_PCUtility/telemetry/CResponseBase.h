@@ -39,6 +39,7 @@ public:
     int State() const { return *m_pnState; }
     const std::string& Command() const { return m_strCommand; }
     int SendsLeft() const { return m_nSendsLeft; }
+    std::size_t LineCount() const { return m_arrLines.size(); }
 
 protected:
     void SetMatcher(std::unique_ptr<CMatcherBase> pMatcher) { m_pMatcher = std::move(pMatcher); }

@@ -146,6 +146,29 @@ TEST(CommandStringApn, ApplyRewritesDialAndContextCommands) {
     EXPECT_EQ(longer[2], strLong);
 }
 
+TEST(CommandStringApn, ConfirmationFollowsTheOutcomeAndTheApnsOrigin) {
+    struct Case {
+        bool bTooLong, bChanged, bApnNotRead;
+        bool bShow, bOkEnabled;
+        std::string strTitle;
+        unsigned nTextId;
+    };
+    const Case cases[] = {
+        {false, false, false, false, true, "", 0},
+        {false, true, false, true, true, "Confirm - APN Session", 57596},
+        {false, true, true, true, true, "Confirm - APN Session", 57598},
+        {true, false, true, true, false, "Warning - APN Session", 57597},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bTooLong << c.bChanged << c.bApnNotRead);
+        const auto confirmation = CCommandStringApn::ConfirmationFor({c.bTooLong, c.bChanged}, c.bApnNotRead);
+        EXPECT_EQ(confirmation.bShow, c.bShow);
+        EXPECT_EQ(confirmation.bOkEnabled, c.bOkEnabled);
+        EXPECT_EQ(confirmation.pszTitle, c.strTitle);
+        EXPECT_EQ(confirmation.nTextId, c.nTextId);
+    }
+}
+
 TEST(NetworkFieldRules, LengthsAndValidation) {
     NETWORKSETTINGSSTRUCT settings;
     settings.strUsername = std::string(80, 'u');

@@ -193,6 +193,18 @@ CCommandStringApn::APPLYRESULTSTRUCT CCommandStringApn::ApplyApn(Commands& curre
     return result;
 }
 
+CCommandStringApn::CONFIRMATIONSTRUCT CCommandStringApn::ConfirmationFor(const APPLYRESULTSTRUCT& result,
+                                                                         bool bApnNotRead) {
+    if (result.bTooLong) {
+        return {true, false, "Warning - APN Session", IDS_APN_STRINGS_TOO_LONG};
+    }
+    if (!result.bChanged) {
+        return {};
+    }
+    return {true, true, "Confirm - APN Session",
+            bApnNotRead ? IDS_APN_STRINGS_ENTERED : IDS_APN_STRINGS_UPDATED};
+}
+
 std::size_t CNetworkFieldRules::MaxLength(std::size_t nField) {
     constexpr std::size_t PAGE_PASSWORD_MAX = 40;
     if (nField == 0) {

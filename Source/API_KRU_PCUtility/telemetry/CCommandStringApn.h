@@ -55,6 +55,18 @@ public:
     // Rewrites the current strings in place unless a result would be too long.
     static APPLYRESULTSTRUCT ApplyApn(Commands& current, const Commands& clean,
                                       const APNSETTINGSSTRUCT& values);
+
+    // What the user is asked after the strings were brought to an APN session's values.
+    struct CONFIRMATIONSTRUCT {
+        bool bShow = false;
+        bool bOkEnabled = true; // a warning can only be cancelled
+        const char* pszTitle = "";
+        unsigned nTextId = 0; // string table entry of the text
+    };
+    static constexpr unsigned IDS_APN_STRINGS_UPDATED = 57596;  // the APN read from the modem
+    static constexpr unsigned IDS_APN_STRINGS_TOO_LONG = 57597; // nothing could be changed
+    static constexpr unsigned IDS_APN_STRINGS_ENTERED = 57598;  // the APN the user entered
+    static CONFIRMATIONSTRUCT ConfirmationFor(const APPLYRESULTSTRUCT& result, bool bApnNotRead);
 };
 
 // The pure rules of the network page's fields.

@@ -3,6 +3,9 @@
 // The modem behind the probe's external port. Bytes written with "B" 0x03 are collected into
 // command lines (ended by CR or LF); each line queues its reply, which the following "b" 0x03
 // polls hand out, after a configurable number of empty polls and in pieces of a configurable size.
+// Taking the port while the telemetry is off makes the probe announce the port and power the
+// modem. The modem answers "AT", the SIM check and the packet data contexts itself, keeps the
+// contexts it is given, and can refuse, ignore or never answer chosen commands.
 
 #include <cstdint>
 #include <deque>
@@ -13,14 +16,14 @@ struct SIMMODEMSTRUCT;
 
 class CModemEndpoint {
 public:
-    explicit CModemEndpoint(const SIMMODEMSTRUCT& settings) : m_settings(settings) {}
+    explicit CModemEndpoint(SIMMODEMSTRUCT& settings) : m_settings(settings) {}
 
     void Write(const std::vector<std::uint8_t>& bytes);
     // What the modem sent since the last poll (possibly nothing).
     std::vector<std::uint8_t> Poll();
 
     // The telemetry supply: switching it on makes the modem announce itself with its ready lines;
-    // switching it off loses whatever the modem had not delivered.
+    // switching it off loses whatever the modem had not delivered and frees the port.
     void PowerOn();
     void PowerOff();
 
@@ -33,10 +36,17 @@ private:
         std::string strText;
     };
 
+    void OpenPortIfIdle();
     void Queue(std::string strText);
-    std::string ReplyTo(const std::string& strLine) const;
+    std::string ReplyTo(const std::string& strLine);
+    std::string SimAnswer() const;
+    std::string ContextList() const;
+    std::string SetContext(const std::string& strLine);
 
-    const SIMMODEMSTRUCT& m_settings;
+    SIMMODEMSTRUCT& m_settings;
+    bool m_bPowered = false;
+    bool m_bPortTaken = false; // the utility has polled or written the port
+    bool m_bAnnounced = false; // taking it announced the port and powered the modem
     std::string m_strLine;
     std::deque<PENDINGSTRUCT> m_pending;
     std::string m_strOutput;

@@ -148,15 +148,31 @@ struct SIMINPUTSSTRUCT {
     float fSwing = 0.0f;
 };
 
+// One packet data context of the modem ("+CGDCONT:").
+struct SIMPDPCONTEXTSTRUCT {
+    int nCid = 1;
+    std::string strPdpType = "IP";
+    std::string strApn;
+};
+
 // The modem behind the external port.
 struct SIMMODEMSTRUCT {
-    std::map<std::string, std::string> replies; // command line (upper case) to the reply text
+    std::map<std::string, std::string> replies; // command line (upper case) to a fixed reply text
     std::string strDefaultReply = "OK\r\n";     // any other line starting with AT
     std::string strErrorReply = "ERROR\r\n";    // any other line
     std::size_t nPieceSize = 0;                 // at most this many bytes per poll (0: all)
     int nReplyDelayPolls = 0;                   // polls that find nothing before a reply shows
     bool bEcho = false;                         // the modem echoes each command line
     std::vector<std::string> readyLines;        // sent when the telemetry power comes on
+    // What the probe says when the utility takes its external port while the telemetry is off
+    // (the modem is then powered and sends its ready lines): "*Port ready", a power-down notice
+    // before it, or a "Not Available," notice (which may lack a line end; the modem then stays off).
+    std::string strPortOpenText = "*Port ready\r\n";
+    std::string strSimState = "ready"; // "ready", "absent", "pin" or "puk"
+    std::vector<SIMPDPCONTEXTSTRUCT> contexts;
+    std::vector<std::string> refusedApns;    // a write of one of these is answered ERROR
+    std::vector<std::string> ignoredApns;    // answered OK, but the modem keeps its context
+    std::vector<std::string> silentCommands; // command lines (upper case) the modem never answers
 };
 
 // The upload server the probe reaches for a URL test or an upload.

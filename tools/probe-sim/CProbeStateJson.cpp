@@ -353,8 +353,38 @@ bool LoadModemAndServer(const json& document, CProbeState& state, std::string& s
     modem.Int("replyDelayPolls", m.nReplyDelayPolls, 0, 1000);
     modem.Bool("echo", m.bEcho);
     modem.Texts("readyLines", m.readyLines);
+    modem.Text("portOpenText", m.strPortOpenText);
+    modem.Text("simState", m.strSimState);
+    modem.Texts("refusedApns", m.refusedApns);
+    modem.Texts("ignoredApns", m.ignoredApns);
+    modem.Texts("silentCommands", m.silentCommands);
+    if (modem.Ok() && m.strSimState != "ready" && m.strSimState != "absent" && m.strSimState != "pin" &&
+        m.strSimState != "puk") {
+        modem.Fail("modem.simState must be \"ready\", \"absent\", \"pin\" or \"puk\"");
+    }
     if (!modem.Ok()) {
         return false;
+    }
+    for (std::string& strCommand : m.silentCommands) {
+        std::transform(strCommand.begin(), strCommand.end(), strCommand.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    }
+    if (const json& contexts = modem.Field("contexts"); !contexts.is_null()) {
+        if (!ListOf(contexts, "modem.contexts", 16, strError)) {
+            return false;
+        }
+        m.contexts.clear();
+        for (std::size_t i = 0; i < contexts.size(); ++i) {
+            CJsonFields fields(contexts[i], Indexed("modem.contexts", i), strError);
+            SIMPDPCONTEXTSTRUCT context;
+            fields.Int("cid", context.nCid, 1, 16);
+            fields.Text("pdpType", context.strPdpType);
+            fields.Text("apn", context.strApn);
+            if (!fields.Ok()) {
+                return false;
+            }
+            m.contexts.push_back(std::move(context));
+        }
     }
     if (const json& replies = modem.Field("replies"); !replies.is_null()) {
         if (!replies.is_object()) {
@@ -584,5 +614,16 @@ nlohmann::json CProbeStateJson::Save(const CProbeState& state, const nlohmann::j
                           {"logFlags", in.abyLogFlags},        {"group3", in.abyGroup3},
                           {"battery", F(in.fBattery)},         {"solarVoltage", F(in.fSolarVoltage)},
                           {"solarCharge", F(in.fSolarCharge)}, {"swing", F(in.fSwing)}};
+
+    // The modem keeps the contexts it was given; its other settings stay as the profile has them.
+    json contexts = json::array();
+    for (const SIMPDPCONTEXTSTRUCT& c : state.modem.contexts) {
+        contexts.push_back({{"cid", c.nCid}, {"pdpType", c.strPdpType}, {"apn", c.strApn}});
+    }
+    json& modem = document["modem"];
+    if (!modem.is_object()) {
+        modem = json::object();
+    }
+    modem["contexts"] = std::move(contexts);
     return document;
 }

@@ -1,0 +1,105 @@
+#include "controller/CModemPortWorkflows.h"
+
+#include "controller/EWindowMessage.h"
+#include "link/EZelp2Operation.h"
+
+#include <thread>
+
+namespace {
+
+constexpr int OP_GET_PORT_DATA = Zelp2OperationNumber(EZelp2Operation::GetExtPortData);
+constexpr int OP_SET_PORT_DATA = Zelp2OperationNumber(EZelp2Operation::SetExtPortData);
+constexpr int OP_SET_TELEMETRY_POWER = Zelp2OperationNumber(EZelp2Operation::SetTelemetryPower);
+constexpr int OP_CANCEL = Zelp2OperationNumber(EZelp2Operation::Cancel);
+// The probe takes at most this many data bytes per write.
+constexpr std::size_t PORT_WRITE_MAX = 1018;
+constexpr std::chrono::milliseconds SLEEP_STEP{25};
+
+} // namespace
+
+CModemPortWorkflows::CModemPortWorkflows(COperationRunner& runner, CControllerFlags& flags,
+                                         CMessagePoster& mainPoster, CMessagePoster& pagePoster)
+    : m_runner(runner), m_flags(flags), m_mainPoster(mainPoster), m_pagePoster(pagePoster) {}
+
+void CModemPortWorkflows::PostPageText(unsigned nId, std::string strText) {
+    m_pagePoster.PostMessage(nId, 0, 0, std::make_unique<CValuePayload<std::string>>(std::move(strText)));
+}
+
+void CModemPortWorkflows::PostStatus(unsigned nStringId) {
+    m_mainPoster.PostMessage(WM_PROGRESS_TEXT, static_cast<std::intptr_t>(nStringId));
+}
+
+void CModemPortWorkflows::PostFailedIfLatched() {
+    if (m_flags.m_bTimeoutLatch.load()) {
+        m_pagePoster.PostMessage(WM_MODEM_SESSION_FAILED);
+    }
+}
+
+void CModemPortWorkflows::Open() {
+    PostStatus(IDS_OPENING_MODEM_SESSION);
+    if (!m_flags.m_bTimeoutLatch.load()) {
+        ReceiveLoop();
+    }
+    PostFailedIfLatched();
+}
+
+void CModemPortWorkflows::Send(const std::string& strCommand) {
+    if (!m_flags.m_bTimeoutLatch.load() && WriteCommand(strCommand) && !m_flags.m_bTimeoutLatch.load()) {
+        ReceiveLoop();
+    }
+    PostFailedIfLatched();
+}
+
+void CModemPortWorkflows::Close() {
+    PostStatus(IDS_CLOSING_MODEM_SESSION);
+    if (!m_flags.m_bTimeoutLatch.load()) {
+        m_runner.RunWithStatus(OP_SET_TELEMETRY_POWER, 0);
+        if (!m_flags.m_bTimeoutLatch.load()) {
+            m_runner.RunWithStatus(OP_CANCEL, 0);
+        }
+    }
+    PostStatus(0);
+}
+
+bool CModemPortWorkflows::WriteCommand(const std::string& strCommand) {
+    // A longer command would be cut by the probe anyway; cut it here, where it is known.
+    const std::size_t nLength = std::min(strCommand.size(), PORT_WRITE_MAX);
+    m_runner.Engine().Args().abyPortData.assign(strCommand.begin(),
+                                                strCommand.begin() + static_cast<std::ptrdiff_t>(nLength));
+    return m_runner.RunWithStatus(OP_SET_PORT_DATA, 0, IDS_SETTING_PORT_DATA);
+}
+
+bool CModemPortWorkflows::PollOnce(std::string& strText) {
+    strText.clear();
+    const TRANSACTIONRESULTSTRUCT result = m_runner.Perform(OP_GET_PORT_DATA, 0, false);
+    if (!result.Accepted()) {
+        return false;
+    }
+    if (result.nLength > 0) {
+        PostPageText(WM_MODEM_RESPONSE_TEXT, "Processing Data");
+        strText = m_filter.Filter(m_runner.Response());
+        if (!strText.empty()) {
+            PostPageText(WM_MODEM_RECEIVED_TEXT, strText);
+        }
+    }
+    return true;
+}
+
+void CModemPortWorkflows::ReceiveLoop() {
+    PostStatus(IDS_GETTING_PORT_DATA);
+    m_filter = CModemPortFilter();
+    while (m_flags.m_bRun.load() && !m_flags.m_bAbort.load()) {
+        if (!m_flags.m_bTimeoutLatch.load()) {
+            PostPageText(WM_MODEM_RESPONSE_TEXT, "Polling External Port");
+        }
+        std::string strText;
+        if (!PollOnce(strText)) {
+            continue; // the runner paces a failing poll while its question is open
+        }
+        // Sleep in small steps so that stopping the worker is never held up by the pause.
+        for (auto tSlept = std::chrono::milliseconds(0); tSlept < POLL_PAUSE && m_flags.m_bRun.load();
+             tSlept += SLEEP_STEP) {
+            std::this_thread::sleep_for(SLEEP_STEP);
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The probe traffic of a modem session, run on the worker: opening (polling the external port),
+// sending one command and polling for the answer, and closing (telemetry off, cancel). The
+// session itself lives on the window's thread; everything the modem says reaches it as a posted
+// text (WM_MODEM_RECEIVED_TEXT), progress lines for the page as WM_MODEM_RESPONSE_TEXT, and an
+// unanswered operation ends the session with WM_MODEM_SESSION_FAILED.
+
+#include "controller/CControllerFlags.h"
+#include "controller/CMessagePoster.h"
+#include "controller/COperationRunner.h"
+#include "telemetry/CModemPortFilter.h"
+
+#include <chrono>
+#include <string>
+
+class CModemPortWorkflows {
+public:
+    // Status-line texts of the string table.
+    static constexpr unsigned IDS_GETTING_PORT_DATA = 57538;
+    static constexpr unsigned IDS_SETTING_PORT_DATA = 57539;
+    static constexpr unsigned IDS_OPENING_MODEM_SESSION = 57541;
+    static constexpr unsigned IDS_CLOSING_MODEM_SESSION = 57542;
+    static constexpr std::chrono::milliseconds POLL_PAUSE{250};
+
+    // pagePoster reaches the Modem page; the runner's own poster reaches the main window.
+    CModemPortWorkflows(COperationRunner& runner, CControllerFlags& flags, CMessagePoster& mainPoster,
+                        CMessagePoster& pagePoster);
+
+    // The worker procedures; each runs until the worker is stopped (run flag cleared).
+    void Open();
+    void Send(const std::string& strCommand);
+    void Close();
+
+    // One poll of the external port: the filtered text (possibly empty); false when the probe did
+    // not answer. Posts the text to the page when there is any.
+    bool PollOnce(std::string& strText);
+    // Writes one command to the modem; false when the probe did not take it.
+    bool WriteCommand(const std::string& strCommand);
+
+private:
+    void ReceiveLoop();
+    void PostPageText(unsigned nId, std::string strText);
+    void PostStatus(unsigned nStringId);
+    void PostFailedIfLatched();
+
+    COperationRunner& m_runner;
+    CControllerFlags& m_flags;
+    CMessagePoster& m_mainPoster;
+    CMessagePoster& m_pagePoster;
+    CModemPortFilter m_filter;
+};

@@ -1,0 +1,395 @@
+// Modem sessions through the real link against the simulator's modem behind the external port:
+// the worker side polls and writes the port, the session (on the test's thread, with a fake
+// clock standing in for the page's one-second timer) walks its chain on what the modem answers.
+
+#include "CChildProcess.h"
+
+#include "controller/CControllerFlags.h"
+#include "controller/CMessagePoster.h"
+#include "controller/CModemPortWorkflows.h"
+#include "controller/COperationRunner.h"
+#include "controller/CServerCommandWorkflows.h"
+#include "controller/EWindowMessage.h"
+#include "link/CTransactionEngine.h"
+#include "link/CZelp2.h"
+#include "telemetry/CSessionAPN.h"
+#include "telemetry/ModemState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t LOGGER_BAUD = 9600;
+constexpr const char* READY_TEXT = "OK;RDY;+CPIN: READY";
+
+class CMessageList : public CMessagePoster {
+public:
+    void PostMessage(unsigned nId, std::intptr_t w, std::intptr_t,
+                     std::unique_ptr<CMessagePayload> payload) override {
+        std::lock_guard lock(m_mutex);
+        m_ids.push_back(nId);
+        m_params.push_back(w);
+        if (auto* pText = dynamic_cast<CValuePayload<std::string>*>(payload.get()); pText != nullptr) {
+            m_texts.push_back(pText->Value());
+        }
+    }
+    // The first parameter of the last message with this id, or -1.
+    std::intptr_t LastParam(unsigned nId) {
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = m_ids.size(); i-- > 0;) {
+            if (m_ids[i] == nId) {
+                return m_params[i];
+            }
+        }
+        return -1;
+    }
+    std::vector<std::string> Texts() {
+        std::lock_guard lock(m_mutex);
+        return m_texts;
+    }
+    void Clear() {
+        std::lock_guard lock(m_mutex);
+        m_ids.clear();
+        m_params.clear();
+        m_texts.clear();
+    }
+    std::size_t Count(unsigned nId) {
+        std::lock_guard lock(m_mutex);
+        return static_cast<std::size_t>(std::count(m_ids.begin(), m_ids.end(), nId));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<unsigned> m_ids;
+    std::vector<std::intptr_t> m_params;
+    std::vector<std::string> m_texts;
+};
+
+// The page's side of the session: its clock, its log, and the commands it hands to the worker.
+class CPageStandIn : public CModemSessionHost {
+public:
+    std::int64_t NowSeconds() const override { return m_tNow; }
+    void WriteLogLine(const std::string& strLine) override { m_log.push_back(strLine); }
+    void OnCommandReady() override { m_bCommandReady = true; }
+    void OnStatusChanged(int nState) override { m_states.push_back(nState); }
+    void OnApnChanged() override { ++m_nApnNotices; }
+
+    std::int64_t m_tNow = 100;
+    bool m_bCommandReady = false;
+    std::vector<std::string> m_log;
+    std::vector<int> m_states;
+    int m_nApnNotices = 0;
+};
+
+class ModemSessionSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char szTemplate[] = "/tmp/vendrix-modem-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(szTemplate), nullptr);
+        m_dir = szTemplate;
+        m_flags.m_bRun.store(true);
+    }
+    void TearDown() override {
+        if (m_nPort != CZelp2::INVALID_PORT) {
+            m_link.Close(m_nPort);
+        }
+        m_sim.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    // The logger profile, with some of its text replaced (to choose another modem behaviour).
+    void Start(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+        std::ifstream in(VENDRIX_SOURCE_DIR "/data/sim/logger.json");
+        std::stringstream profile;
+        profile << in.rdbuf();
+        std::string strProfile = profile.str();
+        for (const auto& [strFrom, strTo] : edits) {
+            const std::size_t nAt = strProfile.find(strFrom);
+            ASSERT_NE(nAt, std::string::npos) << strFrom;
+            strProfile.replace(nAt, strFrom.size(), strTo);
+        }
+        const std::string strPath = (m_dir / "logger.json").string();
+        std::ofstream(strPath) << strProfile;
+        m_sim = std::make_unique<CChildProcess>();
+        ASSERT_TRUE(m_sim->Start(VENDRIX_BIN_DIR "/vendrix-probe-sim", {"--profile", strPath}));
+        ASSERT_TRUE(m_sim->WaitForOutput("\n", 5000ms, false)) << m_sim->Err();
+        SERIALPARAMSSTRUCT params;
+        params.strPortName = m_sim->Out().substr(0, m_sim->Out().find('\n'));
+        params.dwBaudRate = LOGGER_BAUD;
+        ASSERT_EQ(m_link.OpenSerial(&params, &m_nPort, ""), 0) << m_link.LastError().strText;
+        m_engine.SetPort(m_nPort);
+        m_engine.Settings().nRetries = 0;
+        m_engine.Settings().nTimeoutMs = 2000;
+        m_engine.Settings().nPreambleMs = 0;
+    }
+
+    // Runs a worker procedure on this thread; a procedure that would poll on past 20 seconds is
+    // stopped the way the window stops a worker, and the test fails.
+    template <typename F> void WithDeadline(F procedure) {
+        std::atomic<bool> bDone{false};
+        std::thread watchdog([this, &bDone] {
+            for (int i = 0; i < 400 && !bDone.load(); ++i) {
+                std::this_thread::sleep_for(50ms);
+            }
+            if (!bDone.load()) {
+                m_flags.m_bRun.store(false);
+            }
+        });
+        procedure();
+        bDone.store(true);
+        watchdog.join();
+        EXPECT_TRUE(m_flags.m_bRun.load()) << "the procedure did not end by itself";
+        m_flags.m_bRun.store(true);
+    }
+
+    void Pump(CSessionBase& session) {
+        while (m_page.m_bCommandReady) {
+            m_page.m_bCommandReady = false;
+            const std::string strCommand = session.TakeCommand();
+            if (!strCommand.empty()) {
+                m_sent.push_back(strCommand);
+                session.ResetResponse();
+                ASSERT_TRUE(m_modem.WriteCommand(strCommand + "\r"));
+            }
+        }
+    }
+
+    // Polls the port as the receive loop does, four polls to a second of the session's clock,
+    // until the session reaches one of the states or the polls run out.
+    int RunUntil(CSessionBase& session, std::initializer_list<int> states, int nPollsMax = 400) {
+        for (int nPoll = 0; nPoll < nPollsMax; ++nPoll) {
+            Pump(session);
+            if (std::find(states.begin(), states.end(), session.GetState()) != states.end()) {
+                return session.GetState();
+            }
+            std::string strText;
+            EXPECT_TRUE(m_modem.PollOnce(strText));
+            m_received += strText;
+            session.OnReceived(strText);
+            Pump(session);
+            if (nPoll % 4 == 3) {
+                ++m_page.m_tNow;
+                session.OnTimer();
+            }
+        }
+        return session.GetState();
+    }
+
+    std::filesystem::path m_dir;
+    std::unique_ptr<CChildProcess> m_sim;
+    CZelp2 m_link;
+    CControllerFlags m_flags;
+    CMessageList m_mainMessages;
+    CMessageList m_pageMessages;
+    CTransactionEngine m_engine{m_link, m_flags};
+    COperationRunner m_runner{m_engine, m_flags, m_mainMessages};
+    CModemPortWorkflows m_modem{m_runner, m_flags, m_mainMessages, m_pageMessages};
+    CMessageList m_loggerMessages;
+    CServerCommandWorkflows m_server{m_runner, m_flags, m_mainMessages, m_pageMessages, m_loggerMessages};
+    int m_nPort = CZelp2::INVALID_PORT;
+    CPageStandIn m_page;
+    std::vector<std::string> m_sent;
+    std::string m_received;
+};
+
+TEST_F(ModemSessionSimTest, ApnSessionReadsWritesAndReadsBackTheApn) {
+    Start();
+    CSessionAPN session(m_page, READY_TEXT, "", "IP");
+    ASSERT_EQ(RunUntil(session, {ModemState::ApnRetrieved, ModemState::EnterApn}), ModemState::ApnRetrieved)
+        << m_received;
+    EXPECT_EQ(m_sent, (std::vector<std::string>{"AT", "AT+CPIN?", "AT+CGDCONT?"}));
+    EXPECT_NE(m_received.find("*Port ready\r\n"), std::string::npos);
+    EXPECT_EQ(session.GetApnToApply(), "my.apn-1");
+    EXPECT_EQ(session.GetCid(), "1");
+    EXPECT_EQ(session.GetPdpType(), "IP");
+    EXPECT_EQ(m_page.m_nApnNotices, 1);
+    EXPECT_GT(m_pageMessages.Count(WM_MODEM_RECEIVED_TEXT), 0u);
+
+    // A new APN reaches the modem, which then reports it.
+    m_sent.clear();
+    session.WriteApn("other.apn");
+    ASSERT_EQ(RunUntil(session, {ModemState::WritingApn}, 1), ModemState::WritingApn);
+    ASSERT_EQ(RunUntil(session, {ModemState::ApnRetrieved, ModemState::ApnWriteFailed}),
+              ModemState::ApnRetrieved);
+    EXPECT_EQ(m_sent, (std::vector<std::string>{"AT+CGDCONT=1,\"IP\",\"other.apn\"", "AT+CGDCONT?"}));
+    EXPECT_EQ(session.GetApnToApply(), "other.apn");
+    EXPECT_EQ(m_page.m_nApnNotices, 2);
+
+    // An APN the modem refuses leaves the strings' APN where the modem is.
+    m_received.clear();
+    session.WriteApn("refused.apn");
+    ASSERT_EQ(RunUntil(session, {ModemState::ApnWriteFailed, ModemState::ApnRetrieved}),
+              ModemState::ApnWriteFailed);
+    EXPECT_EQ(m_received, "ERROR\r\n"); // refused, not timed out
+    EXPECT_EQ(session.GetApnToApply(), "other.apn");
+    EXPECT_EQ(m_page.m_nApnNotices, 2);
+    EXPECT_EQ(session.GetStatusText(session.GetState()), "[APN Session] APN Write Failed\r\n");
+
+    // Closing hands the port back: the next session is announced again and sees the new APN.
+    m_modem.Close();
+    m_received.clear();
+    CSessionAPN again(m_page, READY_TEXT, "1", "");
+    ASSERT_EQ(RunUntil(again, {ModemState::ApnRetrieved, ModemState::EnterApn}), ModemState::ApnRetrieved)
+        << m_received;
+    EXPECT_NE(m_received.find("*Port ready\r\n"), std::string::npos);
+    EXPECT_EQ(again.GetApnToApply(), "other.apn");
+}
+
+TEST_F(ModemSessionSimTest, ModemFailuresEndInTheManualApnState) {
+    struct Case {
+        const char* pszName;
+        std::vector<std::pair<std::string, std::string>> edits;
+        int nFailure;
+        const char* pszStatus;
+        const char* pszModemSays;
+    };
+    const Case cases[] = {
+        {"no SIM card",
+         {{"\"simState\": \"ready\"", "\"simState\": \"absent\""}},
+         ModemState::SimCardNotPresent,
+         "[APN Session] SIM Card Not Present\r\n",
+         "+CME ERROR: 10\r\n"},
+        {"SIM wants its PIN",
+         {{"\"simState\": \"ready\"", "\"simState\": \"pin\""}},
+         ModemState::SimPinNotSupported,
+         "[APN Session] SIM PIN Not Supported\r\n",
+         "+CPIN: SIM PIN\r\n"},
+        {"port not available",
+         {{"\"*Port ready\\r\\n\"", "\"Not Available, uploading\""}},
+         ModemState::ModemNotAvailable,
+         "\r\n[APN Session] Modem Not Available\r\n",
+         "Not Available,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        if (m_nPort != CZelp2::INVALID_PORT) {
+            m_link.Close(m_nPort);
+            m_nPort = CZelp2::INVALID_PORT;
+        }
+        Start(c.edits);
+        m_page.m_states.clear();
+        m_received.clear();
+        CSessionAPN session(m_page, READY_TEXT, "", "");
+        ASSERT_EQ(RunUntil(session, {ModemState::EnterApn, ModemState::ApnRetrieved}), ModemState::EnterApn)
+            << m_received;
+        EXPECT_NE(std::find(m_page.m_states.begin(), m_page.m_states.end(), c.nFailure),
+                  m_page.m_states.end());
+        EXPECT_EQ(session.GetStatusText(c.nFailure), c.pszStatus);
+        EXPECT_NE(m_received.find(c.pszModemSays), std::string::npos) << m_received;
+        EXPECT_TRUE(session.IsIdle());
+    }
+}
+
+TEST_F(ModemSessionSimTest, ModemKeepsTheContextsItIsGiven) {
+    Start({{"\"refusedApns\": [\"refused.apn\"],",
+            "\"refusedApns\": [\"refused.apn\"], \"ignoredApns\": [\"ignored.apn\"], "
+            "\"silentCommands\": [\"ati\"],"}});
+    // The answer to one command line, collected until its final line (or until the polls run out).
+    const auto ask = [this](const std::string& strCommand) {
+        EXPECT_TRUE(m_modem.WriteCommand(strCommand + "\r"));
+        std::string strAnswer;
+        for (int i = 0; i < 60 && strAnswer.find("OK\r\n") == std::string::npos &&
+                        strAnswer.find("ERROR\r\n") == std::string::npos;
+             ++i) {
+            std::string strText;
+            EXPECT_TRUE(m_modem.PollOnce(strText));
+            strAnswer += strText;
+        }
+        return strAnswer;
+    };
+    // Taking the port announces it and wakes the modem.
+    EXPECT_EQ(ask("AT"), "*Port ready\r\nRDY\r\n+CPIN: READY\r\nOK\r\n");
+    struct Case {
+        const char* pszCommand;
+        const char* pszAnswer;
+    };
+    const Case cases[] = {
+        {"AT+CGDCONT=3,\"IP\",\"three.apn\"", "OK\r\n"},
+        {"AT+CGDCONT=17,\"IP\",\"x\"", "ERROR\r\n"},
+        {"AT+CGDCONT=2", "OK\r\n"}, // the CID alone removes the context
+        {"at+cgdcont=1,\"IPV4V6\",\"Mixed.Case\"", "OK\r\n"},
+        {"AT+CGDCONT=1,\"IP\",\"ignored.apn\"", "OK\r\n"},
+        {"AT+CGDCONT=1,\"IP\",\"refused.apn\"", "ERROR\r\n"},
+        {"AT+CGDCONT=1,IP", "ERROR\r\n"},
+        {"ATI", ""},
+        {"AT+CGDCONT?", "+CGDCONT: 1,\"IPV4V6\",\"Mixed.Case\",\"0.0.0.0\",0,0\r\n"
+                        "+CGDCONT: 3,\"IP\",\"three.apn\",\"0.0.0.0\",0,0\r\nOK\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszCommand);
+        EXPECT_EQ(ask(c.pszCommand), c.pszAnswer);
+    }
+}
+
+TEST_F(ModemSessionSimTest, OpenSessionTalksOnceTheModemAnswersInPiecesAndLate) {
+    // Slow answers in small pieces: the lines are still whole when they reach the session.
+    Start({{"\"pieceSize\": 8", "\"pieceSize\": 3"}, {"\"replyDelayPolls\": 1", "\"replyDelayPolls\": 6"}});
+    CSessionOpen session(m_page, READY_TEXT, false);
+    ASSERT_EQ(RunUntil(session, {ModemState::AtReady}), ModemState::AtReady) << m_received;
+    EXPECT_EQ(m_sent, std::vector<std::string>{"AT"});
+    EXPECT_TRUE(session.CanSendCommand("AT+CGDCONT?"));
+    ASSERT_TRUE(m_modem.WriteCommand("AT+CGDCONT?\r"));
+    m_received.clear();
+    for (int i = 0; i < 60 && m_received.find("OK\r\n") == std::string::npos; ++i) {
+        std::string strText;
+        ASSERT_TRUE(m_modem.PollOnce(strText));
+        m_received += strText;
+    }
+    EXPECT_EQ(m_received, "+CGDCONT: 1,\"IP\",\"my.apn-1\",\"0.0.0.0\",0,0\r\n"
+                          "+CGDCONT: 2,\"IPV6\",\"ims\",\"0.0.0.0\",0,0\r\nOK\r\n");
+}
+
+TEST_F(ModemSessionSimTest, ServerCommandsEndWithTheServersResult) {
+    struct Case {
+        const char* pszResult;
+        std::vector<std::string> texts; // what the logger page is shown, in order
+        int nTestResult;
+    };
+    const Case cases[] = {
+        {"pass",
+         {"10 Dialling", "20 Connected to ftp.example.net", "30 Sending test file",
+          "42 Test file transferred"},
+         CServerCommandWorkflows::TestPassed},
+        {"fail",
+         {"10 Dialling", "20 Connected to ftp.example.net", "30 Sending test file", "55 Login incorrect"},
+         CServerCommandWorkflows::TestFailed},
+        {"abort",
+         {"10 Dialling", "20 Connected to ftp.example.net", "30 Sending test file"},
+         CServerCommandWorkflows::ProbeResetOrSwapped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszResult);
+        if (m_nPort != CZelp2::INVALID_PORT) {
+            m_link.Close(m_nPort);
+            m_nPort = CZelp2::INVALID_PORT;
+        }
+        Start({{"\"result\": \"pass\"", std::string("\"result\": \"") + c.pszResult + "\""}});
+        m_loggerMessages.Clear();
+        m_engine.Args().internet.strDestinationUrl = "ftp://ftp.example.net/in/";
+        WithDeadline([this] { m_server.Test(0x50000); }); // low 16 bits 0 still give a token
+        EXPECT_EQ(m_pageMessages.LastParam(WM_SERVER_TEST_FINISHED), c.nTestResult);
+        EXPECT_EQ(m_loggerMessages.Texts(), c.texts);
+    }
+    // An upload reports its progress the same way and ends without a failure.
+    m_loggerMessages.Clear();
+    WithDeadline([this] { m_server.Upload(1234); });
+    EXPECT_EQ(m_pageMessages.LastParam(WM_UPLOAD_FINISHED), 0);
+    EXPECT_EQ(m_loggerMessages.Texts().size(), 3u); // the server aborted after three progress texts
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cctype>
@@ -24,6 +25,7 @@
 
 #include "CChildProcess.h"
 #include "app/CCommandLineParser.h"
+#include "app/ui/CMessageBox.h"
 #include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
 #include "controller/ui/CWindowEvent.h"
@@ -78,6 +80,24 @@ inline std::string ReadLogText(CMainDlg* pDlg, const std::string& strPath) {
         return {};
     return file.readAll().toStdString();
 }
+
+// Every message box text, in order; the answers, which are logged too ("[OK]"), are left out.
+class CShownMessages {
+public:
+    CShownMessages() {
+        CMessageBox::SetLogFunction([this](const QString& text) {
+            if (!text.startsWith(QLatin1Char('[')))
+                m_texts << text;
+        });
+    }
+    ~CShownMessages() { CMessageBox::SetLogFunction(nullptr); }
+    CShownMessages(const CShownMessages&) = delete;
+    CShownMessages& operator=(const CShownMessages&) = delete;
+    QStringList Take() { return std::exchange(m_texts, {}); }
+
+private:
+    QStringList m_texts;
+};
 
 // The window's private messages as it receives them, before it handles them: the first parameter of
 // each, by message (log lines left out).

@@ -31,6 +31,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using uitest::CShownMessages;
 using uitest::WaitFor;
 using L = CConfigurationList;
 
@@ -97,23 +98,6 @@ struct CListDriver {
         QTest::keyClicks(pLine, text);
         QTest::keyClick(pLine, Qt::Key_Return);
     }
-};
-
-// Every message box text, in order.
-class CShownMessages {
-public:
-    CShownMessages() {
-        // The answers are logged too ("[OK]"); only the texts are kept.
-        CMessageBox::SetLogFunction([this](const QString& text) {
-            if (!text.startsWith(QLatin1Char('[')))
-                m_texts << text;
-        });
-    }
-    ~CShownMessages() { CMessageBox::SetLogFunction(nullptr); }
-    QStringList Take() { return std::exchange(m_texts, {}); }
-
-private:
-    QStringList m_texts;
 };
 
 // ---- The page on its own ------------------------------------------------------------------------

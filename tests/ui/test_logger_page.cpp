@@ -27,24 +27,9 @@
 
 namespace {
 
+using uitest::CShownMessages;
 using uitest::REQUESTSTRUCT;
 using uitest::WaitFor;
-
-// Every message box text, in order (answers left out).
-class CShownMessages {
-public:
-    CShownMessages() {
-        CMessageBox::SetLogFunction([this](const QString& text) {
-            if (!text.startsWith(QLatin1Char('[')))
-                m_texts << text;
-        });
-    }
-    ~CShownMessages() { CMessageBox::SetLogFunction(nullptr); }
-    QStringList Take() { return std::exchange(m_texts, {}); }
-
-private:
-    QStringList m_texts;
-};
 
 // ---- Splitting and joining -------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "model/CPasswordCodec.h"
 
+#include "model/HexDigit.h"
+
 #include <cstdio>
 
 namespace {
@@ -26,21 +28,11 @@ char Restore(char c) {
     return c;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Eight hexadecimal digits, already restored; false when any is not one.
 bool ParseWord(std::string_view strDigits, std::uint32_t& dwWord) {
     dwWord = 0;
     for (const char c : strDigits) {
-        const int nDigit = HexDigit(Restore(c));
+        const int nDigit = HexDigitValue(Restore(c));
         if (nDigit < 0)
             return false;
         dwWord = (dwWord << 4) | static_cast<std::uint32_t>(nDigit);

@@ -1,21 +1,13 @@
 #include "model/CTestMessage.h"
 
+#include "model/HexDigit.h"
+
 #include <cstdio>
 
 namespace {
 
 bool IsDecimal(char c) {
     return c >= '0' && c <= '9';
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -43,7 +35,7 @@ std::vector<std::uint8_t> CTestMessage::ParseCombination(std::string_view entry)
                 eMode = EMode::Quoted;
             else if (c == ',' && bHasNext && IsDecimal(entry[i + 1]))
                 eMode = EMode::DecimalPending;
-            else if ((c == 'x' || c == 'X') && bHasNext && HexValue(entry[i + 1]) >= 0)
+            else if ((c == 'x' || c == 'X') && bHasNext && HexDigitValue(entry[i + 1]) >= 0)
                 eMode = EMode::HexPending;
             ++i;
             break;
@@ -59,10 +51,10 @@ std::vector<std::uint8_t> CTestMessage::ParseCombination(std::string_view entry)
             break;
         }
         case EMode::HexPending: {
-            int nValue = HexValue(c);
+            int nValue = HexDigitValue(c);
             ++i;
-            if (i < entry.size() && HexValue(entry[i]) >= 0) {
-                nValue = nValue * 16 + HexValue(entry[i]);
+            if (i < entry.size() && HexDigitValue(entry[i]) >= 0) {
+                nValue = nValue * 16 + HexDigitValue(entry[i]);
                 ++i;
             }
             bytes.push_back(static_cast<std::uint8_t>(nValue));

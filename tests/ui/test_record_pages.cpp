@@ -2,6 +2,7 @@
 // it was loaded with, even when some of them are absent (NaN), and dirty as soon as one of them
 // changes, on its tab and in its list of values.
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <functional>
@@ -272,7 +273,7 @@ std::vector<PAGECASESTRUCT> PageCases() {
             "inputs", "Temperature 2 Depth:", inputs, [](INPUTS& r) { r.settings.fT2Depth = 25.0f; },
             [](INPUTS& r) { r.bTemperatureRead = true; }, nullptr),
         PageCase<CModbusPage>(
-            "modbus", "Baud Rate:", modbus, [](MODBUS& r) { r.settings.byBaudRate = 6; },
+            "modbus", "Baud rate:", modbus, [](MODBUS& r) { r.settings.byBaudRate = 6; },
             [](MODBUS& r) { r.bPresent = false; }, nullptr),
         PageCase<CClockPage>(
             "clock", "Sampling Interval:", clock, [](CLOCK& r) { r.interval.dwInterval = 900; },
@@ -288,12 +289,17 @@ std::vector<PAGECASESTRUCT> PageCases() {
     };
 }
 
-// The names in the page's list of values that carry the changed marker.
+// The names in the page's list of values that carry the changed marker; on a page with controls of
+// its own, the captions that carry it.
 std::vector<std::string> MarkedRows(const CRecordPageBase* pPage) {
     std::vector<std::string> marked;
     const auto* pTable = pPage->findChild<QTableWidget*>(QStringLiteral("values"));
-    if (!pTable)
-        return {"(no list of values)"};
+    if (!pTable) {
+        for (const QLabel* pLabel : pPage->findChildren<QLabel*>())
+            if (pLabel->buddy() && pLabel->text().endsWith(QStringLiteral(" *")))
+                marked.push_back(pLabel->text().chopped(2).toStdString());
+        return marked;
+    }
     for (int nRow = 0; nRow < pTable->rowCount(); ++nRow) {
         const QString name = pTable->item(nRow, 0)->text();
         if (name.endsWith(QStringLiteral(" *")))

@@ -66,4 +66,6 @@ enum EWindowMessage : unsigned {
     WM_PORT_LOST = 0x8061,
     // A worker's routine has returned (w: the worker's start number).
     WM_WORKER_ENDED = 0x8062,
+    // The clock page's running clock stopped by itself (a stop request or a failed operation).
+    WM_CLOCK_REFRESH_ENDED = 0x8063,
 };

@@ -21,6 +21,7 @@
 #include "controller/ui/CAboutDlg.h"
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CBackupRestoreController.h"
+#include "controller/ui/CClockController.h"
 #include "controller/ui/CHelpViewer.h"
 #include "controller/ui/CMainDlgLayout.h"
 #include "controller/ui/CNoticePresenter.h"
@@ -188,6 +189,12 @@ void CMainDlg::StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage)
 }
 void CMainDlg::StopQuery() {
     m_pWorkflow->StopQuery();
+}
+void CMainDlg::StartClockRefresh(CPropertyPageBase* pPage) {
+    m_pWorkflow->Clock().Start(pPage);
+}
+void CMainDlg::StopClockRefresh() {
+    m_pWorkflow->Clock().Stop();
 }
 
 void CMainDlg::ShowLoggerId(const QString& strId, const QStringList* pHistory) {
@@ -691,6 +698,7 @@ void CMainDlg::OnSessionStateChanged(ESessionState eOld, ESessionState eNew) {
     // A query gives way to any other worker: its page hears that the query ended.
     if (eOld == ESessionState::Querying && eNew != ESessionState::Idle)
         m_pWorkflow->Queries().OnReplaced();
+    m_pWorkflow->Clock().OnStateChanged(eOld, eNew);
 }
 
 void CMainDlg::OnTimer1() {

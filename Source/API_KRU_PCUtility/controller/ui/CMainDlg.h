@@ -118,6 +118,8 @@ public:
     void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pPage) override;
     void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage) override;
     void StopQuery() override;
+    void StartClockRefresh(CPropertyPageBase* pPage) override;
+    void StopClockRefresh() override;
 
     // CWorkflowHost
     CSessionState& State() override { return m_state; }

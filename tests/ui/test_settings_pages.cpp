@@ -239,12 +239,13 @@ TEST_F(ClockPageTest, TheClockRunsOnlyWhileThePageIsInFront) {
     std::size_t nFrom = Transcript().size();
     Sheet()->SetActivePage(pPage);
     ASSERT_TRUE(dlg->Workflow().Clock().Running());
-    // The first reading may already differ from the read's; the second change takes a second.
+    // The first reading may already differ from the read's; after that it moves once a second.
     const QString first = TimeText();
     ASSERT_TRUE(WaitFor([&] { return TimeText() != first; }, 3s)) << "the clock does not move";
     nFrom = Transcript().size();
     const QString second = TimeText();
-    ASSERT_TRUE(WaitFor([&] { return TimeText() != second; }, 3s)) << "the clock stopped";
+    QTest::qWait(1300);
+    EXPECT_NE(TimeText(), second) << "the clock stopped";
     EXPECT_GE(Requests("t", nFrom).size(), 3u) << "four times a second";
     // A moving clock is no change of the user's.
     EXPECT_EQ(Tab(pPage), QStringLiteral("Clock"));

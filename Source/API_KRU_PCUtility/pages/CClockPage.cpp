@@ -112,8 +112,8 @@ void CClockPage::EnableControls() {
          {static_cast<QWidget*>(m_pDate), static_cast<QWidget*>(m_pTime), static_cast<QWidget*>(m_pDateLabel),
           static_cast<QWidget*>(m_pTimeLabel), static_cast<QWidget*>(m_pSync)})
         pWidget->setEnabled(m_bClockSupported);
-    m_pInterval->setEnabled(m_bIntervalSupported);
-    m_pIntervalLabel->setEnabled(m_bIntervalSupported);
+    m_pInterval->setEnabled(m_bIntervalSupported && Record().bIntervalRead);
+    m_pIntervalLabel->setEnabled(m_bIntervalSupported && Record().bIntervalRead);
 }
 
 bool CClockPage::SameSettings(const RECORD& a, const RECORD& b) const {
@@ -208,12 +208,15 @@ void CClockPage::ShowInControls() {
     }
     if (record.bIntervalRead)
         m_pInterval->SetValue(record.interval.dwInterval, false);
+    // An interval the probe would not tell cannot be set either.
+    m_pInterval->setEnabled(m_bIntervalSupported && record.bIntervalRead);
+    m_pIntervalLabel->setEnabled(m_bIntervalSupported && record.bIntervalRead);
     m_shown = record;
     m_bShown = true;
 }
 
 void CClockPage::SyncControls() {
-    if (!m_pInterval)
+    if (!m_pIntervalLabel)
         return; // still being built
     if (m_bShown && Record() == m_shown)
         return;

@@ -6,7 +6,7 @@
 
 namespace {
 constexpr int kMargin = 10;
-constexpr int kSketchHeight = 130; // the sketch's points lie between y 60 and 110
+constexpr int kSketchHeight = 80; // room for the sketch below the text
 
 QString ValueUnit(int nSensorKind) {
     switch (nSensorKind) {

@@ -802,6 +802,7 @@ void CMainDlg::OnBaudSelected(int nIndex) {
     const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
     if (text == kAuto || text == kInherited || identity.bSdi12 || identity.bUdp || identity.bInheritedPort)
         return;
+    m_pWorkflow->Clock().Stop(); // the running clock gives way to a baud change
     if (!m_state.IsIdle()) {
         m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(identity.dwBaud)));
         return; // the baud rate changes between workflows, not inside one

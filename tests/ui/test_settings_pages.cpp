@@ -521,6 +521,31 @@ TEST_F(AnalogPageTest, AWriteSendsEveryRowWithTheChangeAndMarksThemWritten) {
     EXPECT_EQ(Tab(pPage), QStringLiteral("Analog Outputs"));
 }
 
+TEST_F(AnalogPageTest, AnOutputTheProbeRefusesIsReportedAndOnlyTheOthersAreMarkedWritten) {
+    const std::pair<std::string, std::string> kChannel = {
+        "\"error\": 3.6, \"lowerCalib\": 0.0, \"lowerValue\": 4.0",
+        "\"error\": 4.0, \"lowerCalib\": 0.0, \"lowerValue\": 5.0"};
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(SettingsPageTest::Profile(
+        "analog", {kChannel,
+                   {"\"error\": 3.6, \"lowerCalib\": 0.0, \"lowerValue\": 4.0",
+                    "\"error\": 4.0, \"lowerCalib\": 0.0, \"lowerValue\": 5.0, \"rejectWrite\": true"},
+                   kChannel,
+                   {"\"error\": 21.0, \"lowerCalib\": -10.0, \"lowerValue\": 4.0",
+                    "\"error\": 4.0, \"lowerCalib\": 0.0, \"lowerValue\": 5.0"}})));
+    CAnalogOPPage* pPage = OutputPage();
+    ASSERT_TRUE(pPage);
+    Sheet()->SetActivePage(pPage);
+    ASSERT_TRUE(Enter(1, COutputListCtrl::COL_SENSOR, QStringLiteral("3")));
+    messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+    EXPECT_EQ(messages.Params(WM_OUTPUT_WRITTEN), (std::vector<std::intptr_t>{1, 3, 4}));
+    EXPECT_NE(LogText().find("Output 2 was rejected, the configuration may not be compatible."),
+              std::string::npos)
+        << LogText();
+    // The read that follows shows what the probe kept.
+    EXPECT_EQ(List()->ItemText(1, COutputListCtrl::COL_SENSOR), QStringLiteral("2"));
+}
+
 TEST_F(AnalogPageTest, ARowBreakingARuleKeepsThePageAndStopsTheWrite) {
     // The profile's own error level of 21 mA lies outside the 4-20 mA range of the probe.
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead(SimProfile("analog")));

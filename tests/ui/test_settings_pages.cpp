@@ -521,7 +521,7 @@ TEST_F(AnalogPageTest, AWriteSendsEveryRowWithTheChangeAndMarksThemWritten) {
     EXPECT_EQ(Tab(pPage), QStringLiteral("Analog Outputs"));
 }
 
-TEST_F(AnalogPageTest, AnOutputTheProbeRefusesIsReportedAndOnlyTheOthersAreMarkedWritten) {
+TEST_F(AnalogPageTest, AnOutputTheProbeRefusesIsReportedAndKeptAsAnEdit) {
     const std::pair<std::string, std::string> kChannel = {
         "\"error\": 3.6, \"lowerCalib\": 0.0, \"lowerValue\": 4.0",
         "\"error\": 4.0, \"lowerCalib\": 0.0, \"lowerValue\": 5.0"};
@@ -542,8 +542,10 @@ TEST_F(AnalogPageTest, AnOutputTheProbeRefusesIsReportedAndOnlyTheOthersAreMarke
     EXPECT_NE(LogText().find("Output 2 was rejected, the configuration may not be compatible."),
               std::string::npos)
         << LogText();
-    // The read that follows shows what the probe kept.
-    EXPECT_EQ(List()->ItemText(1, COutputListCtrl::COL_SENSOR), QStringLiteral("2"));
+    // The refused edit survives the read that follows, still marked as a change the probe lacks.
+    EXPECT_EQ(List()->ItemText(1, COutputListCtrl::COL_SENSOR), QStringLiteral("3"));
+    ASSERT_TRUE(WaitFor([&] { return Tab(pPage) == QStringLiteral("Analog Outputs *"); }));
+    EXPECT_EQ(pPage->Record().aOutputs.at(1).byAddress, 3);
 }
 
 TEST_F(AnalogPageTest, ARowBreakingARuleKeepsThePageAndStopsTheWrite) {

@@ -84,7 +84,28 @@ void CAnalogOPPage::OnCellChanged(int nRow) {
     RecordChanged();
 }
 
+void CAnalogOPPage::ClearWriteList() {
+    m_aKeptEdits.clear();
+    for (const SENSOROPINFOSTRUCT& output : m_aOutputsToWrite)
+        if (std::find(m_anWritten.begin(), m_anWritten.end(), output.byOutput) == m_anWritten.end())
+            m_aKeptEdits.push_back(output);
+    m_aOutputsToWrite.clear();
+    m_anWritten.clear();
+}
+
+void CAnalogOPPage::ReapplyKeptEdits() {
+    if (m_aKeptEdits.empty())
+        return;
+    for (const SENSOROPINFOSTRUCT& kept : m_aKeptEdits)
+        for (SENSOROPINFOSTRUCT& output : m_record.aOutputs)
+            if (output.byOutput == kept.byOutput)
+                output = kept;
+    m_aKeptEdits.clear();
+    RecordChanged();
+}
+
 void CAnalogOPPage::OnOutputWritten(int nOutput) {
+    m_anWritten.push_back(nOutput);
     const int nRow = m_pList->RowOfOutput(nOutput);
     if (nRow < 0)
         return;
@@ -148,6 +169,7 @@ bool CAnalogOPPage::Validate() {
         return false;
     }
     m_aOutputsToWrite = m_record.aOutputs;
+    m_anWritten.clear();
     return true;
 }
 

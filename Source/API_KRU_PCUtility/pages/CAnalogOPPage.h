@@ -37,7 +37,11 @@ public:
 
     // The output records Validate prepared for a write: every row.
     const std::vector<SENSOROPINFOSTRUCT>& OutputsToWrite() const { return m_aOutputsToWrite; }
-    void ClearWriteList() { m_aOutputsToWrite.clear(); }
+    // The write has ended: the outputs it did not get through are kept as edits, so the read that
+    // follows does not silently take them back.
+    void ClearWriteList();
+    // After that read: the kept edits are shown again, as changes the probe has not taken.
+    void ReapplyKeptEdits();
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
     // The page check: false (after the message, with the page brought to the front) while a row
@@ -67,6 +71,8 @@ private:
     PROBECONFIGSTRUCT::OUTPUTSSTRUCT m_shown; // the rows the list was last filled from
     bool m_bShown = false;
     std::vector<SENSOROPINFOSTRUCT> m_aOutputsToWrite;
+    std::vector<int> m_anWritten;                 // outputs the probe took from the current write
+    std::vector<SENSOROPINFOSTRUCT> m_aKeptEdits; // outputs the last write did not get through
     COutputListCtrl* m_pList = nullptr;
     QLabel* m_pNote = nullptr;
 };

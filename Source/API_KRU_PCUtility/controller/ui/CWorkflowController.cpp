@@ -476,6 +476,8 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         pages.m_pConfigurationPage->ReapplyRows(m_aKeptSensorEdits);
         m_aKeptSensorEdits.clear();
     }
+    if (pages.m_pAnalogOPPage)
+        pages.m_pAnalogOPPage->ReapplyKeptEdits();
     m_host.SetCommandButtons(!m_host.State().IsBaudChanging());
 
     if (m_host.State().IsConnected()) {

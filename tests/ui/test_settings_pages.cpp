@@ -443,6 +443,17 @@ TEST_F(AnalogPageTest, ColumnsAndRowsShowTheProbesCurrentOutputs) {
     EXPECT_EQ(Tab(OutputPage()), QStringLiteral("Analog Outputs"));
 }
 
+TEST_F(AnalogPageTest, ARecordOfAnotherFormatIsNotShown) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(
+        SettingsPageTest::Profile("analog", {{"{\"output\": 3,", "{\"output\": 3, \"recordFormat\": 22,"}})));
+    ASSERT_TRUE(OutputPage());
+    ASSERT_EQ(List()->RowCount(), 3);
+    EXPECT_EQ(List()->ItemText(0, COutputListCtrl::COL_OUTPUT), QStringLiteral("1"));
+    EXPECT_EQ(List()->ItemText(1, COutputListCtrl::COL_OUTPUT), QStringLiteral("2"));
+    EXPECT_EQ(List()->ItemText(2, COutputListCtrl::COL_OUTPUT), QStringLiteral("4"));
+    EXPECT_EQ(Tab(OutputPage()), QStringLiteral("Analog Outputs"));
+}
+
 TEST_F(AnalogPageTest, EachEditIsCheckedAgainstTheRangeAndTheRow) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile()));
     ASSERT_TRUE(OutputPage());

@@ -215,6 +215,17 @@ TEST_F(ProbeSimCommandsTest, ReadsAnswerInTheProbesLayouts) {
     }
 }
 
+TEST_F(ProbeSimCommandsTest, AnOutputChannelCanAnswerInAnotherRecordFormat) {
+    std::string strProfile = TestProfile(115200);
+    const std::string strFrom = "{\"output\": 2,";
+    const auto nAt = strProfile.find(strFrom);
+    ASSERT_NE(nAt, std::string::npos);
+    strProfile.replace(nAt, strFrom.size(), "{\"output\": 2, \"recordFormat\": 22,");
+    Start(WriteFile("format.json", strProfile), 115200);
+    EXPECT_EQ(Outcome(P("'a' 01")), Rsp("02 17 01 21 40600000 00000000 40800000 42480000 41A00000"));
+    EXPECT_EQ(Outcome(P("'a' 02")), Rsp("02 16 02 23 41A80000 C1200000 40800000 42480000 41A00000"));
+}
+
 struct WRITECASESTRUCT {
     const char* szWrite;
     const char* szRead;

@@ -6,6 +6,7 @@
 #include "CSimProcess.h"
 #include "SimTestProfile.h"
 
+#include "controller/CClockRefreshWorker.h"
 #include "controller/CControllerFlags.h"
 #include "controller/CMessagePoster.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
@@ -30,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -701,6 +703,51 @@ TEST_F(ProbeWorkflows, RawReadingPostsOneCountThenEndsTheRequest) {
     const auto ended = m_poster.Last(WM_CONFIG_RAW_ABORTED);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->w, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clock page's running clock
+
+TEST_F(ProbeWorkflows, RunningClockAsksFourTimesASecondAndPostsOnlyChanges) {
+    // A probe that knows "t", and one that answers it "unsupported".
+    std::ifstream in(std::string(VENDRIX_SOURCE_DIR) + "/data/sim/logger.json");
+    const std::string profile((std::istreambuf_iterator<char>(in)), {});
+    std::string withoutClock = profile;
+    const std::string commands = "\"t\", \"T\", ";
+    ASSERT_NE(withoutClock.find(commands), std::string::npos);
+    withoutClock.erase(withoutClock.find(commands), commands.size());
+
+    for (const bool bClock : {true, false}) {
+        SCOPED_TRACE(bClock ? "clock" : "unsupported");
+        ASSERT_TRUE(ConnectTestProbe(bClock ? profile : withoutClock));
+        CClockRefreshWorker worker(*m_session);
+        StartWorker();
+        std::thread thread([&] { worker.Run(7); });
+        std::this_thread::sleep_for(1600ms);
+        m_flags.m_bRun = false;
+        thread.join();
+
+        const Commands sent = Sent();
+        EXPECT_GE(sent.size(), 5u);
+        EXPECT_LE(sent.size(), 8u) << "one request per 250 ms";
+        EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](const std::string& s) { return s == "t"; }));
+        const auto changes = m_poster.All(WM_CLOCK_CHANGED);
+        if (bClock) {
+            // The clock moves once a second: one message per new second, not one per answer.
+            EXPECT_GE(changes.size(), 1u);
+            EXPECT_LE(changes.size(), 3u);
+            ASSERT_FALSE(changes.empty());
+            EXPECT_NE(PayloadOf<ZELP2DATETIMESTRUCT>(changes.back()), nullptr);
+        } else {
+            EXPECT_TRUE(changes.empty());
+            EXPECT_TRUE(m_poster.All(WM_UNSUPPORTED).empty()) << "no notice four times a second";
+        }
+        const auto ended = m_poster.Last(WM_CLOCK_REFRESH_ENDED);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->w, 7);
+        m_sim.Stop();
+        m_session->Close();
+    }
 }
 
 } // namespace

@@ -263,7 +263,7 @@ std::vector<PAGECASESTRUCT> PageCases() {
             "inputs", "Depth:", inputs, [](INPUTS& r) { r.settings.fT2Depth = 25.0f; },
             [](INPUTS& r) { r.bTemperatureRead = true; }, nullptr),
         PageCase<CModbusPage>(
-            "modbus", "Baud Rate:", modbus, [](MODBUS& r) { r.settings.byBaudRate = 6; },
+            "modbus", "Baud rate:", modbus, [](MODBUS& r) { r.settings.byBaudRate = 6; },
             [](MODBUS& r) { r.bPresent = false; }, nullptr),
         PageCase<CClockPage>(
             "clock", "Sampling Interval:", clock, [](CLOCK& r) { r.interval.dwInterval = 900; },
@@ -274,7 +274,8 @@ std::vector<PAGECASESTRUCT> PageCases() {
     };
 }
 
-// The names in the page's list of values that carry the changed marker.
+// The names in the page's list of values that carry the changed marker; on a page with controls of
+// its own, the captions that carry it.
 std::vector<std::string> MarkedRows(const CRecordPageBase* pPage) {
     std::vector<std::string> marked;
     const auto* pTable = pPage->findChild<QTableWidget*>(QStringLiteral("values"));

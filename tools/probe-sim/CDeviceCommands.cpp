@@ -132,7 +132,7 @@ SIMANSWERSTRUCT CDeviceCommands::OnGetOutput(Args args) const {
     const SIMOUTPUTSTRUCT& output = m_state.outputs[byIndex - 1u];
     CPayloadWriter out;
     out.U8(m_state.OutputCount())
-        .U8(OUTPUT_RECORD_FORMAT)
+        .U8(output.byRecordFormat)
         .U8(output.byOutput)
         .U8(output.byAddress)
         .Float(output.fErrorValue)

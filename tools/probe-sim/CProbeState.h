@@ -43,6 +43,7 @@ struct SIMOUTPUTSTRUCT {
     float fUpperCalib = 0.0f;
     float fUpperValue = 0.0f;
     bool bRejectWrite = false;
+    std::uint8_t byRecordFormat = 23; // second byte of the "a" answer; other firmware used others
 };
 
 // A date and time as the clock and sample-origin commands carry it.

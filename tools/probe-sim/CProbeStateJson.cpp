@@ -198,6 +198,7 @@ bool LoadOutputs(const json& document, CProbeState& state, std::string& strError
         fields.Float("upperCalib", output.fUpperCalib);
         fields.Float("upperValue", output.fUpperValue);
         fields.Bool("rejectWrite", output.bRejectWrite);
+        fields.U8("recordFormat", output.byRecordFormat);
         if (!fields.Ok()) {
             return false;
         }
@@ -546,6 +547,9 @@ nlohmann::json CProbeStateJson::Save(const CProbeState& state, const nlohmann::j
                        {"upperValue", F(o.fUpperValue)}};
         if (o.bRejectWrite) {
             output["rejectWrite"] = true;
+        }
+        if (o.byRecordFormat != SIMOUTPUTSTRUCT{}.byRecordFormat) {
+            output["recordFormat"] = o.byRecordFormat;
         }
         channels.push_back(std::move(output));
     }

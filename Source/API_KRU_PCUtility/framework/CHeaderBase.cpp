@@ -18,7 +18,9 @@ CHeaderBase::CHeaderBase(CListBase* pList) : QHeaderView(Qt::Horizontal, pList),
 
 QSize CHeaderBase::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
-    size.setHeight(fontMetrics().height() + CAPTION_TOP + 5);
+    const int nRow = fontMetrics().height() + CAPTION_TOP + 5;
+    // Group captions take a row of their own above the column captions.
+    size.setHeight(m_pList->HasHeaderBands() ? 2 * nRow : nRow);
     return size;
 }
 
@@ -53,7 +55,35 @@ void CHeaderBase::paintSection(QPainter* pPainter, const QRect& rect, int nLogic
     const QString caption = model()->headerData(nLogicalIndex, Qt::Horizontal).toString();
     const auto eAlignment =
         model()->headerData(nLogicalIndex, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
-    const QRect textRect = rect.adjusted(CAPTION_LEFT, CAPTION_TOP, -CAPTION_LEFT, 0);
+    QRect textRect = rect.adjusted(CAPTION_LEFT, CAPTION_TOP, -CAPTION_LEFT, 0);
+    if (m_pList->HasHeaderBands()) {
+        int nFirst = nLogicalIndex;
+        int nLast = nLogicalIndex;
+        const QString band = m_pList->HeaderBand(nLogicalIndex, nFirst, nLast);
+        const int nHalf = rect.height() / 2;
+        if (band.isEmpty()) {
+            // A column outside every group has its caption halfway down.
+            textRect.translate(0, nHalf / 2);
+        } else {
+            // The group caption spans its columns; each column draws its own part of it.
+            const int nLeft = sectionViewportPosition(nFirst);
+            const int nRight = sectionViewportPosition(nLast) + sectionSize(nLast);
+            const QRect bandRect(nLeft, rect.top(), nRight - nLeft, nHalf);
+            pPainter->setPen(palette().color(QPalette::Mid));
+            pPainter->drawLine(rect.left(), rect.top() + nHalf, rect.right(), rect.top() + nHalf);
+            pPainter->setPen(palette().color(QPalette::Text));
+            pPainter->setClipRect(rect);
+            pPainter->drawText(bandRect.adjusted(0, CAPTION_TOP, 0, 0),
+                               int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine), band);
+            pPainter->setClipping(false);
+            if (nLogicalIndex != nLast) {
+                // Inside a group only the lower half carries a divider.
+                pPainter->fillRect(QRect(rect.right(), rect.top(), 1, nHalf),
+                                   m_pList->HeaderColour(nLogicalIndex));
+            }
+            textRect.setTop(rect.top() + nHalf + CAPTION_TOP);
+        }
+    }
     const Qt::Alignment eHorizontal = (eAlignment & Qt::AlignHorizontal_Mask)
                                           ? (eAlignment & Qt::AlignHorizontal_Mask)
                                           : Qt::Alignment(Qt::AlignLeft);

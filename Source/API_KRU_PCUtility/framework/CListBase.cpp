@@ -258,6 +258,25 @@ QColor CListBase::HeaderColour(int nColumn) const {
     return palette().color(QPalette::Base);
 }
 
+QString CListBase::HeaderBand(int nColumn, int& nFirst, int& nLast) const {
+    nFirst = nLast = nColumn;
+    return {};
+}
+
+bool CListBase::HasHeaderBands() const {
+    for (int nColumn = 0; nColumn < ColumnCount(); ++nColumn) {
+        int nFirst = 0;
+        int nLast = 0;
+        if (!HeaderBand(nColumn, nFirst, nLast).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void CListBase::UpdateHeaderHeight() {
+    m_pHeader->setFixedHeight(m_pHeader->sizeHint().height());
+}
+
 QColor CListBase::CountHeaderColour(int nColumn) const {
     const bool bAir = nColumn >= 0 && nColumn == m_nAirColumn;
     const bool bWater = nColumn >= 0 && nColumn == m_nWaterColumn;

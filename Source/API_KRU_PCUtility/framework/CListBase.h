@@ -119,6 +119,12 @@ public:
 
     // The fill of a column's header; the window colour unless a subclass tints it.
     virtual QColor HeaderColour(int nColumn) const;
+    // A caption over a group of columns, drawn in a second header row above the columns' own
+    // captions: the group's text, and its first and last column. None by default; a list with
+    // groups calls UpdateHeaderHeight once it has its columns.
+    virtual QString HeaderBand(int nColumn, int& nFirst, int& nLast) const;
+    bool HasHeaderBands() const;
+    void UpdateHeaderHeight();
     // Width of the widest text among the visible rows plus the text margin and the column's extra.
     void AutoSizeColumn(int nColumn);
 

@@ -64,4 +64,8 @@ public:
     // "Show Page" of an APN confirmation made pPage the active page; the owner lets the network
     // page bring its command strings up to date when pPage is that page.
     virtual void OnApnPageShown(CPropertyPageBase* pPage) { static_cast<void>(pPage); }
+
+    // The clock page's running clock: it runs while that page is in front and the probe is idle.
+    virtual void StartClockRefresh(CPropertyPageBase* pPage) { static_cast<void>(pPage); }
+    virtual void StopClockRefresh() {}
 };

@@ -1,32 +1,42 @@
 #include "pages/CAnalogOPPage.h"
 
-#include <QHeaderView>
-#include <QTableWidget>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/ui/CMessageBox.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
-#include "model/CNumberText.h"
-
-namespace {
-QString Number(float fValue) {
-    return QString::fromStdString(CNumberText::FormatTrimmed(fValue, 3, false));
-}
-} // namespace
+#include "framework/CPropertySheetBase.h"
+#include "pages/CDetail.h"
+#include "pages/COutputListCtrl.h"
 
 CAnalogOPPage::CAnalogOPPage(QWidget* parent)
-    : CRecordPageBase(QStringLiteral("Analog Outputs"), kTemplateId,
-                      QStringLiteral("The analog outputs and the sensors that drive them."), parent) {
-    m_pTable = new QTableWidget(0, 7, this);
-    m_pTable->setObjectName(QStringLiteral("outputs"));
-    m_pTable->setHorizontalHeaderLabels({QStringLiteral("Output"), QStringLiteral("Sensor"),
-                                         QStringLiteral("Lower Limit"), QStringLiteral("Lower Output"),
-                                         QStringLiteral("Upper Limit"), QStringLiteral("Upper Output"),
-                                         QStringLiteral("Error Output")});
-    SetUpTable(m_pTable);
-    m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    ContentLayout()->addWidget(m_pTable, 1);
+    : CRecordPageBase(
+          QStringLiteral("Analog Outputs"), kTemplateId,
+          QStringLiteral("Each output follows one sensor: the lower and upper limits map a calibrated "
+                         "value to an output level, and the error level is output while the value "
+                         "cannot be produced."),
+          parent) {
+    m_pList = new COutputListCtrl(this);
+    m_pList->setObjectName(QStringLiteral("outputs"));
+    ContentLayout()->addWidget(m_pList, 1);
+    m_pNote = new QLabel;
+    m_pNote->setObjectName(QStringLiteral("outputNote"));
+    ContentLayout()->addWidget(m_pNote);
+    RegisterControl(m_pList);
+    connect(m_pList, &CListBase::CellChanged, this, [this](int nRow, int) { OnCellChanged(nRow); });
+    connect(m_pList, &COutputListCtrl::DetailRequested, this, &CAnalogOPPage::ShowDetail);
     ShowRecord();
+}
+
+void CAnalogOPPage::SetOutputKind(const OUTPUTKINDSTRUCT& kind) {
+    m_pList->SetOutputKind(kind);
+    m_pNote->setText(QString::asprintf("%s outputs, range %.2f to %.2f %s", qPrintable(kind.strName),
+                                       kind.dMinimum, kind.dMaximum, qPrintable(kind.strUnit)));
+}
+
+void CAnalogOPPage::SetSensors(std::vector<std::uint8_t> abyAddresses, bool bTotalConfigured) {
+    m_pList->SetSensors(std::move(abyAddresses), bTotalConfigured);
 }
 
 bool CAnalogOPPage::SameOutput(const SENSOROPINFOSTRUCT& a, const SENSOROPINFOSTRUCT& b) {
@@ -44,8 +54,15 @@ void CAnalogOPPage::PrepareForNewRows() {
 }
 
 void CAnalogOPPage::AddOutput(const SENSOROPINFOSTRUCT& output) {
-    m_record.aOutputs.push_back(output);
-    m_baseline.aOutputs.push_back(output);
+    for (auto* pList : {&m_record.aOutputs, &m_baseline.aOutputs}) {
+        const auto it = std::find_if(pList->begin(), pList->end(), [&](const SENSOROPINFOSTRUCT& o) {
+            return o.byOutput == output.byOutput;
+        });
+        if (it != pList->end())
+            *it = output;
+        else
+            pList->push_back(output);
+    }
     RecordChanged();
 }
 
@@ -59,13 +76,100 @@ void CAnalogOPPage::SetOutputs(std::vector<SENSOROPINFOSTRUCT> outputs) {
     RecordChanged();
 }
 
+void CAnalogOPPage::OnCellChanged(int nRow) {
+    if (nRow < 0 || static_cast<std::size_t>(nRow) >= m_record.aOutputs.size())
+        return;
+    m_record.aOutputs[static_cast<std::size_t>(nRow)] = m_pList->RowOutput(nRow);
+    m_shown = m_record;
+    RecordChanged();
+}
+
+void CAnalogOPPage::ClearWriteList() {
+    m_aKeptEdits.clear();
+    for (const SENSOROPINFOSTRUCT& output : m_aOutputsToWrite)
+        if (std::find(m_anWritten.begin(), m_anWritten.end(), output.byOutput) == m_anWritten.end())
+            m_aKeptEdits.push_back(output);
+    m_aOutputsToWrite.clear();
+    m_anWritten.clear();
+}
+
+void CAnalogOPPage::ReapplyKeptEdits() {
+    if (m_aKeptEdits.empty())
+        return;
+    for (const SENSOROPINFOSTRUCT& kept : m_aKeptEdits)
+        for (SENSOROPINFOSTRUCT& output : m_record.aOutputs)
+            if (output.byOutput == kept.byOutput)
+                output = kept;
+    m_aKeptEdits.clear();
+    RecordChanged();
+}
+
+void CAnalogOPPage::OnOutputWritten(int nOutput) {
+    m_anWritten.push_back(nOutput);
+    const int nRow = m_pList->RowOfOutput(nOutput);
+    if (nRow < 0)
+        return;
+    m_pList->MarkRowWritten(nRow);
+    const SENSOROPINFOSTRUCT written = m_pList->RowOutput(nRow);
+    for (auto* pList : {&m_record.aOutputs, &m_baseline.aOutputs})
+        for (SENSOROPINFOSTRUCT& output : *pList)
+            if (output.byOutput == nOutput)
+                output = written;
+    m_shown = m_record;
+    RecordChanged();
+}
+
 bool CAnalogOPPage::RecordDiffers() const {
     return !std::equal(m_record.aOutputs.begin(), m_record.aOutputs.end(), m_baseline.aOutputs.begin(),
                        m_baseline.aOutputs.end(), SameOutput);
 }
 
+void CAnalogOPPage::SetDirty(bool bDirty) {
+    // Clean means the probe holds what the rows show: the rows' own baselines follow.
+    if (!bDirty && m_pList && m_pList->IsDirty())
+        m_pList->SaveBaseline();
+    CRecordPageBase::SetDirty(bDirty);
+}
+
+QString CAnalogOPPage::CheckRows() {
+    if (m_pList->RowCount() == 0)
+        return {};
+    int nCode = 0;
+    const bool bDirty = m_pList->CheckDirty(true, nCode) || RecordDiffers();
+    if (!bDirty || nCode == COutputListCtrl::OUTPUT_CHECK_OK)
+        return {};
+    return m_pList->CheckMessage(nCode);
+}
+
+bool CAnalogOPPage::EndEditing() {
+    return m_pList->EndEditing();
+}
+
+bool CAnalogOPPage::OnKillActive() {
+    if (!m_pList->EndEditing())
+        return false;
+    const QString message = CheckRows();
+    if (!message.isEmpty()) {
+        CMessageBox::Show(this, message, window()->windowTitle(), QMessageBox::Ok, QMessageBox::Ok,
+                          QMessageBox::Warning);
+        return false; // the sheet keeps this page in front
+    }
+    return CRecordPageBase::OnKillActive();
+}
+
 bool CAnalogOPPage::Validate() {
+    if (!m_pList->EndEditing())
+        return false;
+    const QString message = CheckRows();
+    if (!message.isEmpty()) {
+        if (CPropertySheetBase* pSheet = Sheet())
+            pSheet->SetActivePage(this);
+        CMessageBox::Show(this, message, window()->windowTitle(), QMessageBox::Ok, QMessageBox::Ok,
+                          QMessageBox::Warning);
+        return false;
+    }
     m_aOutputsToWrite = m_record.aOutputs;
+    m_anWritten.clear();
     return true;
 }
 
@@ -76,24 +180,24 @@ void CAnalogOPPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
 }
 
 void CAnalogOPPage::ShowRecord() {
-    if (!m_pTable)
+    if (!m_pList)
         return;
-    m_pTable->setRowCount(static_cast<int>(m_record.aOutputs.size()));
-    int nRow = 0;
-    for (const SENSOROPINFOSTRUCT& output : m_record.aOutputs) {
-        const bool bChanged = static_cast<std::size_t>(nRow) >= m_baseline.aOutputs.size() ||
-                              !SameOutput(output, m_baseline.aOutputs[static_cast<std::size_t>(nRow)]);
-        const QString texts[] = {QString::number(output.byOutput), QString::number(output.byAddress),
-                                 Number(output.fLowerCalib),       Number(output.fLowerValue),
-                                 Number(output.fUpperCalib),       Number(output.fUpperValue),
-                                 Number(output.fErrorValue)};
-        for (int nColumn = 0; nColumn < 7; ++nColumn) {
-            auto* pItem = new QTableWidgetItem(texts[nColumn]);
-            pItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (bChanged)
-                pItem->setForeground(QColor(255, 0, 0));
-            m_pTable->setItem(nRow, nColumn, pItem);
-        }
-        ++nRow;
-    }
+    // The list is rebuilt only when the rows changed under it (a read, a restored file), never
+    // for the user's own edits, which it already shows.
+    if (m_bShown && m_shown.aOutputs.size() == m_record.aOutputs.size() &&
+        std::equal(m_shown.aOutputs.begin(), m_shown.aOutputs.end(), m_record.aOutputs.begin(), SameOutput))
+        return;
+    m_pList->SetRows(m_record.aOutputs, m_baseline.aOutputs);
+    m_shown = m_record;
+    m_bShown = true;
+}
+
+void CAnalogOPPage::ShowDetail(int nRow) {
+    if (nRow < 0 || nRow >= m_pList->RowCount())
+        return;
+    const SENSOROPINFOSTRUCT output = m_pList->RowOutput(nRow);
+    auto* pDetail = new CDetail(output, m_pList->SensorKind(output.byAddress), m_pList->OutputKind(), this);
+    pDetail->setAttribute(Qt::WA_DeleteOnClose);
+    pDetail->move(mapToGlobal(QPoint(40, 40)));
+    pDetail->show();
 }

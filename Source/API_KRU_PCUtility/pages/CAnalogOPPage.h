@@ -4,42 +4,75 @@
 
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "pages/CRecordPageBase.h"
+#include "pages/OUTPUTKINDSTRUCT.h"
 
-class QTableWidget;
+class COutputListCtrl;
 struct WRITEREQUESTSTRUCT;
 
-// The "Analog Outputs" page of the settings sheet: one row per analog output channel.
+// The "Analog Outputs" page of the settings sheet: one row per analog output channel in an
+// editable list. Every edit is checked against the probe's output range as it is made; before the
+// page is left or written the whole list is checked once more, and the page stays in front with a
+// message while a row breaks a rule.
 class CAnalogOPPage : public CRecordPageBase {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 145;
     explicit CAnalogOPPage(QWidget* parent = nullptr);
 
-    // Rows from the probe: a read clears the rows first and then adds each output as it arrives.
+    // What the probe's outputs are (its classification) and which sensors it has.
+    void SetOutputKind(const OUTPUTKINDSTRUCT& kind);
+    void SetSensors(std::vector<std::uint8_t> abyAddresses, bool bTotalConfigured);
+
+    // Rows from the probe: a read clears the rows first and then adds each output as it arrives; an
+    // output that is there already is replaced.
     void PrepareForNewRows();
     void AddOutput(const SENSOROPINFOSTRUCT& output);
     void SetOutputCount(std::uint8_t byCount);
 
     const PROBECONFIGSTRUCT::OUTPUTSSTRUCT& Record() const { return m_record; }
-    // An edit of the rows.
+    // An edit of the rows (a restored file).
     void SetOutputs(std::vector<SENSOROPINFOSTRUCT> outputs);
+    // The probe took one output of a write (WM_OUTPUT_WRITTEN): its row is clean.
+    void OnOutputWritten(int nOutput);
 
     // The output records Validate prepared for a write: every row.
     const std::vector<SENSOROPINFOSTRUCT>& OutputsToWrite() const { return m_aOutputsToWrite; }
-    void ClearWriteList() { m_aOutputsToWrite.clear(); }
+    // The write has ended: the outputs it did not get through are kept as edits, so the read that
+    // follows does not silently take them back.
+    void ClearWriteList();
+    // After that read: the kept edits are shown again, as changes the probe has not taken.
+    void ReapplyKeptEdits();
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
+    // The page check: false (after the message, with the page brought to the front) while a row
+    // breaks a rule.
     bool Validate() override;
+    bool OnKillActive() override;
+    bool EndEditing() override;
+    void SetDirty(bool bDirty) override;
     bool RecordDiffers() const override;
     static bool SameOutput(const SENSOROPINFOSTRUCT& a, const SENSOROPINFOSTRUCT& b);
+
+    COutputListCtrl* List() const { return m_pList; }
+    // Opens the detail pop-up of a row.
+    void ShowDetail(int nRow);
 
 protected:
     void TakeBaseline() override { m_baseline = m_record; }
     void ShowRecord() override;
 
 private:
+    // The list's first broken rule as a message, or an empty text.
+    QString CheckRows();
+    void OnCellChanged(int nRow);
+
     PROBECONFIGSTRUCT::OUTPUTSSTRUCT m_record;
     PROBECONFIGSTRUCT::OUTPUTSSTRUCT m_baseline;
+    PROBECONFIGSTRUCT::OUTPUTSSTRUCT m_shown; // the rows the list was last filled from
+    bool m_bShown = false;
     std::vector<SENSOROPINFOSTRUCT> m_aOutputsToWrite;
-    QTableWidget* m_pTable = nullptr;
+    std::vector<int> m_anWritten;                 // outputs the probe took from the current write
+    std::vector<SENSOROPINFOSTRUCT> m_aKeptEdits; // outputs the last write did not get through
+    COutputListCtrl* m_pList = nullptr;
+    QLabel* m_pNote = nullptr;
 };

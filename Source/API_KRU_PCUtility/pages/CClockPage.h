@@ -1,15 +1,31 @@
 #pragma once
 
+#include <functional>
+
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "pages/CRecordPage.h"
 
+class CDateTimeCD;
+class CDurationCombo;
+class QLabel;
+class QPushButton;
 struct WRITEREQUESTSTRUCT;
 
-// The "Clock" page of the settings sheet: the probe's clock as last read and its sampling interval.
+// The "Clock" page of the settings sheet: the probe's clock running in a date and a time picker,
+// set by hand or from the computer, and the sampling interval.
+//
+// The pickers show one of three things (the clock mode): the user's own entry, the probe's clock
+// as the running-clock worker reports it, or the computer's clock after "Synchronize with
+// Computer". The clock counts as changed in every mode but the probe's. The running clock runs
+// while the page is the active page and the probe has a clock; the page's owner runs it.
 class CClockPage : public CRecordPage<PROBECONFIGSTRUCT::CLOCKSTRUCT> {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 141;
+    enum EClockMode { CLOCK_EDITED = 0, CLOCK_PROBE = 1, CLOCK_SYNCHRONISE = 2 };
+    // The computer's local date and time; replaceable so tests can pin it.
+    using LocalTimeSource = std::function<ZELP2DATETIMESTRUCT()>;
+
     explicit CClockPage(QWidget* parent = nullptr);
 
     // What the probe supports (capabilities found at connect).
@@ -17,20 +33,64 @@ public:
     bool ClockSupported() const { return m_bClockSupported; }
     bool IntervalSupported() const { return m_bIntervalSupported; }
 
+    EClockMode Mode() const { return m_eMode; }
     bool ClockChanged() const;
     bool IntervalChanged() const;
     // The page's part of a write: its values and which of them changed.
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
+    // "&Synchronize with Computer": the probe gets the computer's time of the moment of writing.
+    void Synchronise();
+    // A reading of the running clock (WM_CLOCK_CHANGED).
+    void OnClockReading(const ZELP2DATETIMESTRUCT& probeClock);
+    // Results of a write (WM_CLOCK_SET, WM_INTERVAL_SET).
+    void OnClockSet(bool bSet);
+    void OnIntervalSet(bool bSet);
+    // The date and time the pickers show.
+    ZELP2DATETIMESTRUCT ShownClock() const;
+
+    void SetLocalTimeSource(LocalTimeSource source) { m_localTime = std::move(source); }
+
+    bool OnSetActive() override;
+    bool OnKillActive() override;
+    // Takes the interval and the pickers into the record.
+    bool Validate() override;
+    void UpdateControls(bool bTakeBaseline) override;
+    // Shows a record that was loaded or restored before the controls are compared.
+    bool CheckDirty(bool bValidate, int& nErrorCode) override;
+
+    CDateTimeCD* DatePicker() const { return m_pDate; }
+    CDateTimeCD* TimePicker() const { return m_pTime; }
+    CDurationCombo* IntervalBox() const { return m_pInterval; }
+    QPushButton* SynchroniseButton() const { return m_pSync; }
+
 protected:
-    // Every field but bPresent: the clock and the interval, each with whether it was read.
+    // The interval and whether it was read; the clock's change is the clock mode.
     bool SameSettings(const RECORD& a, const RECORD& b) const override;
     void ShowRecord() override;
 
 private:
-    static bool SameClock(const RECORD& a, const RECORD& b);
-    static bool SameInterval(const RECORD& a, const RECORD& b);
+    void ShowInControls();
+    // Fills the controls when the record changed under them; a record the probe holds (one that
+    // equals its baseline) leaves them clean.
+    void SyncControls();
+    // Sets the pickers where a field differs; the change is the program's, not the user's.
+    void ShowClock(const ZELP2DATETIMESTRUCT& clock);
+    void OnPickerEdited();
+    void EnableControls();
 
+    CDateTimeCD* m_pDate = nullptr;
+    CDateTimeCD* m_pTime = nullptr;
+    CDurationCombo* m_pInterval = nullptr;
+    QPushButton* m_pSync = nullptr;
+    QLabel* m_pDateLabel = nullptr;
+    QLabel* m_pTimeLabel = nullptr;
+    QLabel* m_pIntervalLabel = nullptr;
     bool m_bClockSupported = false;
     bool m_bIntervalSupported = false;
+    EClockMode m_eMode = CLOCK_PROBE;
+    bool m_bSettingPickers = false;
+    LocalTimeSource m_localTime;
+    RECORD m_shown; // the record the controls were last filled from
+    bool m_bShown = false;
 };

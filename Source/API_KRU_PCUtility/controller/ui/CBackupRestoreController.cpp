@@ -328,8 +328,7 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
 
     LoadInto(pages.m_pClockPage, file.clockInterval,
              [](auto& record, const CLOCKINTERVALSTRUCT& value) { record.interval = value; });
-    LoadInto(pages.m_pModbusPage, file.modbus,
-             [](auto& record, const auto& value) { record.settings = value; });
+    LoadInto(pages.m_pModbusPage, file.modbus, &CModbusPage::TakeFileSettings);
     LoadInto(pages.m_pLoggerPage, file.internet,
              [](auto& record, const auto& value) { record.settings = value; });
     LoadInto(pages.m_pNetworkPage, file.network,

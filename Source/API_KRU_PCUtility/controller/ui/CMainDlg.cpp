@@ -21,6 +21,7 @@
 #include "controller/ui/CAboutDlg.h"
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CBackupRestoreController.h"
+#include "controller/ui/CClockController.h"
 #include "controller/ui/CHelpViewer.h"
 #include "controller/ui/CLoggerDataController.h"
 #include "controller/ui/CMainDlgLayout.h"
@@ -206,6 +207,12 @@ void CMainDlg::StartDeleteReadings() {
 bool CMainDlg::StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
                                 CPropertyPageBase* pPage) {
     return m_pPageWorkers->StartTest(abyPayload, strCommand, pPage);
+}
+void CMainDlg::StartClockRefresh(CPropertyPageBase* pPage) {
+    m_pWorkflow->Clock().Start(pPage);
+}
+void CMainDlg::StopClockRefresh() {
+    m_pWorkflow->Clock().Stop();
 }
 
 void CMainDlg::ShowLoggerId(const QString& strId, const QStringList* pHistory) {
@@ -710,6 +717,7 @@ void CMainDlg::OnSessionStateChanged(ESessionState eOld, ESessionState eNew) {
     // A query gives way to any other worker: its page hears that the query ended.
     if (eOld == ESessionState::Querying && eNew != ESessionState::Idle)
         m_pWorkflow->Queries().OnReplaced();
+    m_pWorkflow->Clock().OnStateChanged(eOld, eNew);
 }
 
 void CMainDlg::OnTimer1() {
@@ -814,6 +822,7 @@ void CMainDlg::OnBaudSelected(int nIndex) {
     const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
     if (text == kAuto || text == kInherited || identity.bSdi12 || identity.bUdp || identity.bInheritedPort)
         return;
+    m_pWorkflow->Clock().Stop(); // the running clock gives way to a baud change
     if (!m_state.IsIdle()) {
         m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(identity.dwBaud)));
         return; // the baud rate changes between workflows, not inside one

@@ -125,6 +125,8 @@ public:
     bool IsSdi12Link() const override { return m_state.Identity().bSdi12; }
     bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
                           CPropertyPageBase* pPage) override;
+    void StartClockRefresh(CPropertyPageBase* pPage) override;
+    void StopClockRefresh() override;
 
     // CWorkflowHost
     CSessionState& State() override { return m_state; }

@@ -35,12 +35,15 @@ std::uint32_t CPageTransfer::GroupOf(const CPageSet& pages, const CPropertyPageB
 }
 
 void CPageTransfer::ConfigurePages(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
-                                   const PAGESETPLANSTRUCT& plan, bool bNoBatteryWarning) {
+                                   const PAGESETPLANSTRUCT& plan, const PROBECLASSSTRUCT& probeClass,
+                                   bool bNoBatteryWarning) {
     const std::uint32_t dwCaps = identity.dwCapabilities;
     pages.m_pConfigurationPage->SetSdi12(identity.bSdi12);
     pages.m_pConfigurationPage->SetTamlet(identity.bTamlet);
     if (pages.m_pClockPage)
         pages.m_pClockPage->SetSupport((dwCaps & CAP_CLOCK) != 0, (dwCaps & CAP_INTERVAL) != 0);
+    if (pages.m_pAnalogOPPage)
+        pages.m_pAnalogOPPage->SetOutputKind(OUTPUTKINDSTRUCT::FromClass(probeClass));
     if (pages.m_pLoggerPage) {
         pages.m_pLoggerPage->SetSupport((dwCaps & CAP_SAMPLE_ORIGIN) != 0, (dwCaps & CAP_DIALIN_UPTIME) != 0);
         pages.m_pLoggerPage->SetFamily(plan.bOvin, plan.bVOR);
@@ -107,6 +110,16 @@ WRITEREQUESTSTRUCT CPageTransfer::WriteRequest(const CPageSet& pages, const PAGE
 
 void CPageTransfer::LoadGroup(const CPageSet& pages, std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
     switch (dwGroup) {
+    case PROBECONFIG_SENSORS:
+        // The outputs page checks its sensor addresses against the sensors the probe has.
+        if (pages.m_pAnalogOPPage) {
+            std::vector<std::uint8_t> abyAddresses;
+            for (const SENSORINFOSTRUCT& sensor : values.sensors.aSensors)
+                abyAddresses.push_back(sensor.byAddress);
+            pages.m_pAnalogOPPage->SetSensors(std::move(abyAddresses),
+                                              !values.sensors.abyTotalAddresses.empty());
+        }
+        break;
     case PROBECONFIG_CLOCK:
         if (pages.m_pClockPage)
             pages.m_pClockPage->LoadRecord(values.clock);
@@ -136,6 +149,6 @@ void CPageTransfer::LoadGroup(const CPageSet& pages, std::uint32_t dwGroup, cons
             pages.m_pPowerPage->LoadRecord(values.power);
         break;
     default:
-        break; // the sensors arrive one by one; the address belongs to the window
+        break; // the address belongs to the window
     }
 }

@@ -14,15 +14,17 @@ class CPageSet;
 class CPropertyPageBase;
 struct PAGESETPLANSTRUCT;
 struct PROBEIDENTITYSTRUCT;
+struct PROBECLASSSTRUCT;
 
 class CPageTransfer {
 public:
     // The EProbeConfigGroup of a page; PROBECONFIG_NONE for pages that hold no probe record.
     static std::uint32_t GroupOf(const CPageSet& pages, const CPropertyPageBase* pPage);
 
-    // Tells the pages of a new connection what the probe supports.
+    // Tells the pages of a new connection what the probe supports and what its outputs are.
     static void ConfigurePages(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
-                               const PAGESETPLANSTRUCT& plan, bool bNoBatteryWarning);
+                               const PAGESETPLANSTRUCT& plan, const PROBECLASSSTRUCT& probeClass,
+                               bool bNoBatteryWarning);
 
     // The read of the included pages (and of the address when bAddressIncluded).
     static READREQUESTSTRUCT ReadRequest(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,

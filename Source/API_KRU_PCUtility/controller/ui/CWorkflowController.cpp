@@ -19,6 +19,7 @@
 #include "controller/SDI12SENSORRECORDSTRUCT.h"
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CBackupRestoreController.h"
+#include "controller/ui/CClockController.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CPageTransfer.h"
@@ -65,6 +66,7 @@ private:
 CWorkflowController::CWorkflowController(CWorkflowHost& host, CPageOwner& pageOwner)
     : m_host(host), m_pageOwner(pageOwner), m_pWorkflows(std::make_unique<CProbeWorkflows>(host.Session())),
       m_pQueries(std::make_unique<CQueryController>(host, *this)),
+      m_pClock(std::make_unique<CClockController>(host)),
       m_pBackupRestore(std::make_unique<CBackupRestoreController>(host, *this)) {}
 
 bool CWorkflowController::MayStartWorkflow() const {
@@ -211,7 +213,7 @@ void CWorkflowController::OnConnected() {
                              [this] { m_host.RefreshWriteButton(); });
     }
     CPageTransfer::ConfigurePages(pages, m_host.State().Identity(), m_host.State().Plan(),
-                                  m_host.Options().m_bNoBatteryWarning);
+                                  m_host.State().ProbeClass(), m_host.Options().m_bNoBatteryWarning);
     if (CSensorTestPage* pTest = pages.m_pSensorTestPage) {
         pTest->SetAcceptanceRanges(m_host.Options().m_rawRanges, m_host.Options().m_calibratedRanges);
         pTest->SetSdi12Probe(m_host.State().Identity().bSdi12);
@@ -284,9 +286,8 @@ bool CWorkflowController::HandleMessage(const CWindowEvent& event) {
         OnTotalWritten();
         return true;
     case WM_OUTPUT_WRITTEN:
-    case WM_CLOCK_SET:
-    case WM_INTERVAL_SET:
-        // The pages learn what the probe holds from the read that follows every write.
+        if (pages.m_pAnalogOPPage)
+            pages.m_pAnalogOPPage->OnOutputWritten(static_cast<int>(event.W()));
         return true;
     case WM_PROGRESS_READING_SENSOR:
         ShowProgressCount(IDS_READING_SENSOR_N_OF, event.W(), event.L());
@@ -305,7 +306,7 @@ bool CWorkflowController::HandleMessage(const CWindowEvent& event) {
         PowerRecommendation();
         return true;
     default:
-        return m_pQueries->HandleMessage(event);
+        return m_pQueries->HandleMessage(event) || m_pClock->HandleMessage(event);
     }
 }
 
@@ -475,6 +476,8 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         pages.m_pConfigurationPage->ReapplyRows(m_aKeptSensorEdits);
         m_aKeptSensorEdits.clear();
     }
+    if (pages.m_pAnalogOPPage)
+        pages.m_pAnalogOPPage->ReapplyKeptEdits();
     m_host.SetCommandButtons(!m_host.State().IsBaudChanging());
 
     if (m_host.State().IsConnected()) {

@@ -19,6 +19,7 @@
 #include "model/SENSORINFOSTRUCT.h"
 
 class CBackupRestoreController;
+class CClockController;
 class CPageOwner;
 class CProbeWorkflows;
 class CWorkflowHost;
@@ -63,6 +64,8 @@ public:
     // Sensor queries (CQueryController): the sensor test page's live readings and the configuration
     // page's raw counts.
     CQueryController& Queries() { return *m_pQueries; }
+    // The clock page's running clock.
+    CClockController& Clock() { return *m_pClock; }
     bool MayStartQuery() const { return m_pQueries->MayStartQuery(); }
     void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
         m_pQueries->StartQuery(request, pTarget);
@@ -139,6 +142,7 @@ private:
     std::unique_ptr<CProbeWorkflows> m_pWorkflows;
     std::unique_ptr<CSdi12Workflows> m_pSdi12Workflows = std::make_unique<CSdi12Workflows>(m_host.Session());
     std::unique_ptr<CQueryController> m_pQueries;
+    std::unique_ptr<CClockController> m_pClock;
     std::unique_ptr<CBackupRestoreController> m_pBackupRestore;
     bool m_bConnectRestorePending = false; // "/connectrestorecfg:" after the connection's first read
     bool m_bOutputsRejected = false;       // the last write's outputs were not all taken

@@ -61,3 +61,25 @@ void CNetworkPage::ShowRecord() {
          a.strTelemDisableResponse != b.strTelemDisableResponse},
     });
 }
+
+APNSETTINGSSTRUCT CNetworkPage::GetApnSettings() const {
+    return CCommandStringApn::GetApnSettings(CCommandStringApn::CommandsOf(Record().settings),
+                                             CCommandStringApn::CommandsOf(Baseline().settings));
+}
+
+bool CNetworkPage::WouldApnChange(const APNSETTINGSSTRUCT& values) const {
+    return CCommandStringApn::WouldApnChange(CCommandStringApn::CommandsOf(Record().settings),
+                                             CCommandStringApn::CommandsOf(Baseline().settings), values);
+}
+
+CCommandStringApn::APPLYRESULTSTRUCT CNetworkPage::ApplyApn(const APNSETTINGSSTRUCT& values) {
+    CCommandStringApn::Commands current = CCommandStringApn::CommandsOf(Record().settings);
+    const CCommandStringApn::APPLYRESULTSTRUCT result =
+        CCommandStringApn::ApplyApn(current, CCommandStringApn::CommandsOf(Baseline().settings), values);
+    if (!result.bTooLong) {
+        RECORD record = Record();
+        CCommandStringApn::StoreCommands(current, record.settings);
+        SetRecord(record);
+    }
+    return result;
+}

@@ -2,6 +2,7 @@
 
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "pages/CRecordPage.h"
+#include "telemetry/CCommandStringApn.h"
 
 struct WRITEREQUESTSTRUCT;
 
@@ -14,6 +15,12 @@ public:
     explicit CNetworkPage(QWidget* parent = nullptr);
 
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
+
+    // The APN rules over the command strings as edited and as last loaded.
+    APNSETTINGSSTRUCT GetApnSettings() const;
+    bool WouldApnChange(const APNSETTINGSSTRUCT& values) const;
+    // Rewrites the command strings to these values unless a result would be too long.
+    CCommandStringApn::APPLYRESULTSTRUCT ApplyApn(const APNSETTINGSSTRUCT& values);
 
 protected:
     bool SameSettings(const RECORD& a, const RECORD& b) const override { return a.settings == b.settings; }

@@ -2,6 +2,7 @@
 // strings as edited and as loaded, and a write of an edited command string through the main window
 // against the simulator (logger profile), whose transcript shows what reached the probe.
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -282,6 +283,8 @@ TEST_F(NetworkWindowTest, AnEditedConnectStringIsWrittenAloneAndTheReadAfterLeav
     pConnect->selectAll();
     QTest::keyClicks(pConnect, QStringLiteral("ATD*99***1#  "));
     ASSERT_TRUE(WaitFor([&] { return TabText() == QStringLiteral("Network *"); }));
+    EXPECT_TRUE(dlg->grab().save(
+        QDir(QStringLiteral(VENDRIX_BIN_DIR "/..")).absoluteFilePath(QStringLiteral("network-page.png"))));
 
     const std::size_t nBefore = Transcript().size();
     auto* pWrite = Control<QPushButton>(CMainDlg::IDC_WRITE);

@@ -351,6 +351,11 @@ struct NOPROBECASESTRUCT {
     std::vector<std::uint32_t> attempts;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const NOPROBECASESTRUCT& c, std::ostream* os) {
+    *os << (c.dwChosenBaud == 0 ? std::string("auto baud") : std::to_string(c.dwChosenBaud) + " baud");
+}
+
 class ConnectWithoutProbe : public ConnectWorkflow,
                             public ::testing::WithParamInterface<NOPROBECASESTRUCT> {};
 
@@ -390,6 +395,10 @@ struct CAPABILITYCASESTRUCT {
     std::uint32_t dwBaud;
     std::uint32_t dwCapabilities;
 };
+
+[[maybe_unused]] void PrintTo(const CAPABILITYCASESTRUCT& c, std::ostream* os) {
+    *os << c.szProfile << " at " << c.dwBaud;
+}
 
 class ConnectCapabilities : public ConnectWorkflow,
                             public ::testing::WithParamInterface<CAPABILITYCASESTRUCT> {};

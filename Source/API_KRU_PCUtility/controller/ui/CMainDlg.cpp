@@ -1,5 +1,7 @@
 #include "controller/ui/CMainDlg.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -982,11 +984,40 @@ void CMainDlg::OnExit() {
     FinishExit();
 }
 
+QString CMainDlg::RunResultLine() const {
+    QString probe;
+    if (m_state.IsConnected()) {
+        const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
+        probe = QStringLiteral("%1 %2").arg(Q(identity.strIdentification), Q(identity.strSerialNumber));
+        const std::size_t nRows =
+            m_pPages && m_pPages->m_pConfigurationPage ? m_pPages->m_pConfigurationPage->Rows().size() : 0;
+        if (nRows > 0)
+            probe += QStringLiteral(", %1 sensors").arg(nRows);
+    }
+    QStringList parts;
+    if (!probe.isEmpty())
+        parts << probe;
+    if (m_nExitCode == 0) {
+        if (!m_strRunResult.isEmpty())
+            parts << m_strRunResult;
+        return QStringLiteral("Vendrix: done: ") + parts.join(QStringLiteral("; "));
+    }
+    const QString problem = CMessageBox::LastProblem().simplified();
+    parts << (problem.isEmpty() ? QStringLiteral("see the log for why") : problem);
+    return QStringLiteral("Vendrix: failed (exit %1): ").arg(m_nExitCode) + parts.join(QStringLiteral("; "));
+}
+
 void CMainDlg::FinishExit() {
     if (m_bFinishing)
         return;
     m_bFinishing = true;
     m_bExiting = true;
+    if (m_options.m_bExitAfterRun) {
+        const QString line = RunResultLine();
+        Log(line);
+        std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    }
     m_flags.m_bAbort = true;
     Disconnect();
     CloseLog();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,38 @@ TEST(CommandLineParser, HelpIsNotAnError) {
     for (const char* szName : {"/retries:", "/ph:", "/connectrestorecfg:", "/SFRANGE:", "/vct2:", "/vcp:",
                                "/tc:", "/udpserver:", "--help"}) {
         EXPECT_NE(strHelp.find(szName), std::string::npos) << szName;
+    }
+}
+
+// The manual page lists what the help lists, in roff that no option text can break.
+TEST(CommandLineParser, ManPageHasEveryOptionOfTheHelp) {
+    const std::string strPage = CCommandLineParser::ManPage("1.2.3");
+    EXPECT_EQ(strPage.rfind(".TH VENDRIX 1 \"\" \"Vendrix 1.2.3\"", 0), 0u);
+    std::istringstream help(CCommandLineParser::HelpText());
+    std::string strLine;
+    std::size_t nOptions = 0;
+    while (std::getline(help, strLine)) {
+        if (strLine.rfind("  /", 0) != 0)
+            continue;
+        // The option's name: up to its colon, or the whole first word.
+        std::string strName = strLine.substr(2, strLine.find(' ', 2) - 2);
+        if (const auto colon = strName.find(':'); colon != std::string::npos)
+            strName.resize(colon + 1);
+        std::string strRoff;
+        for (const char ch : strName)
+            strRoff += ch == '-' ? std::string("\\-") : std::string(1, ch);
+        EXPECT_NE(strPage.find(".B " + strRoff), std::string::npos) << strName;
+        ++nOptions;
+    }
+    EXPECT_GT(nOptions, 30u);
+    // No text line starts a roff request by accident.
+    std::istringstream page(strPage);
+    while (std::getline(page, strLine)) {
+        if (strLine.empty() || strLine[0] != '.')
+            continue;
+        EXPECT_TRUE(strLine.rfind(".TH ", 0) == 0 || strLine.rfind(".SH ", 0) == 0 || strLine == ".TP" ||
+                    strLine == ".PP" || strLine.rfind(".B ", 0) == 0 || strLine.rfind(".I ", 0) == 0)
+            << strLine;
     }
 }
 

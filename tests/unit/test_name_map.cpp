@@ -567,6 +567,14 @@ TEST(DataFilePath, BesideExecutableThenInstalledFolder) {
     EXPECT_EQ(CDataFilePath::Locate(exeDir.string(), "Mirelda.ini", dataDir.string()),
               (dataDir / "Mirelda.ini").string());
 
+    // Without a data folder: "../share/vendrix" from the executable, as an installation under any
+    // prefix has it.
+    const std::filesystem::path shareDir = root / "share" / "vendrix";
+    std::filesystem::create_directories(shareDir);
+    std::ofstream(shareDir / "Mirelda.ini") << "[Modem]\n";
+    EXPECT_EQ(CDataFilePath::Locate(exeDir.string(), "Mirelda.ini"),
+              (exeDir / "../share/vendrix/Mirelda.ini").string());
+
     std::filesystem::remove_all(root);
 
     EXPECT_EQ(std::filesystem::canonical(CDataFilePath::ExecutableFolder()),

@@ -695,3 +695,50 @@ std::string CCommandLineParser::HelpText() {
     addLine("--help, /?", "show this list and exit");
     return strText;
 }
+
+namespace {
+// Text for a roff line: backslashes and hyphens are escaped, and a line may not start a request.
+std::string Roff(std::string_view text) {
+    std::string strOut;
+    for (const char ch : text) {
+        if (ch == '\\')
+            strOut += "\\e";
+        else if (ch == '-')
+            strOut += "\\-";
+        else
+            strOut += ch;
+    }
+    if (!strOut.empty() && (strOut.front() == '.' || strOut.front() == '\''))
+        strOut.insert(0, "\\&");
+    return strOut;
+}
+} // namespace
+
+std::string CCommandLineParser::ManPage(const std::string& strVersion) {
+    std::string strText = ".TH VENDRIX 1 \"\" \"Vendrix " + Roff(strVersion) + "\" \"User Commands\"\n";
+    strText += ".SH NAME\nvendrix \\- configure soil\\-moisture probes\n";
+    strText += ".SH SYNOPSIS\n.B vendrix\n[\\fIOPTION\\fR]...\n";
+    strText +=
+        ".SH DESCRIPTION\n"
+        "Vendrix connects to one probe over a serial port (auto baud), an inherited port, a UDP relay "
+        "or an SDI\\-12 adapter, reads its configuration into settings pages, lets you edit and write it "
+        "back, backs it up to a .cfg file and restores it, and runs unattended from the command line.\n"
+        ".PP\nOptions are one argument each, values follow the colon without a blank; option names are "
+        "not case\\-sensitive.\n";
+    strText += ".SH OPTIONS\n";
+    for (const OPTIONSTRUCT& option : g_options) {
+        strText += ".TP\n.B " + Roff(option.szName);
+        if (!option.szValueForm.empty())
+            strText += "\\fI" + Roff(option.szValueForm) + "\\fR";
+        strText += "\n" + Roff(option.szHelp) + "\n";
+    }
+    strText += ".TP\n.B \\-\\-help\\fR, \\fB/?\\fR\nshow the list of options and exit\n";
+    strText += ".SH EXIT STATUS\n"
+               "An unattended run (\\fB/exit\\fR) ends with 0 only when it did its job, 1 when it failed and "
+               "\\-1 (255) for options it did not understand; it prints one line saying what it did or why "
+               "it failed.\n";
+    strText += ".SH FILES\n.TP\n.I Mirelda.nme\\fR, \\fIMirelda.ini\n"
+               "the name map and the modem configuration: beside the program, else in ../share/vendrix "
+               "beside it\n";
+    return strText;
+}

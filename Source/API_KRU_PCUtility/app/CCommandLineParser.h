@@ -16,4 +16,6 @@ public:
 
     // The option list printed by "--help" and "/?".
     static std::string HelpText();
+    // The manual page (roff, section 1) made from the same table of options as the help text.
+    static std::string ManPage(const std::string& strVersion);
 };

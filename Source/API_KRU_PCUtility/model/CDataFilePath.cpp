@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <climits>
 #include <unistd.h>
@@ -48,8 +49,16 @@ std::string CDataFilePath::Locate(const std::string& strExeFolder, const std::st
     const std::string strBeside = Join(strExeFolder, strFileName);
     if (!strExeFolder.empty() && IsFile(strBeside))
         return strBeside;
+    std::vector<std::string> folders;
     if (!strDataFolder.empty()) {
-        const std::string strInstalled = Join(strDataFolder, strFileName);
+        folders.push_back(strDataFolder);
+    } else {
+        if (!strExeFolder.empty())
+            folders.push_back(Join(strExeFolder, "../share/vendrix"));
+        folders.push_back(DefaultDataFolder());
+    }
+    for (const std::string& strFolder : folders) {
+        const std::string strInstalled = Join(strFolder, strFileName);
         if (IsFile(strInstalled))
             return strInstalled;
     }

@@ -1,0 +1,70 @@
+#include "CCliProbe.h"
+
+#include "CCliLog.h"
+
+#include "model/CDataFilePath.h"
+#include "model/CMapParser.h"
+
+CCliProbe::CCliProbe(CCliLog& log, const std::string& strLabel, bool bQuiet)
+    : m_sink(m_flags, log, strLabel, bQuiet), m_session(m_flags, m_sink, &log.ProtocolLog()),
+      m_workflows(m_session) {}
+
+CCliProbe::~CCliProbe() {
+    Disconnect();
+}
+
+void CCliProbe::StartStep() {
+    // What a worker start does in the window.
+    m_flags.m_bRun = true;
+    m_flags.m_bStopRequest = false;
+    m_flags.m_bTimeoutLatch = false;
+    m_flags.m_bSuppressTimeoutPrompt = true;
+}
+
+bool CCliProbe::Connect(const CONNECTREQUESTSTRUCT& request) {
+    StartStep();
+    m_bConnected = m_session.ConnectWorker(request);
+    m_sink.EndProgress();
+    if (!m_bConnected)
+        return false;
+    // The name map tells the probe's pages; without it the probe is taken as unclassified, as the
+    // window does after its warning.
+    CMapParser nameMap;
+    const int nLoad = nameMap.Load(CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder()));
+    m_profile = CProbeConfigPlan::Describe(m_session.Identity(), nLoad == MAP_LOAD_OK ? &nameMap : nullptr);
+    return true;
+}
+
+bool CCliProbe::Read() {
+    if (!m_bConnected)
+        return false;
+    StartStep();
+    m_sink.ClearValues();
+    bool bRead = false;
+    if (m_session.IsSdi12())
+        m_sink.AddFailure("Reading the settings of an SDI-12 probe is not supported by vendrix-cli.");
+    else
+        bRead = m_workflows.ReadWorker(CProbeConfigPlan::ReadRequest(m_profile));
+    m_sink.EndProgress();
+    return bRead;
+}
+
+bool CCliProbe::Write(const WRITEREQUESTSTRUCT& request) {
+    if (!m_bConnected || m_session.IsSdi12())
+        return false;
+    StartStep();
+    const bool bWritten = m_workflows.WriteWorker(request);
+    m_sink.EndProgress();
+    // Steps without a result of their own (Modbus, logger...) end the run flag when they fail.
+    return bWritten && m_flags.m_bRun.load();
+}
+
+void CCliProbe::Disconnect() {
+    if (!m_bConnected)
+        return;
+    m_bConnected = false;
+    StartStep();
+    m_session.DisconnectCommandWorker();
+    m_session.Close();
+    m_sink.EndProgress();
+}

@@ -92,6 +92,13 @@ std::vector<std::string> PageNames(const PROBEPROFILESTRUCT& profile) {
 
 } // namespace
 
+void CCliCommands::AddError(PROBERUNSTRUCT& run, const std::string& strText) const {
+    run.astrErrors.push_back(strText);
+    m_log.Line(strText);
+    if (!m_options.bJson)
+        std::fprintf(stderr, "%s: %s\n", run.strPort.c_str(), strText.c_str());
+}
+
 void CCliCommands::Interrupt() {
     g_bInterrupted.store(true);
     if (std::atomic<bool>* pAbort = g_pAbort.load())
@@ -155,7 +162,7 @@ bool CCliCommands::Open(CCliProbe& probe, const std::string& strPort, PROBERUNST
     CONNECTREQUESTSTRUCT request;
     std::string strError;
     if (!CCliOptions::ConnectRequest(strPort, m_options, request, strError)) {
-        run.astrErrors.push_back(strError);
+        AddError(run, strError);
         return false;
     }
     m_log.Line("Connecting to " + strPort);
@@ -164,7 +171,7 @@ bool CCliCommands::Open(CCliProbe& probe, const std::string& strPort, PROBERUNST
     if (!bConnected) {
         run.astrErrors = probe.Sink().Failures();
         if (run.astrErrors.empty())
-            run.astrErrors.push_back("Could not connect to the probe on " + strPort + ".");
+            AddError(run, "Could not connect to the probe on " + strPort + ".");
         return false;
     }
     return true;
@@ -176,7 +183,7 @@ bool CCliCommands::ReadAll(CCliProbe& probe, PROBERUNSTRUCT& run) {
     for (const std::string& strFailure : probe.Sink().Failures())
         run.astrErrors.push_back(strFailure);
     if (run.astrErrors.empty())
-        run.astrErrors.push_back("The probe's settings could not be read.");
+        AddError(run, "The probe's settings could not be read.");
     return false;
 }
 
@@ -265,8 +272,7 @@ int CCliCommands::Backup() {
         if (bOk) {
             m_log.Line("Configuration backed up to " + strFile);
         } else {
-            run.astrErrors.push_back(writer.ErrorText());
-            m_log.Line("Backup to " + strFile + " failed: " + writer.ErrorText());
+            AddError(run, "Backup to " + strFile + " failed: " + writer.ErrorText());
         }
     }
     probe.Disconnect();
@@ -303,7 +309,7 @@ int CCliCommands::Diff() {
             run.changes =
                 CConfigDiff::Compare(CProbeConfigPlan::Backup(probe.Profile(), probe.Values()), file);
         } else {
-            run.astrErrors.push_back(strError);
+            AddError(run, strError);
         }
     }
     probe.Disconnect();
@@ -352,8 +358,7 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     CONFIGFILESTRUCT file;
     std::string strError;
     if (!LoadFile(strFile, profile, probe.Values(), file, m_log, strError)) {
-        run.astrErrors.push_back(strError);
-        m_log.Line("The configuration was not restored: " + strError);
+        AddError(run, "The configuration was not restored: " + strError);
         return run;
     }
     const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, probe.Values(), file, bWithIdentity);
@@ -382,29 +387,29 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     // No write without a way back: the probe's configuration as read is saved first.
     CBackupStore store;
     if (!store.Save(run.strSerial, plan.current, std::time(nullptr), run.strBackup, strError)) {
-        run.astrErrors.push_back("The probe was not written: its automatic backup failed. " + strError);
-        m_log.Line(run.astrErrors.back());
+        AddError(run, "The probe was not written: its automatic backup failed. " + strError);
         return run;
     }
     m_log.Line("Automatic backup saved to " + run.strBackup);
 
+    const std::size_t nFailuresBeforeWrite = probe.Sink().Failures().size();
     const bool bWritten = probe.Write(plan.request);
-    for (const std::string& strFailure : probe.Sink().Failures())
-        run.astrErrors.push_back(strFailure);
+    for (std::size_t i = nFailuresBeforeWrite; i < probe.Sink().Failures().size(); ++i)
+        run.astrErrors.push_back(probe.Sink().Failures()[i]);
     const REJECTEDITEMSSTRUCT rejected = probe.Sink().Rejected();
     if (const std::string strRejected = CFailureText::RejectedItems(rejected.abySensors, true, true);
         !strRejected.empty())
-        run.astrErrors.push_back(strRejected);
+        AddError(run, strRejected);
     if (const std::string strRejected = CFailureText::RejectedItems(rejected.abyOutputs, false, true);
         !strRejected.empty())
-        run.astrErrors.push_back(strRejected);
+        AddError(run, strRejected);
 
     // The verified write: what the probe holds now against what was written.
     const std::size_t nFailuresBefore = probe.Sink().Failures().size();
     if (!probe.Read()) {
         for (std::size_t i = nFailuresBefore; i < probe.Sink().Failures().size(); ++i)
             run.astrErrors.push_back(probe.Sink().Failures()[i]);
-        run.astrErrors.push_back("The probe could not be read back after the write.");
+        AddError(run, "The probe could not be read back after the write.");
         return run;
     }
     run.notKept = CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, probe.Values()));
@@ -476,7 +481,7 @@ int CCliCommands::Fleet() {
         if (g_bInterrupted.load()) {
             run.strPort = strPort;
             run.strResult = "failed";
-            run.astrErrors.push_back("Not served: the run was interrupted.");
+            AddError(run, "Not served: the run was interrupted.");
         } else {
             // Identity always stays with its probe: one file, many loggers.
             run = RestoreOnto(strPort, strFile, m_options.bDryRun, false);

@@ -53,6 +53,9 @@ private:
     PROBERUNSTRUCT RestoreOnto(const std::string& strPort, const std::string& strFile, bool bDryRun,
                                bool bWithIdentity);
 
+    // An error of ours (the sink reports the probe's own): kept, logged, and shown unless --json.
+    void AddError(PROBERUNSTRUCT& run, const std::string& strText) const;
+
     std::string RunJson(const PROBERUNSTRUCT& run) const;
     void PrintRun(const PROBERUNSTRUCT& run) const;
 

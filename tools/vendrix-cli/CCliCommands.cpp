@@ -170,7 +170,9 @@ bool CCliCommands::Open(CCliProbe& probe, const std::string& strPort, PROBERUNST
     run.strSerial = probe.Profile().identity.strSerialNumber;
     if (!bConnected) {
         run.astrErrors = probe.Sink().Failures();
-        if (run.astrErrors.empty())
+        if (g_bInterrupted.load())
+            AddError(run, "Interrupted.");
+        else if (run.astrErrors.empty())
             AddError(run, "Could not connect to the probe on " + strPort + ".");
         return false;
     }

@@ -147,7 +147,8 @@ protected:
 using Strings = std::vector<std::string>;
 
 TEST_F(VendrixCli, EveryCommandHasItsHelpAndABadLineIsRefused) {
-    for (const std::string strCommand : {"ports", "identify", "backup", "restore", "diff", "fleet"}) {
+    for (const std::string strCommand :
+         {"ports", "identify", "backup", "restore", "revert", "diff", "fleet"}) {
         const RUNSTRUCT run = Cli({strCommand, "--help"});
         EXPECT_EQ(run.nExit, 0) << strCommand;
         EXPECT_NE(run.strOut.find("Usage: vendrix-cli " + strCommand), std::string::npos) << run.strOut;
@@ -211,11 +212,22 @@ TEST_F(VendrixCli, RestoreLeavesABackupBesideEarlierOnesThatRevertsIt) {
     ASSERT_TRUE(reader.Load(backup.string())) << reader.ErrorText();
     EXPECT_FLOAT_EQ(reader.Sensors()[1].fDepth, 20.0f);
 
-    // The probe now holds the file; restoring the backup takes it back.
+    // The probe now holds the file; a revert takes the newest backup (not the earlier one) back.
     EXPECT_TRUE(CliJson({"diff", strPort, edited.string()}, 0)["differences"].empty());
-    const json revert = CliJson({"restore", strPort, backup.string()}, 0);
+    const json revert = CliJson({"revert", strPort}, 0);
+    EXPECT_EQ(revert["file"], backup.string());
     EXPECT_EQ(Fields(revert["fieldsWritten"]), (Strings{"Sensor 2 depth", "Sampling interval"}));
     EXPECT_TRUE(CliJson({"diff", strPort, (dir / "original.cfg").string()}, 0)["differences"].empty());
+    // The revert backed up what it replaced, so it can be reverted in turn.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+}
+
+TEST_F(VendrixCli, RevertWithoutABackupWritesNothing) {
+    const std::string strPort = StartSim("probe", kLoggerProfile);
+    const RUNSTRUCT run = Cli({"revert", strPort});
+    EXPECT_EQ(run.nExit, 1);
+    EXPECT_NE(run.strErr.find("no automatic backup of probe LGR12A20417"), std::string::npos) << run.strErr;
+    EXPECT_FALSE(fs::exists(backups));
 }
 
 TEST_F(VendrixCli, AFieldTheProbeIgnoresIsNamedAndTheRunFails) {

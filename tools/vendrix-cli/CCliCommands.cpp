@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -117,6 +118,8 @@ int CCliCommands::Run() {
         return Diff();
     if (strCommand == "restore")
         return Restore();
+    if (strCommand == "revert")
+        return Revert();
     if (strCommand == "fleet")
         return Fleet();
     return CCliOptions::EXIT_USAGE;
@@ -344,8 +347,8 @@ int CCliCommands::Diff() {
 
 // --- restore and fleet ---
 
-PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::string& strFile, bool bDryRun,
-                                         bool bWithIdentity) {
+PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::string& strFileGiven,
+                                         bool bDryRun, bool bWithIdentity) {
     PROBERUNSTRUCT run;
     run.strResult = "failed";
     CCliProbe probe(m_log, strPort, m_options.bJson);
@@ -355,6 +358,19 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     if (!ReadAll(probe, run))
         return run;
     const PROBEPROFILESTRUCT& profile = probe.Profile();
+
+    // No file: the probe's newest automatic backup, found before this run adds one.
+    std::string strFile = strFileGiven;
+    if (strFile.empty()) {
+        const std::optional<std::string> newest = CBackupStore().Newest(run.strSerial);
+        if (!newest) {
+            AddError(run, "There is no automatic backup of probe " + run.strSerial + " to revert to.");
+            return run;
+        }
+        strFile = *newest;
+        run.astrNotes.push_back("Reverting to the backup " + strFile);
+    }
+    run.strFile = strFile;
 
     m_log.Line("Restoring the configuration from " + strFile + " to probe " + run.strSerial);
     CONFIGFILESTRUCT file;
@@ -366,7 +382,7 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, probe.Values(), file, bWithIdentity);
     run.changes = plan.changes;
     run.bIdentityKept = plan.bIdentityKept;
-    run.astrNotes = plan.astrNotes;
+    run.astrNotes.insert(run.astrNotes.end(), plan.astrNotes.begin(), plan.astrNotes.end());
     for (const std::string& strNote : plan.astrNotes)
         m_log.Line(strNote);
     if (plan.changes.empty())
@@ -435,6 +451,7 @@ std::string CCliCommands::RunJson(const PROBERUNSTRUCT& run) const {
     return CJsonObject()
         .Text("port", run.strPort)
         .Text("serial", run.strSerial)
+        .Text("file", run.strFile)
         .Text("result", run.strResult)
         .Bool("identityKept", run.bIdentityKept)
         .Text("backup", run.strBackup)
@@ -466,6 +483,15 @@ void CCliCommands::PrintRun(const PROBERUNSTRUCT& run) const {
 int CCliCommands::Restore() {
     const PROBERUNSTRUCT run =
         RestoreOnto(m_options.astrArgs[0], m_options.astrArgs[1], m_options.bDryRun, m_options.bWithIdentity);
+    if (m_options.bJson)
+        Out(RunJson(run) + "\n");
+    else
+        PrintRun(run);
+    return run.bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
+}
+
+int CCliCommands::Revert() {
+    const PROBERUNSTRUCT run = RestoreOnto(m_options.astrArgs[0], std::string(), m_options.bDryRun, false);
     if (m_options.bJson)
         Out(RunJson(run) + "\n");
     else

@@ -19,6 +19,7 @@ class CCliProbe;
 struct PROBERUNSTRUCT {
     std::string strPort;
     std::string strSerial;
+    std::string strFile; // the configuration file restored
     bool bOk = false;
     std::string strResult; // "ok", "dry run", "not kept", "failed"
     bool bIdentityKept = false;
@@ -44,12 +45,14 @@ private:
     int Backup();
     int Diff();
     int Restore();
+    int Revert();
     int Fleet();
 
     // Connects, reporting a failure into run; false when nothing more can be done.
     bool Open(CCliProbe& probe, const std::string& strPort, PROBERUNSTRUCT& run);
     // Reads every page; false when the probe could not be read.
     bool ReadAll(CCliProbe& probe, PROBERUNSTRUCT& run);
+    // An empty file name restores the probe's newest automatic backup.
     PROBERUNSTRUCT RestoreOnto(const std::string& strPort, const std::string& strFile, bool bDryRun,
                                bool bWithIdentity);
 

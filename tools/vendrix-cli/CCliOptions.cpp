@@ -17,7 +17,7 @@ struct COMMANDSTRUCT {
 
 constexpr std::size_t ANY = static_cast<std::size_t>(-1);
 
-const std::array<COMMANDSTRUCT, 6> COMMANDS = {{
+const std::array<COMMANDSTRUCT, 7> COMMANDS = {{
     {"ports", 0, 0, "ports",
      "Lists the serial ports: the device, the USB adapter's name and id, and its stable\n"
      "/dev/serial/by-id/ name, which is the one to give in scripts.\n"},
@@ -34,6 +34,9 @@ const std::array<COMMANDSTRUCT, 6> COMMANDS = {{
      "reads the probe again and names every field the probe did not keep (exit 1).\n"
      "A file taken from another probe (another serial number) leaves this probe's logger ID and probe\n"
      "address as they are, unless --withidentity is given.\n"},
+    {"revert", 1, 1, "revert PORT [--dry-run]",
+     "Restores the newest automatic backup of the probe on PORT (the configuration it had before the\n"
+     "last restore), with the same preview, backup and verified write as restore.\n"},
     {"diff", 2, 2, "diff PORT FILE",
      "Lists every field in which the probe on PORT and the configuration file FILE differ, the\n"
      "logger ID and probe address included. Nothing is written.\n"},
@@ -178,8 +181,9 @@ bool CCliOptions::Parse(int argc, const char* const* argv, CLIOPTIONSSTRUCT& opt
         strError = std::string("usage: vendrix-cli ") + pCommand->pszSynopsis;
         return false;
     }
-    if (options.bDryRun && options.strCommand != "restore" && options.strCommand != "fleet") {
-        strError = "--dry-run belongs to restore and fleet";
+    if (options.bDryRun && options.strCommand != "restore" && options.strCommand != "revert" &&
+        options.strCommand != "fleet") {
+        strError = "--dry-run belongs to restore, revert and fleet";
         return false;
     }
     if (options.bWithIdentity && options.strCommand != "restore") {

@@ -233,6 +233,7 @@ int CCliCommands::Identify() {
                 .Text("name", profile.strDisplayName)
                 .Text("serial", identity.strSerialNumber)
                 .Number("address", identity.wAddress)
+                .Text("addressText", identity.AddressText(profile.probeClass.nInterfaceClass))
                 .Text("firmware", identity.VersionText())
                 .Number("baud", identity.dwBaud)
                 .Text("link", LinkName(identity))
@@ -249,7 +250,7 @@ int CCliCommands::Identify() {
         if (profile.strDisplayName != identity.strIdentification)
             Out("Name:          " + profile.strDisplayName + "\n");
         Out("Serial number: " + identity.strSerialNumber + "\n");
-        Out("Address:       " + std::to_string(identity.wAddress) + "\n");
+        Out("Address:       " + identity.AddressText(profile.probeClass.nInterfaceClass) + "\n");
         Out("Firmware:      " + strFirmware + "\n");
         Out("Link:          " + LinkName(identity) +
             (identity.dwBaud != 0 ? ", " + std::to_string(identity.dwBaud) + " baud" : std::string()) + "\n");

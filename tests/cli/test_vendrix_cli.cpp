@@ -16,8 +16,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -176,6 +178,8 @@ TEST_F(VendrixCli, DryRunListsExactlyTheEditedFieldsAndWritesNothing) {
         json({{"page", "Configuration"}, {"field", "Sensor 2 depth"}, {"probe", "20.0"}, {"file", "45.0"}}));
     EXPECT_EQ(report["changes"][1]["field"], "Sampling interval");
     EXPECT_TRUE(report["fieldsWritten"].empty());
+    EXPECT_EQ(Cli({"identify", strPort}).strOut.find('\r'), std::string::npos)
+        << "no progress line into a pipe";
     EXPECT_FALSE(fs::exists(backups)) << "a dry run takes no backup";
     // The same lines in the log, for unattended runs.
     EXPECT_NE(ReadText(log).find("Configuration, Sensor 2 depth: probe 20.0, file 45.0"), std::string::npos);
@@ -308,6 +312,25 @@ TEST_F(VendrixCli, FleetServesEveryProbeAndReportsABadPortWithoutStopping) {
     }
     for (const char* pszSerial : {"LGR12A20417", "LGR12A20002", "LGR12A20003"})
         EXPECT_TRUE(fs::is_directory(backups / pszSerial)) << pszSerial;
+}
+
+// A probe that stops answering half-way is given up (nobody is there to say "Retry"), and a signal
+// ends a run at once; either way the run ends with 1 and the port is let go.
+TEST_F(VendrixCli, ASilentProbeOrASignalEndsTheRun) {
+    const std::string strPort = StartSim("probe", kLoggerProfile, {"--mute-after", "20"});
+    const RUNSTRUCT silent = Cli({"backup", strPort, (dir / "never.cfg").string(), "--timeout", "500"});
+    EXPECT_EQ(silent.nExit, 1);
+    EXPECT_NE(silent.strErr.find("Timeout occurred while"), std::string::npos) << silent.strErr;
+    EXPECT_FALSE(fs::exists(dir / "never.cfg"));
+
+    CChildProcess cli;
+    ASSERT_TRUE(cli.Start(kCli, {"backup", strPort, (dir / "never.cfg").string()}, env));
+    std::this_thread::sleep_for(1500ms);
+    const auto tSignal = std::chrono::steady_clock::now();
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.Wait(10s), 1) << cli.Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - tSignal, 3s);
+    EXPECT_FALSE(fs::exists(dir / "never.cfg"));
 }
 
 TEST_F(VendrixCli, ReachesAProbeThroughTheUdpRelay) {

@@ -333,6 +333,24 @@ TEST_F(VendrixCli, ASilentProbeOrASignalEndsTheRun) {
     EXPECT_FALSE(fs::exists(dir / "never.cfg"));
 }
 
+// Behind an SDI-12 interface the tool backs up and compares, but leaves writing to the window.
+TEST_F(VendrixCli, SdiTwelveProbeIsBackedUpButNotWritten) {
+    const std::string strPort = StartSim("tamlet", VENDRIX_SOURCE_DIR "/data/sim/tamlet.json");
+    const fs::path file = dir / "tamlet.cfg";
+    ASSERT_EQ(Cli({"backup", strPort, file.string()}).nExit, 0);
+    CConfigurationReader reader;
+    ASSERT_TRUE(reader.Load(file.string())) << reader.ErrorText();
+    EXPECT_FALSE(reader.Sensors().empty());
+    EXPECT_EQ(reader.Probe()->strSerial, "TL040117");
+
+    WriteText(file, EditLine(ReadText(file), "1     1     ", "10.000000", "12.000000"));
+    const json report = CliJson({"restore", strPort, file.string()}, 1);
+    EXPECT_EQ(Fields(report["changes"]), (Strings{"Sensor 1 depth"}));
+    ASSERT_FALSE(report["errors"].empty());
+    EXPECT_NE(report["errors"][0].get<std::string>().find("SDI-12"), std::string::npos);
+    EXPECT_FALSE(fs::exists(backups));
+}
+
 TEST_F(VendrixCli, ReachesAProbeThroughTheUdpRelay) {
     auto sim = std::make_unique<CChildProcess>();
     ASSERT_TRUE(sim->Start(kSim, {"--profile", kLoggerProfile, "--udp", "0"}));

@@ -403,6 +403,13 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         return run;
     }
 
+    // Tamlet levels are written with their list rows and depth rules, which only the window's
+    // configuration page knows so far.
+    if (profile.identity.bSdi12) {
+        AddError(run, "vendrix-cli does not write to SDI-12 probes yet; use Vendrix to restore this probe.");
+        return run;
+    }
+
     // No write without a way back: the probe's configuration as read is saved first.
     CBackupStore store;
     if (!store.Save(run.strSerial, plan.current, std::time(nullptr), run.strBackup, strError)) {

@@ -2,6 +2,8 @@
 
 #include "CCliLog.h"
 
+#include "controller/CSdi12Workflows.h"
+#include "controller/ESdi12Family.h"
 #include "model/CDataFilePath.h"
 #include "model/CMapParser.h"
 
@@ -41,10 +43,15 @@ bool CCliProbe::Read() {
     StartStep();
     m_sink.ClearValues();
     bool bRead = false;
-    if (m_session.IsSdi12())
-        m_sink.AddFailure("Reading the settings of an SDI-12 probe is not supported by vendrix-cli.");
-    else
+    if (m_session.IsSdi12()) {
+        // Behind an SDI-12 interface only the sensors and the address are there to read.
+        const ESdi12Family eFamily = Sdi12FamilyOf(m_session.Identity());
+        CSdi12Workflows sdi12(m_session);
+        bRead = sdi12.ReadWorker(CProbeConfigPlan::ReadRequest(m_profile), eFamily) &&
+                eFamily != ESdi12Family::Other;
+    } else {
         bRead = m_workflows.ReadWorker(CProbeConfigPlan::ReadRequest(m_profile));
+    }
     m_sink.EndProgress();
     return bRead;
 }

@@ -333,22 +333,34 @@ TEST_F(VendrixCli, ASilentProbeOrASignalEndsTheRun) {
     EXPECT_FALSE(fs::exists(dir / "never.cfg"));
 }
 
-// Behind an SDI-12 interface the tool backs up and compares, but leaves writing to the window.
-TEST_F(VendrixCli, SdiTwelveProbeIsBackedUpButNotWritten) {
+// A Tamlet behind an SDI-12 interface: its levels are written through their SDI-12 commands, the
+// level's other sensors follow the moisture sensor's depth, and the file's address is taken.
+TEST_F(VendrixCli, TamletRestoreWritesItsLevelsAndAddress) {
     const std::string strPort = StartSim("tamlet", VENDRIX_SOURCE_DIR "/data/sim/tamlet.json");
     const fs::path file = dir / "tamlet.cfg";
     ASSERT_EQ(Cli({"backup", strPort, file.string()}).nExit, 0);
-    CConfigurationReader reader;
-    ASSERT_TRUE(reader.Load(file.string())) << reader.ErrorText();
-    EXPECT_FALSE(reader.Sensors().empty());
-    EXPECT_EQ(reader.Probe()->strSerial, "TL040117");
+    std::string strText = ReadText(file);
+    strText = EditLine(strText, "1     1     ", "10.000000", "12.000000");
+    strText = EditLine(strText, "129   4     ", "-40.000000", "-39.500000");
+    strText = EditLine(strText, "48    TL040117", "48", "49"); // address "1"
+    WriteText(file, strText);
 
-    WriteText(file, EditLine(ReadText(file), "1     1     ", "10.000000", "12.000000"));
-    const json report = CliJson({"restore", strPort, file.string()}, 1);
-    EXPECT_EQ(Fields(report["changes"]), (Strings{"Sensor 1 depth"}));
-    ASSERT_FALSE(report["errors"].empty());
-    EXPECT_NE(report["errors"][0].get<std::string>().find("SDI-12"), std::string::npos);
-    EXPECT_FALSE(fs::exists(backups));
+    const json report = CliJson({"restore", strPort, file.string()}, 0);
+    EXPECT_EQ(Fields(report["fieldsWritten"]), (Strings{"Sensor 1 depth", "Sensor 65 depth",
+                                                        "Sensor 129 depth", "Sensor 129 C", "Probe address"}))
+        << report.dump();
+    EXPECT_TRUE(report["fieldsNotKept"].empty()) << report.dump();
+    EXPECT_TRUE(fs::is_directory(backups / "TL040117"));
+    EXPECT_EQ(CliJson({"identify", strPort}, 0)["addressText"], "1");
+
+    // An XKRE takes no settings: the restore ends before its backup.
+    const std::string strXkre = StartSim("xkre", VENDRIX_SOURCE_DIR "/data/sim/xkre.json");
+    const fs::path xkreFile = dir / "xkre.cfg";
+    ASSERT_EQ(Cli({"backup", strXkre, xkreFile.string()}).nExit, 0);
+    const json refused = CliJson({"restore", strXkre, xkreFile.string()}, 1);
+    ASSERT_FALSE(refused["errors"].empty());
+    EXPECT_NE(refused["errors"][0].get<std::string>().find("Tamlet"), std::string::npos);
+    EXPECT_EQ(refused["backup"], "");
 }
 
 TEST_F(VendrixCli, ReachesAProbeThroughTheUdpRelay) {

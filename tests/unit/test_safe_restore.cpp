@@ -360,3 +360,80 @@ TEST_F(RestoreWrite, OvinKeepsItsModemSettings) {
 }
 
 } // namespace
+
+namespace {
+
+// A Tamlet's levels go out through SDI-12 commands that carry only part of each record; a file
+// value no command carries is no change (else the verified write would report it as lost).
+class TamletRestoreWrite : public ::testing::Test {
+protected:
+    TamletRestoreWrite() {
+        profile.identity.strIdentification = "TORVAK  Tml-04";
+        profile.identity.strSerialNumber = "TL040117";
+        profile.identity.wAddress = '0';
+        profile.identity.bSdi12 = true;
+        profile.identity.bTamlet = true;
+        PAGESETINPUTSTRUCT input;
+        input.strIdentification = profile.identity.strIdentification;
+        input.bSdi12 = true;
+        profile.plan = CPageSetPlan::Decide(input);
+        values.sensors.bPresent = true;
+        values.sensors.aSensors = {Sensor(SENSOR_TYPE_MOISTURE, 1, 10.0f, 0.5f),
+                                   Sensor(SENSOR_TYPE_SALINITY, 65, 10.0f),
+                                   Sensor(SENSOR_TYPE_TEMPERATURE, 129, 10.0f)};
+        for (SENSORINFOSTRUCT& sensor : values.sensors.aSensors)
+            sensor.bTotal = 0;
+        values.sensors.aSensors[2].fB = 1.0f;
+    }
+    CONFIGFILESTRUCT OwnFile() const { return CProbeConfigPlan::Backup(profile, values); }
+
+    PROBEPROFILESTRUCT profile;
+    PROBECONFIGSTRUCT values;
+};
+
+TEST_F(TamletRestoreWrite, OnlyWhatTheLevelCommandsCarryChanges) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.aSensors[0].fDepth = 12.0f; // the probe reported no depth for this level
+    file.aSensors[1].fA = 0.7f;      // a salinity equation is not the probe's to take
+    file.aSensors[2].fB = 3.0f;      // nor a temperature's B
+    file.aSensors[0].bTotal = 1;     // nor a total over SDI-12
+    EXPECT_FALSE(CRestoreWrite::Prepare(profile, values, file, false).HasWrite());
+
+    file.aSensors[2].fC = -39.5f;
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
+    ASSERT_EQ(plan.request.config.sensors.aSensors.size(), 1u);
+    EXPECT_EQ(plan.request.config.sensors.aSensors[0].byAddress, 129);
+    EXPECT_EQ(plan.changes.size(), 1u);
+}
+
+TEST_F(TamletRestoreWrite, AReportedDepthMovesTheWholeLevel) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.aSensors[0].fDepth = 12.0f;
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false, false, {1});
+    std::vector<std::string> astrFields;
+    for (const CONFIGDIFFSTRUCT& diff : plan.changes)
+        astrFields.push_back(diff.strField);
+    EXPECT_EQ(astrFields,
+              (std::vector<std::string>{"Sensor 1 depth", "Sensor 65 depth", "Sensor 129 depth"}));
+    ASSERT_EQ(plan.request.config.sensors.aSensors.size(), 1u);
+}
+
+TEST_F(TamletRestoreWrite, AddressComesFromTheFileOfThisProbeOnly) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.probe->nAddress = '1';
+    EXPECT_EQ(CRestoreWrite::Prepare(profile, values, file, false).request.wNewAddress, '1');
+
+    file.probe->strSerial = "TL049999";
+    const RESTOREWRITESTRUCT other = CRestoreWrite::Prepare(profile, values, file, false);
+    EXPECT_FALSE(other.request.HasNewAddress());
+    EXPECT_TRUE(other.bIdentityKept);
+
+    // An address no SDI-12 probe can answer to is not sent.
+    file.probe->strSerial = "TL040117";
+    file.probe->nAddress = 417;
+    const RESTOREWRITESTRUCT bad = CRestoreWrite::Prepare(profile, values, file, false);
+    EXPECT_FALSE(bad.request.HasNewAddress());
+    EXPECT_FALSE(bad.astrNotes.empty());
+}
+
+} // namespace

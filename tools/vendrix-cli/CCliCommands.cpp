@@ -380,7 +380,8 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         AddError(run, "The configuration was not restored: " + strError);
         return run;
     }
-    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, probe.Values(), file, bWithIdentity);
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, probe.Values(), file, bWithIdentity,
+                                                           false, probe.Sink().DepthEditable());
     run.changes = plan.changes;
     run.bIdentityKept = plan.bIdentityKept;
     run.astrNotes.insert(run.astrNotes.end(), plan.astrNotes.begin(), plan.astrNotes.end());
@@ -391,6 +392,11 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     for (const CONFIGDIFFSTRUCT& diff : plan.changes)
         m_log.Line(CConfigDiff::PreviewLine(diff));
 
+    // Of the SDI-12 probes only a Tamlet takes settings; the others can only be compared.
+    if (profile.identity.bSdi12 && !profile.identity.bTamlet && !bDryRun) {
+        AddError(run, "This SDI-12 probe takes no settings: only Tamlet probes are written over SDI-12.");
+        return run;
+    }
     if (bDryRun) {
         run.bOk = true;
         run.strResult = "dry run";
@@ -403,13 +409,6 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         return run;
     }
 
-    // Tamlet levels are written with their list rows and depth rules, which only the window's
-    // configuration page knows so far.
-    if (profile.identity.bSdi12) {
-        AddError(run, "vendrix-cli does not write to SDI-12 probes yet; use Vendrix to restore this probe.");
-        return run;
-    }
-
     // No write without a way back: the probe's configuration as read is saved first.
     CBackupStore store;
     if (!store.Save(run.strSerial, plan.current, std::time(nullptr), run.strBackup, strError)) {
@@ -419,7 +418,7 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     m_log.Line("Automatic backup saved to " + run.strBackup);
 
     const std::size_t nFailuresBeforeWrite = probe.Sink().Failures().size();
-    const bool bWritten = probe.Write(plan.request);
+    const bool bWritten = probe.Write(plan.request, plan.applied.sensors.aSensors);
     for (std::size_t i = nFailuresBeforeWrite; i < probe.Sink().Failures().size(); ++i)
         run.astrErrors.push_back(probe.Sink().Failures()[i]);
     const REJECTEDITEMSSTRUCT rejected = probe.Sink().Rejected();

@@ -56,11 +56,24 @@ bool CCliProbe::Read() {
     return bRead;
 }
 
-bool CCliProbe::Write(const WRITEREQUESTSTRUCT& request) {
-    if (!m_bConnected || m_session.IsSdi12())
+bool CCliProbe::Write(const WRITEREQUESTSTRUCT& request, const std::vector<SENSORINFOSTRUCT>& aListRows) {
+    if (!m_bConnected)
         return false;
     StartStep();
-    const bool bWritten = m_workflows.WriteWorker(request);
+    bool bWritten = false;
+    if (m_session.IsSdi12()) {
+        SDI12WRITEREQUESTSTRUCT sdi12Request;
+        sdi12Request.write = request;
+        sdi12Request.eFamily = Sdi12FamilyOf(m_session.Identity());
+        sdi12Request.strSerialNumber = m_session.Identity().strSerialNumber;
+        sdi12Request.aListRows = aListRows;
+        sdi12Request.abyDepthEditable = m_sink.DepthEditable();
+        bWritten = CSdi12Workflows(m_session).WriteWorker(sdi12Request);
+    } else {
+        bWritten = m_workflows.WriteWorker(request);
+    }
+    // A new address is the probe's from now on, for the read that checks the write.
+    m_profile.identity.wAddress = m_session.Identity().wAddress;
     m_sink.EndProgress();
     // Steps without a result of their own (Modbus, logger...) end the run flag when they fail.
     return bWritten && m_flags.m_bRun.load();

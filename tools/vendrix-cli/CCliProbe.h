@@ -33,8 +33,9 @@ public:
     bool Read();
     const PROBECONFIGSTRUCT& Values() const { return m_sink.Values(); }
 
-    // Writes; true when every step the probe was sent went through.
-    bool Write(const WRITEREQUESTSTRUCT& request);
+    // Writes; true when every step the probe was sent went through. aListRows: every sensor row
+    // as it is to be (a Tamlet level's commands carry its unchanged sensor too).
+    bool Write(const WRITEREQUESTSTRUCT& request, const std::vector<SENSORINFOSTRUCT>& aListRows);
 
     // Says goodbye to the probe and closes the port.
     void Disconnect();

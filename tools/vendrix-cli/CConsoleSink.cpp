@@ -6,6 +6,7 @@
 #include "controller/EWindowMessage.h"
 #include "controller/PORTOPENFAILURESTRUCT.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
+#include "controller/SDI12SENSORRECORDSTRUCT.h"
 #include "resources/CStringTable.h"
 
 #include <cstdio>
@@ -84,6 +85,7 @@ void CConsoleSink::ClearValues() {
     std::lock_guard lock(m_mutex);
     m_values = PROBECONFIGSTRUCT{};
     m_rejected = REJECTEDITEMSSTRUCT{};
+    m_abyDepthEditable.clear();
 }
 
 void CConsoleSink::AddFailure(const std::string& strText) {
@@ -124,6 +126,15 @@ void CConsoleSink::PostMessage(unsigned nId, std::intptr_t w, std::intptr_t l,
         if (const auto* pValues = PayloadAs<PROBECONFIGSTRUCT>(payload)) {
             std::lock_guard lock(m_mutex);
             Merge(m_values, static_cast<std::uint32_t>(w), *pValues);
+        }
+        break;
+    case WM_SENSOR_RECORD:
+        // Only the SDI-12 records say whether their depth may be written.
+        if (const auto* pRecord = PayloadAs<SDI12SENSORRECORDSTRUCT>(payload);
+            pRecord != nullptr && pRecord->bDepthEditable &&
+            pRecord->sensor.bySensorType == SENSOR_TYPE_MOISTURE) {
+            std::lock_guard lock(m_mutex);
+            m_abyDepthEditable.push_back(pRecord->sensor.byAddress);
         }
         break;
     case WM_READ_FINISHED:

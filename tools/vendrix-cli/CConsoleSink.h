@@ -27,6 +27,8 @@ public:
     // The values read since the last Clear(), one group per page.
     const PROBECONFIGSTRUCT& Values() const { return m_values; }
     const REJECTEDITEMSSTRUCT& Rejected() const { return m_rejected; }
+    // Over SDI-12: the moisture sensors whose depth the probe reported.
+    const std::vector<std::uint8_t>& DepthEditable() const { return m_abyDepthEditable; }
     void ClearValues();
 
     // Failure notices since the start, in order.
@@ -52,5 +54,6 @@ private:
     std::mutex m_mutex;
     PROBECONFIGSTRUCT m_values;
     REJECTEDITEMSSTRUCT m_rejected;
+    std::vector<std::uint8_t> m_abyDepthEditable;
     std::vector<std::string> m_astrFailures;
 };

@@ -1,8 +1,11 @@
 #include "controller/CRestoreWrite.h"
 
 #include "controller/CProbeWorkflows.h"
+#include "controller/CSdi12Workflows.h"
 #include "model/SensorKind.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -23,14 +26,58 @@ SENSOROPINFOSTRUCT* OutputOf(std::vector<SENSOROPINFOSTRUCT>& aOutputs, std::uin
     return nullptr;
 }
 
+bool Contains(const std::vector<std::uint8_t>& abyList, std::uint8_t by) {
+    return std::find(abyList.begin(), abyList.end(), by) != abyList.end();
+}
+
+// A Tamlet level is written through its SDI-12 commands, which carry only part of each record: the
+// moisture counts and equation (its depth only where the probe reported one), the salinity counts
+// and D, and the temperature's A and C. Everything else stays as the probe has it.
+SENSORINFOSTRUCT TamletRow(const SENSORINFOSTRUCT& probeRow, const SENSORINFOSTRUCT& fileSensor,
+                           const std::vector<std::uint8_t>& abyDepthEditable) {
+    SENSORINFOSTRUCT row = probeRow;
+    switch (probeRow.bySensorType) {
+    case SENSOR_TYPE_MOISTURE:
+        if (Contains(abyDepthEditable, probeRow.byAddress))
+            row.fDepth = ClampSensorDepth(fileSensor.fDepth);
+        row.fA = fileSensor.fA;
+        row.fB = fileSensor.fB;
+        row.fC = fileSensor.fC;
+        [[fallthrough]];
+    case SENSOR_TYPE_SALINITY:
+        row.wAirCount = fileSensor.wAirCount;
+        row.wWaterCount = fileSensor.wWaterCount;
+        if (SensorHasD(fileSensor))
+            row.fD = fileSensor.fD;
+        break;
+    case SENSOR_TYPE_TEMPERATURE:
+        row.fA = fileSensor.fA;
+        row.fC = fileSensor.fC;
+        break;
+    default:
+        break;
+    }
+    return row;
+}
+
 // The file's sensors over the probe's rows; the rows that change go into the write list.
-int ApplySensors(const CONFIGFILESTRUCT& file, PROBECONFIGSTRUCT& applied, WRITEREQUESTSTRUCT& request) {
+int ApplySensors(const CONFIGFILESTRUCT& file, const PROBEPROFILESTRUCT& profile,
+                 const std::vector<std::uint8_t>& abyDepthEditable, PROBECONFIGSTRUCT& applied,
+                 WRITEREQUESTSTRUCT& request) {
     int nSkipped = 0;
     std::vector<SENSORINFOSTRUCT>& aRows = applied.sensors.aSensors;
     for (const SENSORINFOSTRUCT& fileSensor : file.aSensors) {
         SENSORINFOSTRUCT* pRow = RowOf(aRows, fileSensor);
         if (pRow == nullptr) {
             ++nSkipped;
+            continue;
+        }
+        if (profile.identity.bSdi12) {
+            const SENSORINFOSTRUCT row = TamletRow(*pRow, fileSensor, abyDepthEditable);
+            if (!(row == *pRow)) {
+                *pRow = row;
+                request.config.sensors.aSensors.push_back(row);
+            }
             continue;
         }
         SENSORINFOSTRUCT row = *pRow;
@@ -56,9 +103,22 @@ int ApplySensors(const CONFIGFILESTRUCT& file, PROBECONFIGSTRUCT& applied, WRITE
             toWrite.fDepth = 0.0f;
         request.config.sensors.aSensors.push_back(toWrite);
     }
+    if (profile.identity.bSdi12) {
+        // A Tamlet level has one depth: its salinity and temperature sensors report the moisture's.
+        for (const SENSORINFOSTRUCT& moisture : aRows) {
+            if (moisture.bySensorType != SENSOR_TYPE_MOISTURE)
+                continue;
+            for (SENSORINFOSTRUCT& row : aRows)
+                if (row.byAddress == moisture.byAddress + CSdi12Workflows::SALINITY_OFFSET ||
+                    row.byAddress == moisture.byAddress + CSdi12Workflows::TAMLET_TEMPERATURE_OFFSET)
+                    row.fDepth = moisture.fDepth;
+        }
+    }
     if (!request.config.sensors.aSensors.empty()) {
         request.dwGroups |= PROBECONFIG_SENSORS;
         request.config.sensors.bPresent = true;
+        if (profile.identity.bSdi12)
+            return nSkipped; // no total-moisture list over SDI-12
         // The write sends the whole total-moisture list after the records.
         std::vector<std::uint8_t>& abyTotal = applied.sensors.abyTotalAddresses;
         abyTotal.clear();
@@ -205,7 +265,8 @@ std::string Printf2(const char* pszFormat, const std::string& strA, const std::s
 
 RESTOREWRITESTRUCT CRestoreWrite::Prepare(const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values,
                                           CONFIGFILESTRUCT file, bool bIncludeIdentity,
-                                          bool bTakeOtherOutputType) {
+                                          bool bTakeOtherOutputType,
+                                          const std::vector<std::uint8_t>& abyDepthEditable) {
     RESTOREWRITESTRUCT out;
     const PROBEIDENTITYSTRUCT& identity = profile.identity;
     const std::uint32_t dwGroups = CProbeConfigPlan::Groups(profile);
@@ -230,7 +291,7 @@ RESTOREWRITESTRUCT CRestoreWrite::Prepare(const PROBEPROFILESTRUCT& profile, con
     request.bIntervalSupported = profile.plan.bIntervalSupported;
 
     if ((dwGroups & PROBECONFIG_SENSORS) != 0 && values.sensors.bPresent) {
-        out.nFileSensorsSkipped = ApplySensors(file, applied, request);
+        out.nFileSensorsSkipped = ApplySensors(file, profile, abyDepthEditable, applied, request);
         if (out.nFileSensorsSkipped > 0)
             out.astrNotes.push_back(std::to_string(out.nFileSensorsSkipped) +
                                     " sensor(s) of the file are not on the probe and were left out.");
@@ -291,7 +352,23 @@ RESTOREWRITESTRUCT CRestoreWrite::Prepare(const PROBEPROFILESTRUCT& profile, con
     request.config.sensors = sensorsToWrite;
     request.config.outputs = outputsToWrite;
 
-    out.expected = CProbeConfigPlan::Backup(profile, applied);
+    // Tamlet and XKRD probes take their address from the file (as the window's restore does),
+    // unless the identity rule above kept this probe's own.
+    PROBEPROFILESTRUCT expectedProfile = profile;
+    if ((identity.bTamlet || identity.bXkrd) && file.probe && file.probe->nAddress != identity.wAddress) {
+        const int nAddress = file.probe->nAddress;
+        const bool bValid = identity.bSdi12 ? nAddress > 0 && nAddress < 128 && std::isalnum(nAddress) != 0
+                                            : ProbeAddressValid(nAddress);
+        if (bValid) {
+            request.wNewAddress = static_cast<std::uint16_t>(nAddress);
+            expectedProfile.identity.wAddress = static_cast<std::uint16_t>(nAddress);
+        } else {
+            out.astrNotes.push_back("The file's probe address " + std::to_string(nAddress) +
+                                    " is not one this probe can take; the address stays.");
+        }
+    }
+
+    out.expected = CProbeConfigPlan::Backup(expectedProfile, applied);
     out.changes = CConfigDiff::Compare(out.current, out.expected);
     return out;
 }

@@ -4,7 +4,9 @@
 // laid over what was last read from the probe under the rules the window's restore follows (sensors
 // matched by kind and address, a file without D keeps the probe's D, outputs only of the probe's
 // output kind, the lower threshold only for families that have one, the probe's identity kept when
-// the file is another probe's), then a write request of exactly the fields that change.
+// the file is another probe's, a Tamlet's or XKRD's address taken from the file), then a write
+// request of exactly the fields that change. Over SDI-12 only what a Tamlet's level commands carry
+// can change.
 //
 // It also says what the probe should hold afterwards, so the read that follows the write can be
 // compared with it (the verified write), and lists the changes for the preview.
@@ -15,6 +17,7 @@
 #include "model/CConfigDiff.h"
 #include "model/CONFIGFILESTRUCT.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,8 +44,10 @@ public:
 
     // values: the probe's pages as last read (a group not present is a page the probe lacks or
     // that was not read: the file leaves it alone). bTakeOtherOutputType: load outputs of another
-    // kind anyway (the window's "Yes" to its question).
+    // kind anyway (the window's "Yes" to its question). abyDepthEditable: over SDI-12, the moisture
+    // sensors whose depth the probe reported (only those depths can be written).
     static RESTOREWRITESTRUCT Prepare(const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values,
                                       CONFIGFILESTRUCT file, bool bIncludeIdentity,
-                                      bool bTakeOtherOutputType = false);
+                                      bool bTakeOtherOutputType = false,
+                                      const std::vector<std::uint8_t>& abyDepthEditable = {});
 };

@@ -178,6 +178,9 @@ private:
     void OnConnect();
     void OnConnectFinished(const CWindowEvent& event);
     void OnPortLost();
+    // Auto baud tries first what last worked on the port; a connect or a baud change records it.
+    void RecallLastLink(CONNECTREQUESTSTRUCT& request) const;
+    void RememberLastLink() const;
     void CreatePages();
     void PresentationUpdate(bool bConnected);
     bool IsForeground() const;

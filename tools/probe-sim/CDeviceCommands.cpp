@@ -91,7 +91,9 @@ SIMANSWERSTRUCT CDeviceCommands::OnSetInterval(Args args) {
     if (!in.Complete() || dwSeconds < INTERVAL_MIN || dwSeconds > INTERVAL_MAX) {
         return SIMANSWERSTRUCT::Rej();
     }
-    m_state.dwInterval = dwSeconds;
+    if (!m_state.IgnoresWrite("interval")) {
+        m_state.dwInterval = dwSeconds;
+    }
     return SIMANSWERSTRUCT::Rsp();
 }
 

@@ -102,7 +102,9 @@ SIMANSWERSTRUCT CLoggerCommands::OnSetLoggerId(Args args) {
     if (!strId) {
         return SIMANSWERSTRUCT::Rej();
     }
-    m_state.identity.strLoggerId = *strId;
+    if (!m_state.IgnoresWrite("loggerId")) {
+        m_state.identity.strLoggerId = *strId;
+    }
     return SIMANSWERSTRUCT::Rsp();
 }
 

@@ -1,5 +1,7 @@
 #include "CProbeState.h"
 
+#include <string>
+
 SIMSENSORSTRUCT* CProbeState::SensorByAddress(std::uint8_t byAddress) {
     for (SIMSENSORSTRUCT& sensor : sensors) {
         if (sensor.byAddress == byAddress) {
@@ -16,4 +18,13 @@ const SIMSENSORSTRUCT* CProbeState::SensorByAddress(std::uint8_t byAddress) cons
         }
     }
     return nullptr;
+}
+
+bool CProbeState::IgnoresWrite(const std::string& strField) const {
+    for (const std::string& strIgnored : ignoredWrites) {
+        if (strIgnored == strField) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -208,6 +208,11 @@ public:
     SIMMODEMSTRUCT modem;
     SIMUPLOADSERVERSTRUCT uploadServer;
     std::vector<SIMTESTREPLYSTRUCT> testReplies;
+    // Fields a write answers OK to but leaves as they were ("sensor.2.depth", "loggerId",
+    // "interval"): firmware that silently drops a setting, for the utility's verified write.
+    std::vector<std::string> ignoredWrites;
+
+    bool IgnoresWrite(const std::string& strField) const;
 
     SIMSENSORSTRUCT* SensorByAddress(std::uint8_t byAddress);
     const SIMSENSORSTRUCT* SensorByAddress(std::uint8_t byAddress) const;

@@ -454,6 +454,22 @@ bool LoadTestReplies(const json& document, CProbeState& state, std::string& strE
     return true;
 }
 
+bool LoadIgnoredWrites(const json& document, CProbeState& state, std::string& strError) {
+    const json& list = SectionOf(document, "ignoreWrites");
+    if (!ListOf(list, "ignoreWrites", 1000, strError)) {
+        return false;
+    }
+    state.ignoredWrites.clear();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_string()) {
+            strError = Indexed("ignoreWrites", i) + " must be a field name such as \"sensor.2.depth\"";
+            return false;
+        }
+        state.ignoredWrites.push_back(list[i].get<std::string>());
+    }
+    return true;
+}
+
 json PairValue(const SIMTEXTPAIRSTRUCT& pair) {
     return json::array({pair.strCommand, pair.strResponse});
 }
@@ -497,7 +513,8 @@ bool CProbeStateJson::Load(const nlohmann::json& document, CProbeState& state, s
            LoadOutputs(document, state, strError) && LoadClockAndModbus(document, state, strError) &&
            LoadLogger(document, state, strError) && LoadNetwork(document, state, strError) &&
            LoadPower(document, state, strError) && LoadInputs(document, state, strError) &&
-           LoadModemAndServer(document, state, strError) && LoadTestReplies(document, state, strError);
+           LoadModemAndServer(document, state, strError) && LoadTestReplies(document, state, strError) &&
+           LoadIgnoredWrites(document, state, strError);
 }
 
 nlohmann::json CProbeStateJson::Save(const CProbeState& state, const nlohmann::json& original) {

@@ -104,18 +104,25 @@ SIMANSWERSTRUCT CSensorCommands::OnSetConfig(Args args) {
         pSensor->byKind != written.byKind || pSensor->bRejectWrite) {
         return SIMANSWERSTRUCT::Rej();
     }
+    // Fields set to be ignored keep their value although the answer says the record was taken.
+    const std::string strField = "sensor." + std::to_string(written.byAddress) + ".";
+    const auto take = [&](const char* szName, auto& target, const auto& value) {
+        if (!m_state.IgnoresWrite(strField + szName)) {
+            target = value;
+        }
+    };
     pSensor->byOpaque = written.byOpaque;
     // A salinity sensor sits with its moisture sensor and keeps no depth of its own: writers send 0
     // and the probe goes on reporting where the sensor is.
     if (written.byKind != 2) {
-        pSensor->fDepth = written.fDepth;
+        take("depth", pSensor->fDepth, written.fDepth);
     }
-    pSensor->wWater = written.wWater;
-    pSensor->wAir = written.wAir;
-    pSensor->fA = written.fA;
-    pSensor->fB = written.fB;
-    pSensor->fC = written.fC;
-    pSensor->fD = written.fD;
+    take("water", pSensor->wWater, written.wWater);
+    take("air", pSensor->wAir, written.wAir);
+    take("a", pSensor->fA, written.fA);
+    take("b", pSensor->fB, written.fB);
+    take("c", pSensor->fC, written.fC);
+    take("d", pSensor->fD, written.fD);
     return SIMANSWERSTRUCT::Rsp();
 }
 

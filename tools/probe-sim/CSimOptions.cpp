@@ -161,6 +161,12 @@ bool CSimOptions::Parse(int argc, const char* const* argv) {
                 return bad("expects a count");
             }
             m_options.nSwapSerialAfter = n;
+        } else if (strArg == "--ignore-write") {
+            std::string strField;
+            if (!takeValue(strField) || strField.empty()) {
+                return bad("expects a field such as sensor.2.depth, loggerId or interval");
+            }
+            m_options.astrIgnoreWrites.push_back(strField);
         } else if (strArg == "--sdi12-bad-equation") {
             m_options.bSdi12BadEquation = true;
         } else if (strArg == "--sdi12-fail-air") {
@@ -214,6 +220,8 @@ std::string CSimOptions::Usage() {
            "  --transcript FILE     write one line per received request frame to FILE (created afresh)\n"
            "  --state-out FILE      write the probe's state as a profile to FILE at exit and on SIGUSR1\n"
            "  --swap-serial-after N after N requests the probe reports another serial number\n"
+           "  --ignore-write FIELD  answer writes of FIELD (sensor.ADDR.depth|water|air|a|b|c|d, loggerId,\n"
+           "                        interval) with OK but keep the old value; may be repeated\n"
            "  --sdi12-bad-equation  an SDI-12 probe answers equation reads with four values\n"
            "  --sdi12-fail-air LEVEL[:TIMES]\n"
            "                        an SDI-12 probe answers the air count read of LEVEL without counts\n"

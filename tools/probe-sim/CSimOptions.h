@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SIMOPTIONSSTRUCT {
     std::string strProfile = "logger"; // profile name (data/sim/NAME.json) or a path to a .json file
@@ -31,6 +32,7 @@ struct SIMOPTIONSSTRUCT {
     bool bSdi12BadEquation = false; // SDI-12 equation reads answer four values
     int nSdi12FailAirLevel = 0;     // 0: none; else this level's air count reads answer no counts
     long nSdi12FailAirTimes = -1;   // how many of those reads fail; -1: all
+    std::vector<std::string> astrIgnoreWrites; // fields a write answers OK to but does not change
     bool bHelp = false;
 };
 

@@ -81,6 +81,7 @@ CSimServer::CSimServer(const SIMOPTIONSSTRUCT& options, const CSimProfile& profi
       m_responder(m_probe, m_faults, std::chrono::milliseconds(options.nReplyDelayMs),
                   std::chrono::milliseconds(options.nHoldGapMs)) {
     m_probe.SetSwapSerialAfter(options.nSwapSerialAfter);
+    m_probe.IgnoreWrites(options.astrIgnoreWrites);
     if (profile.IsSdi12()) {
         m_sdi12Probe = std::make_unique<CSdi12Probe>(profile.Sdi12InitialState());
         m_sdi12Probe->SetBadEquation(options.bSdi12BadEquation);

@@ -50,6 +50,9 @@ public:
 
     // From the (N+1)th request on, the probe reports its other serial number; -1: never.
     void SetSwapSerialAfter(long nRequests) { m_nSwapSerialAfter = nRequests; }
+    void IgnoreWrites(const std::vector<std::string>& astrFields) {
+        m_state.ignoredWrites.insert(m_state.ignoredWrites.end(), astrFields.begin(), astrFields.end());
+    }
 
     std::uint16_t Address() const { return m_state.identity.wAddress; }
     std::uint32_t BaudRate() const { return m_state.identity.dwBaudRate; }

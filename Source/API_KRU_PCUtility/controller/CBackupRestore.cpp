@@ -85,6 +85,29 @@ RESTOREPLANSTRUCT CBackupRestore::PlanRestore(const CONFIGFILESTRUCT& file,
     return plan;
 }
 
+bool CBackupRestore::FileIsFromAnotherProbe(const CONFIGFILESTRUCT& file, const std::string& strProbeSerial) {
+    if (!file.probe || Trimmed(file.probe->strSerial).empty())
+        return true;
+    return Trimmed(file.probe->strSerial) != Trimmed(strProbeSerial);
+}
+
+bool CBackupRestore::KeepProbeIdentity(CONFIGFILESTRUCT& file, const std::string& strProbeSerial,
+                                       const std::string& strProbeLoggerId, int nProbeAddress,
+                                       bool bIncludeIdentity) {
+    if (bIncludeIdentity || !FileIsFromAnotherProbe(file, strProbeSerial))
+        return false;
+    bool bReplaced = false;
+    if (file.internet && file.internet->strLoggerId != strProbeLoggerId) {
+        file.internet->strLoggerId = strProbeLoggerId;
+        bReplaced = true;
+    }
+    if (file.probe && file.probe->nAddress != nProbeAddress) {
+        file.probe->nAddress = nProbeAddress;
+        bReplaced = true;
+    }
+    return bReplaced;
+}
+
 std::string CBackupRestore::DefaultName(const std::string& strIdentification, const std::string& strSerial,
                                         bool bProduction, const std::string& strQaString,
                                         const std::tm& localTime) {

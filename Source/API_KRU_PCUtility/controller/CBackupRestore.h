@@ -77,6 +77,16 @@ public:
     // The rules of loading a file onto the connected probe.
     static RESTOREPLANSTRUCT PlanRestore(const CONFIGFILESTRUCT& file, const RESTORETARGETSTRUCT& target);
 
+    // A logger uploads under its logger ID and answers at its address, so a file taken from another
+    // probe must not carry those over: two probes with one ID mix their readings on the server.
+    // When the file's serial number is not the probe's (or the file names none, so nobody can tell),
+    // the file's logger ID and probe address become the probe's own, unless bIncludeIdentity.
+    // True when the file's identity was replaced.
+    static bool FileIsFromAnotherProbe(const CONFIGFILESTRUCT& file, const std::string& strProbeSerial);
+    static bool KeepProbeIdentity(CONFIGFILESTRUCT& file, const std::string& strProbeSerial,
+                                  const std::string& strProbeLoggerId, int nProbeAddress,
+                                  bool bIncludeIdentity);
+
     // The default backup name (no extension): "<identification>_<serial>", or in production
     // "<identification without the maker>-<serial>-<QA string>-<yymmdd-HHMMSS>"; slashes and
     // backslashes become "_" so the name stays one file in the chosen folder.

@@ -1,0 +1,90 @@
+#include "controller/CProbeConfigPlan.h"
+
+#include "model/CMapParser.h"
+#include "model/CProbeClassifier.h"
+
+bool PROBEPROFILESTRUCT::HasGroup(EProbeConfigGroup eGroup) const {
+    return (CProbeConfigPlan::Groups(*this) & eGroup) != 0;
+}
+
+PROBEPROFILESTRUCT CProbeConfigPlan::Describe(const PROBEIDENTITYSTRUCT& identity, CMapParser* pNameMap) {
+    PROBEPROFILESTRUCT profile;
+    profile.identity = identity;
+    PAGESETINPUTSTRUCT input;
+    input.strIdentification = identity.strIdentification;
+    input.dwCapabilities = identity.dwCapabilities;
+    input.bSdi12 = identity.bSdi12;
+    if (pNameMap != nullptr)
+        input.bAnalogOutputProbe =
+            CProbeClassifier::Classify(*pNameMap, input.strIdentification, profile.probeClass);
+    profile.strDisplayName = input.strIdentification;
+    // The plan reads the family from the probe's own type text, as the window's does.
+    input.strIdentification = identity.strIdentification;
+    input.probeClass = profile.probeClass;
+    profile.plan = CPageSetPlan::Decide(input);
+    return profile;
+}
+
+std::uint32_t CProbeConfigPlan::Groups(const PROBEPROFILESTRUCT& profile) {
+    const PAGESETPLANSTRUCT& plan = profile.plan;
+    std::uint32_t dwGroups = PROBECONFIG_SENSORS | PROBECONFIG_ADDRESS;
+    if (plan.bClock)
+        dwGroups |= PROBECONFIG_CLOCK;
+    if (plan.bAnalogOutputs)
+        dwGroups |= PROBECONFIG_OUTPUTS;
+    if (plan.bModbus)
+        dwGroups |= PROBECONFIG_MODBUS;
+    if (plan.bLogger)
+        dwGroups |= PROBECONFIG_LOGGER;
+    if (plan.bNetwork)
+        dwGroups |= PROBECONFIG_NETWORK;
+    if (plan.bInputs)
+        dwGroups |= PROBECONFIG_INPUTS;
+    if (plan.bPower)
+        dwGroups |= PROBECONFIG_POWER;
+    return dwGroups;
+}
+
+READREQUESTSTRUCT CProbeConfigPlan::ReadRequest(const PROBEPROFILESTRUCT& profile) {
+    READREQUESTSTRUCT request;
+    request.dwGroups = Groups(profile);
+    const std::uint32_t dwCaps = profile.identity.dwCapabilities;
+    request.bProbeSupplyOption = (dwCaps & CAP_VOLTAGE_1) != 0;
+    request.bTelemetryOption = (dwCaps & CAP_VOLTAGE_3) != 0;
+    request.bBatterySolar = profile.plan.bKavri;
+    request.bHasInputsPage = profile.plan.bInputs;
+    request.bDuonOrKavri = profile.plan.bDuon || profile.plan.bKavri;
+    return request;
+}
+
+BACKUPSOURCESTRUCT CProbeConfigPlan::BackupSource(const PROBEPROFILESTRUCT& profile,
+                                                  const PROBECONFIGSTRUCT& values) {
+    BACKUPSOURCESTRUCT source;
+    const std::uint32_t dwGroups = Groups(profile);
+    source.aRows = values.sensors.aSensors;
+    source.bTamlet = profile.identity.bTamlet;
+    source.bDuonOrKavri = profile.plan.bDuon || profile.plan.bKavri;
+    source.dwOutputType = profile.probeClass.dwOutputType;
+    source.probe.nAddress = profile.identity.wAddress;
+    source.probe.strSerial = profile.identity.strSerialNumber;
+    // Only the groups of pages the probe has, and only as far as they were read.
+    PROBECONFIGSTRUCT& taken = source.values;
+    if ((dwGroups & PROBECONFIG_OUTPUTS) != 0 && values.outputs.bPresent)
+        taken.outputs = values.outputs;
+    if ((dwGroups & PROBECONFIG_POWER) != 0 && values.power.bPresent)
+        taken.power = values.power;
+    if ((dwGroups & PROBECONFIG_CLOCK) != 0 && values.clock.bPresent) {
+        taken.clock = values.clock;
+        // An interval never read would be saved as 0, which no probe takes back.
+        source.bIntervalSupported = profile.plan.bIntervalSupported && values.clock.bIntervalRead;
+    }
+    if ((dwGroups & PROBECONFIG_MODBUS) != 0 && values.modbus.bPresent)
+        taken.modbus = values.modbus;
+    if ((dwGroups & PROBECONFIG_LOGGER) != 0 && values.logger.bPresent)
+        taken.logger = values.logger;
+    if ((dwGroups & PROBECONFIG_NETWORK) != 0 && values.network.bPresent)
+        taken.network = values.network;
+    if ((dwGroups & PROBECONFIG_INPUTS) != 0 && values.inputs.bPresent)
+        taken.inputs = values.inputs;
+    return source;
+}

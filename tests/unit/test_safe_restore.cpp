@@ -1,0 +1,439 @@
+// Safe configuration changes without a window: the field-by-field comparison behind the restore
+// preview and the verified write, the rule that keeps a probe's identity, and the write a file turns
+// into (only the fields that change, under the restore's rules).
+
+#include "controller/CBackupRestore.h"
+#include "controller/CPageSetPlan.h"
+#include "controller/CProbeConfigPlan.h"
+#include "controller/CRestoreWrite.h"
+#include "model/CConfigDiff.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+SENSORINFOSTRUCT Sensor(std::uint8_t byType, std::uint8_t byAddress, float fDepth, float fD = NaN) {
+    SENSORINFOSTRUCT sensor;
+    sensor.bySensorType = byType;
+    sensor.byAddress = byAddress;
+    sensor.byRecordLength = SensorRecordLength(byType, !std::isnan(fD));
+    sensor.fDepth = fDepth;
+    if (SensorKindHasCounts(byType)) {
+        sensor.wAirCount = 31000;
+        sensor.wWaterCount = 2500;
+    }
+    sensor.fA = 0.1957f;
+    sensor.fB = 0.404f;
+    sensor.fC = 0.02852f;
+    sensor.fD = fD;
+    sensor.bTotal = byType == SENSOR_TYPE_MOISTURE ? 1 : 0;
+    return sensor;
+}
+
+// A logger's whole configuration, as a backup file holds it.
+CONFIGFILESTRUCT LoggerFile() {
+    CONFIGFILESTRUCT config;
+    config.aSensors = {Sensor(SENSOR_TYPE_MOISTURE, 1, 10.0f),
+                       Sensor(SENSOR_TYPE_MOISTURE, 2, 40.0f, 0.0012f),
+                       Sensor(SENSOR_TYPE_SALINITY, 3, 10.0f), Sensor(SENSOR_TYPE_TEMPERATURE, 4, 10.0f)};
+    SENSOROPINFOSTRUCT output;
+    output.byOutput = 1;
+    output.byAddress = 1;
+    output.fUpperCalib = 50.0f;
+    output.fUpperValue = 5.0f;
+    output.dwOutputType = OUTPUT_TYPE_VOLTAGE;
+    config.aOutputs = {output};
+    config.modbus = MODBUSSETTINGSSTRUCT{1, 5, 0, 500, 0};
+    INTERNETSETTINGSSTRUCT internet;
+    internet.strLoggerId = "NORTHFIELD-03";
+    internet.nConnectionTimeout = 60;
+    internet.nResponseTimeout = 30;
+    internet.nUploadCount = 24;
+    internet.byBaudRate = 5;
+    internet.strDestinationUrl = "ftp://example.net/up";
+    internet.strUploadOrigin = "01-Jan-2024_00:00:00";
+    internet.nUptime = 3600;
+    config.internet = internet;
+    NETWORKSETTINGSSTRUCT network;
+    network.strUsername = "telemetry";
+    network.strPassword = "field03";
+    network.strConnect = "ATD*99#";
+    network.strConnectResponse = "CONNECT";
+    config.network = network;
+    config.kavri = KAVRISETTINGSSTRUCT{};
+    config.supply = SUPPLYSETTINGSSTRUCT{8.0f, 8.5f, 11.0f, 0};
+    config.powerLog = POWERLOGSETTINGSSTRUCT{};
+    config.clockInterval = CLOCKINTERVALSTRUCT{900};
+    config.probe = PROBESETTINGSSTRUCT{417, "LGR12A20417"};
+    return config;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The comparison: one line per field the user could see differ, named as the user knows it.
+
+struct DIFFCASESTRUCT {
+    const char* pszName;
+    std::function<void(CONFIGFILESTRUCT&)> edit;
+    std::vector<CONFIGDIFFSTRUCT> expected; // eSection and nItem as well as the texts
+};
+
+class ConfigDiffCases : public ::testing::TestWithParam<DIFFCASESTRUCT> {};
+
+TEST_P(ConfigDiffCases, NamesExactlyTheChangedFields) {
+    const CONFIGFILESTRUCT current = LoggerFile();
+    CONFIGFILESTRUCT file = current;
+    GetParam().edit(file);
+    EXPECT_EQ(CConfigDiff::Compare(current, file), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ConfigDiffCases,
+    ::testing::Values(
+        DIFFCASESTRUCT{"Same", [](CONFIGFILESTRUCT&) {}, {}},
+        DIFFCASESTRUCT{"SensorDepthByAddress",
+                       [](CONFIGFILESTRUCT& f) { f.aSensors[1].fDepth = 45.0f; },
+                       {{SECTION_SENSORS, "Configuration", 2, "Sensor 2 depth", "40.0", "45.0"}}},
+        // The file lists its sensors in another order: they still pair by address.
+        DIFFCASESTRUCT{"SensorOrderIsNoDifference",
+                       [](CONFIGFILESTRUCT& f) { std::swap(f.aSensors[0], f.aSensors[3]); },
+                       {}},
+        DIFFCASESTRUCT{"DAppearsAndTotalGoes",
+                       [](CONFIGFILESTRUCT& f) {
+                           f.aSensors[0].fD = 0.5f;
+                           f.aSensors[0].bTotal = 0;
+                       },
+                       {{SECTION_SENSORS, "Configuration", 1, "Sensor 1 D", "none", "0.5"},
+                        {SECTION_SENSORS, "Configuration", 1, "Sensor 1 total", "on", "off"}}},
+        // Differences below what a file or a cell can show are none.
+        DIFFCASESTRUCT{"BelowPrintedPrecision", [](CONFIGFILESTRUCT& f) { f.aSensors[0].fA += 1e-8f; }, {}},
+        DIFFCASESTRUCT{
+            "SensorOnlyInFile",
+            [](CONFIGFILESTRUCT& f) { f.aSensors.push_back(Sensor(SENSOR_TYPE_HUMIDITY, 9, 0.0f)); },
+            {{SECTION_SENSORS, "Configuration", 9, "Sensor 9", "not on the probe", "humidity sensor"}}},
+        DIFFCASESTRUCT{
+            "OutputLimit",
+            [](CONFIGFILESTRUCT& f) { f.aOutputs[0].fUpperCalib = 60.0f; },
+            {{SECTION_ANALOG_OUTPUTS, "Analog Outputs", 1, "Output 1 upper limit", "50.0", "60.0"}}},
+        DIFFCASESTRUCT{"ModbusIndexesAsText",
+                       [](CONFIGFILESTRUCT& f) {
+                           f.modbus->byBaudRate = 7;
+                           f.modbus->byParity = 2;
+                       },
+                       {{SECTION_MODBUS, "Modbus", 0, "Baud rate", "9600", "38400"},
+                        {SECTION_MODBUS, "Modbus", 0, "Parity", "none", "even"}}},
+        DIFFCASESTRUCT{"LoggerId",
+                       [](CONFIGFILESTRUCT& f) { f.internet->strLoggerId = "SOUTHFIELD-07"; },
+                       {{SECTION_INTERNET, "Logger", 0, "Logger ID", "NORTHFIELD-03", "SOUTHFIELD-07"}}},
+        // A password is never shown, only that it changes.
+        DIFFCASESTRUCT{"PasswordHidden",
+                       [](CONFIGFILESTRUCT& f) { f.network->strPassword = "secret"; },
+                       {{SECTION_NETWORK, "Network", 0, "Password", "(hidden)", "(hidden, another)"}}},
+        DIFFCASESTRUCT{"UptimeNone",
+                       [](CONFIGFILESTRUCT& f) { f.internet->nUptime = INTERNET_NO_DIAL_IN; },
+                       {{SECTION_INTERNET, "Logger", 0, "Dial-in uptime", "3600 s", "no dial-in"}}},
+        DIFFCASESTRUCT{"PowerAndClock",
+                       [](CONFIGFILESTRUCT& f) {
+                           f.supply->fDisableTelem = 11.5f;
+                           f.supply->bLowerThreshold = 1;
+                           f.clockInterval->dwInterval = 1800;
+                       },
+                       {{SECTION_SUPPLY, "Power", 0, "Disable telemetry voltage", "11.0", "11.5"},
+                        {SECTION_SUPPLY, "Power", 0, "Lower threshold", "off", "on"},
+                        {SECTION_CLOCK, "Clock", 0, "Sampling interval", "900 s", "1800 s"}}},
+        // A section one side lacks says nothing: the file leaves that page alone.
+        DIFFCASESTRUCT{"SectionMissingFromFile",
+                       [](CONFIGFILESTRUCT& f) {
+                           f.modbus.reset();
+                           f.network.reset();
+                           f.aOutputs.clear();
+                       },
+                       {}},
+        DIFFCASESTRUCT{"SerialIsNoField", [](CONFIGFILESTRUCT& f) { f.probe->strSerial = "OTHER"; }, {}}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
+
+TEST(ConfigDiff, LinesReadAsTheUserIsTold) {
+    const CONFIGDIFFSTRUCT diff{SECTION_SENSORS, "Configuration", 2, "Sensor 2 depth", "45.0", "40.0"};
+    EXPECT_EQ(CConfigDiff::NotKeptLine(diff), "Sensor 2 depth: wrote 45.0, the probe kept 40.0");
+    EXPECT_EQ(CConfigDiff::PreviewLine(diff), "Configuration, Sensor 2 depth: probe 45.0, file 40.0");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity: a file from another probe never gives this probe that probe's logger ID or address.
+
+struct IDENTITYCASESTRUCT {
+    const char* pszName;
+    const char* pszFileSerial; // null: the file has no probe section
+    const char* pszProbeSerial;
+    bool bIncludeIdentity;
+    bool bReplaced;
+};
+
+class IdentityCases : public ::testing::TestWithParam<IDENTITYCASESTRUCT> {};
+
+TEST_P(IdentityCases, KeepsTheProbesOwnIdentity) {
+    const IDENTITYCASESTRUCT& c = GetParam();
+    CONFIGFILESTRUCT file = LoggerFile();
+    if (c.pszFileSerial == nullptr)
+        file.probe.reset();
+    else
+        file.probe->strSerial = c.pszFileSerial;
+    const bool bReplaced =
+        CBackupRestore::KeepProbeIdentity(file, c.pszProbeSerial, "SOUTHFIELD-07", 12, c.bIncludeIdentity);
+    EXPECT_EQ(bReplaced, c.bReplaced);
+    EXPECT_EQ(file.internet->strLoggerId, c.bReplaced ? "SOUTHFIELD-07" : "NORTHFIELD-03");
+    if (file.probe) {
+        EXPECT_EQ(file.probe->nAddress, c.bReplaced ? 12 : 417);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serials, IdentityCases,
+    ::testing::Values(IDENTITYCASESTRUCT{"SameProbe", "LGR12A20417", "LGR12A20417", false, false},
+                      IDENTITYCASESTRUCT{"BlanksAroundSerial", " LGR12A20417 ", "LGR12A20417", false, false},
+                      IDENTITYCASESTRUCT{"OtherProbe", "LGR12A20999", "LGR12A20417", false, true},
+                      IDENTITYCASESTRUCT{"OtherProbeIdentityIncluded", "LGR12A20999", "LGR12A20417", true,
+                                         false},
+                      // Nobody can tell whose file it is: the probe keeps its own.
+                      IDENTITYCASESTRUCT{"FileWithoutSerial", "", "LGR12A20417", false, true},
+                      IDENTITYCASESTRUCT{"FileWithoutProbeSection", nullptr, "LGR12A20417", false, true}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
+
+TEST(Identity, NothingToReplaceWhenTheProbeAlreadyCarriesIt) {
+    CONFIGFILESTRUCT file = LoggerFile();
+    file.probe->strSerial = "OTHER";
+    EXPECT_FALSE(CBackupRestore::KeepProbeIdentity(file, "LGR12A20417", "NORTHFIELD-03", 417, false));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The write a file turns into.
+
+class RestoreWrite : public ::testing::Test {
+protected:
+    RestoreWrite() {
+        profile.identity.strIdentification = "Mirelda LGR-12 Logger";
+        profile.identity.strSerialNumber = "LGR12A20417";
+        profile.identity.wAddress = 417;
+        profile.identity.dwCapabilities = CAP_CLOCK | CAP_INTERVAL | CAP_SAMPLE_ORIGIN |
+                                          CAP_NETWORK_USERNAME | CAP_VOLTAGE | CAP_VOLTAGE_1 | CAP_VOLTAGE_3 |
+                                          CAP_DIALIN_UPTIME;
+        profile.probeClass.nInterfaceClass = INTERFACE_LOGGER;
+        PAGESETINPUTSTRUCT input;
+        input.strIdentification = profile.identity.strIdentification;
+        input.dwCapabilities = profile.identity.dwCapabilities;
+        input.probeClass = profile.probeClass;
+        profile.plan = CPageSetPlan::Decide(input);
+
+        // What a read of that probe brings back.
+        const CONFIGFILESTRUCT config = LoggerFile();
+        values.sensors.bPresent = true;
+        values.sensors.aSensors = config.aSensors;
+        values.sensors.bySensorCount = static_cast<std::uint8_t>(config.aSensors.size());
+        values.sensors.abyTotalAddresses = {1, 2};
+        values.clock.bPresent = true;
+        values.clock.bIntervalRead = true;
+        values.clock.interval = *config.clockInterval;
+        values.logger.bPresent = true;
+        values.logger.settings = *config.internet;
+        values.network.bPresent = true;
+        values.network.settings = *config.network;
+        values.power.bPresent = true;
+        values.power.supply = *config.supply;
+        for (std::size_t i = 1; i < 4; ++i)
+            values.power.aVoltages[i].bRead = true;
+    }
+
+    // The probe's own backup: restoring it changes nothing.
+    CONFIGFILESTRUCT OwnFile() const { return CProbeConfigPlan::Backup(profile, values); }
+
+    PROBEPROFILESTRUCT profile;
+    PROBECONFIGSTRUCT values;
+};
+
+TEST_F(RestoreWrite, OwnBackupWritesNothing) {
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, OwnFile(), false);
+    EXPECT_FALSE(plan.HasWrite());
+    EXPECT_TRUE(plan.changes.empty());
+    EXPECT_EQ(plan.expected.aSensors, plan.current.aSensors);
+}
+
+TEST_F(RestoreWrite, SendsOnlyTheChangedFields) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.aSensors[1].fDepth = 45.0f;
+    file.clockInterval->dwInterval = 1800;
+    file.network->strConnect = "ATD*98#";
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
+
+    const WRITEREQUESTSTRUCT& request = plan.request;
+    EXPECT_EQ(request.dwGroups, PROBECONFIG_SENSORS | PROBECONFIG_CLOCK | PROBECONFIG_NETWORK);
+    ASSERT_EQ(request.config.sensors.aSensors.size(), 1u);
+    EXPECT_EQ(request.config.sensors.aSensors[0].byAddress, 2);
+    EXPECT_FLOAT_EQ(request.config.sensors.aSensors[0].fDepth, 45.0f);
+    EXPECT_EQ(request.config.sensors.abyTotalAddresses, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_TRUE(request.bIntervalChanged);
+    EXPECT_EQ(request.config.clock.interval.dwInterval, 1800u);
+    EXPECT_TRUE(request.bConnectChanged);
+    EXPECT_FALSE(request.bUsernameChanged || request.bPasswordChanged || request.bInitChanged);
+    EXPECT_FALSE(request.bLoggerIdChanged || request.bUrlChanged || request.bClockChanged);
+
+    std::vector<std::string> astrFields;
+    for (const CONFIGDIFFSTRUCT& diff : plan.changes)
+        astrFields.push_back(diff.strField);
+    EXPECT_EQ(astrFields, (std::vector<std::string>{"Sensor 2 depth", "Connect", "Sampling interval"}));
+}
+
+TEST_F(RestoreWrite, AnotherProbesFileKeepsTheLoggerId) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.probe->strSerial = "LGR12A20999";
+    file.internet->strLoggerId = "SOUTHFIELD-07";
+    file.internet->nUploadCount = 48;
+
+    const RESTOREWRITESTRUCT kept = CRestoreWrite::Prepare(profile, values, file, false);
+    EXPECT_TRUE(kept.bIdentityKept);
+    EXPECT_FALSE(kept.request.bLoggerIdChanged);
+    EXPECT_TRUE(kept.request.bSampleCountChanged);
+    EXPECT_EQ(kept.request.config.logger.settings.strLoggerId, "NORTHFIELD-03");
+    EXPECT_EQ(kept.expected.internet->strLoggerId, "NORTHFIELD-03");
+    ASSERT_EQ(kept.astrNotes.size(), 1u);
+    EXPECT_NE(kept.astrNotes[0].find("LGR12A20999"), std::string::npos);
+
+    const RESTOREWRITESTRUCT taken = CRestoreWrite::Prepare(profile, values, file, true);
+    EXPECT_FALSE(taken.bIdentityKept);
+    EXPECT_TRUE(taken.request.bLoggerIdChanged);
+    EXPECT_EQ(taken.request.config.logger.settings.strLoggerId, "SOUTHFIELD-07");
+}
+
+// The probe keeps no depth for a salinity sensor, and a file without D leaves the probe's D: neither
+// may show as a change that the write then "fails" to make.
+TEST_F(RestoreWrite, FieldsTheProbeDoesNotTakeAreNoChanges) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.aSensors[2].fDepth = 30.0f; // salinity
+    file.aSensors[1].fD = NaN;       // moisture with D on the probe
+    file.aSensors.push_back(Sensor(SENSOR_TYPE_MOISTURE, 20, 5.0f));
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
+    EXPECT_FALSE(plan.HasWrite());
+    EXPECT_TRUE(plan.changes.empty());
+    EXPECT_EQ(plan.nFileSensorsSkipped, 1);
+}
+
+TEST_F(RestoreWrite, SalinityRowGoesOutWithoutDepth) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.aSensors[2].fA = 0.5f;
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
+    ASSERT_EQ(plan.request.config.sensors.aSensors.size(), 1u);
+    EXPECT_EQ(plan.request.config.sensors.aSensors[0].fDepth, 0.0f);
+    EXPECT_FLOAT_EQ(plan.expected.aSensors[2].fDepth, 10.0f);
+}
+
+// What the verified write finds when the probe dropped a field: the field, what went out, what stayed.
+TEST_F(RestoreWrite, ReadBackThatLostAFieldNamesIt) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.aSensors[1].fDepth = 45.0f;
+    file.internet->nUploadCount = 48;
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
+
+    PROBECONFIGSTRUCT readBack = plan.applied;
+    readBack.sensors.aSensors[1].fDepth = 40.0f; // the probe answered OK and kept its depth
+    const std::vector<CONFIGDIFFSTRUCT> notKept =
+        CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, readBack));
+    ASSERT_EQ(notKept.size(), 1u);
+    EXPECT_EQ(CConfigDiff::NotKeptLine(notKept[0]), "Sensor 2 depth: wrote 45.0, the probe kept 40.0");
+    EXPECT_TRUE(CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, plan.applied)).empty());
+}
+
+// An Ovin keeps its modem settings: a file cannot change them, so they are neither sent nor promised.
+TEST_F(RestoreWrite, OvinKeepsItsModemSettings) {
+    profile.plan.bOvin = true;
+    CONFIGFILESTRUCT file = OwnFile();
+    file.internet->strDestinationUrl = "ftp://elsewhere/";
+    file.network->strUsername = "other";
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
+    EXPECT_FALSE(plan.HasWrite());
+    EXPECT_TRUE(plan.changes.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A Tamlet's levels go out through SDI-12 commands that carry only part of each record; a file
+// value no command carries is no change (else the verified write would report it as lost).
+class TamletRestoreWrite : public ::testing::Test {
+protected:
+    TamletRestoreWrite() {
+        profile.identity.strIdentification = "TORVAK  Tml-04";
+        profile.identity.strSerialNumber = "TL040117";
+        profile.identity.wAddress = '0';
+        profile.identity.bSdi12 = true;
+        profile.identity.bTamlet = true;
+        PAGESETINPUTSTRUCT input;
+        input.strIdentification = profile.identity.strIdentification;
+        input.bSdi12 = true;
+        profile.plan = CPageSetPlan::Decide(input);
+        values.sensors.bPresent = true;
+        values.sensors.aSensors = {Sensor(SENSOR_TYPE_MOISTURE, 1, 10.0f, 0.5f),
+                                   Sensor(SENSOR_TYPE_SALINITY, 65, 10.0f),
+                                   Sensor(SENSOR_TYPE_TEMPERATURE, 129, 10.0f)};
+        for (SENSORINFOSTRUCT& sensor : values.sensors.aSensors)
+            sensor.bTotal = 0;
+        values.sensors.aSensors[2].fB = 1.0f;
+    }
+    CONFIGFILESTRUCT OwnFile() const { return CProbeConfigPlan::Backup(profile, values); }
+
+    PROBEPROFILESTRUCT profile;
+    PROBECONFIGSTRUCT values;
+};
+
+TEST_F(TamletRestoreWrite, OnlyWhatTheLevelCommandsCarryChanges) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.aSensors[0].fDepth = 12.0f; // the probe reported no depth for this level
+    file.aSensors[1].fA = 0.7f;      // a salinity equation is not the probe's to take
+    file.aSensors[2].fB = 3.0f;      // nor a temperature's B
+    file.aSensors[0].bTotal = 1;     // nor a total over SDI-12
+    EXPECT_FALSE(CRestoreWrite::Prepare(profile, values, file, false).HasWrite());
+
+    file.aSensors[2].fC = -39.5f;
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
+    ASSERT_EQ(plan.request.config.sensors.aSensors.size(), 1u);
+    EXPECT_EQ(plan.request.config.sensors.aSensors[0].byAddress, 129);
+    EXPECT_EQ(plan.changes.size(), 1u);
+}
+
+TEST_F(TamletRestoreWrite, AReportedDepthMovesTheWholeLevel) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.aSensors[0].fDepth = 12.0f;
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false, false, {1});
+    std::vector<std::string> astrFields;
+    for (const CONFIGDIFFSTRUCT& diff : plan.changes)
+        astrFields.push_back(diff.strField);
+    EXPECT_EQ(astrFields,
+              (std::vector<std::string>{"Sensor 1 depth", "Sensor 65 depth", "Sensor 129 depth"}));
+    ASSERT_EQ(plan.request.config.sensors.aSensors.size(), 1u);
+}
+
+TEST_F(TamletRestoreWrite, AddressComesFromTheFileOfThisProbeOnly) {
+    CONFIGFILESTRUCT file = OwnFile();
+    file.probe->nAddress = '1';
+    EXPECT_EQ(CRestoreWrite::Prepare(profile, values, file, false).request.wNewAddress, '1');
+
+    file.probe->strSerial = "TL049999";
+    const RESTOREWRITESTRUCT other = CRestoreWrite::Prepare(profile, values, file, false);
+    EXPECT_FALSE(other.request.HasNewAddress());
+    EXPECT_TRUE(other.bIdentityKept);
+
+    // An address no SDI-12 probe can answer to is not sent.
+    file.probe->strSerial = "TL040117";
+    file.probe->nAddress = 417;
+    const RESTOREWRITESTRUCT bad = CRestoreWrite::Prepare(profile, values, file, false);
+    EXPECT_FALSE(bad.request.HasNewAddress());
+    EXPECT_FALSE(bad.astrNotes.empty());
+}
+
+} // namespace

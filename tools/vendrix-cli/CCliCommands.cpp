@@ -1,0 +1,538 @@
+#include "CCliCommands.h"
+
+#include "CCliLog.h"
+#include "CCliProbe.h"
+#include "CJsonText.h"
+#include "CSerialPortList.h"
+
+#include "controller/CFailureText.h"
+#include "controller/CRestoreWrite.h"
+#include "model/CBackupStore.h"
+#include "model/CConfigurationReader.h"
+#include "model/CConfigurationWriter.h"
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace {
+
+std::atomic<bool> g_bInterrupted{false};
+// The abort flag of the probe being served, for the signal handler.
+std::atomic<std::atomic<bool>*> g_pAbort{nullptr};
+
+// Registers a probe's abort flag while it is served.
+class CAbortScope {
+public:
+    explicit CAbortScope(CCliProbe& probe) {
+        g_pAbort.store(&probe.AbortFlag());
+        if (g_bInterrupted.load())
+            probe.AbortFlag().store(true);
+    }
+    ~CAbortScope() { g_pAbort.store(nullptr); }
+    CAbortScope(const CAbortScope&) = delete;
+    CAbortScope& operator=(const CAbortScope&) = delete;
+};
+
+void Out(const std::string& strText) {
+    std::fputs(strText.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string DiffJson(const CONFIGDIFFSTRUCT& diff) {
+    return CJsonObject()
+        .Text("page", diff.strPage)
+        .Text("field", diff.strField)
+        .Text("probe", diff.strCurrent)
+        .Text("file", diff.strFile)
+        .Str();
+}
+
+std::string NotKeptJson(const CONFIGDIFFSTRUCT& diff) {
+    return CJsonObject()
+        .Text("page", diff.strPage)
+        .Text("field", diff.strField)
+        .Text("wrote", diff.strCurrent)
+        .Text("kept", diff.strFile)
+        .Str();
+}
+
+std::vector<std::string> FieldNames(const std::vector<CONFIGDIFFSTRUCT>& diffs) {
+    std::vector<std::string> astrNames;
+    for (const CONFIGDIFFSTRUCT& diff : diffs)
+        astrNames.push_back(diff.strField);
+    return astrNames;
+}
+
+std::string LinkName(const PROBEIDENTITYSTRUCT& identity) {
+    if (identity.bUdp)
+        return "udp";
+    if (identity.bSdi12)
+        return "sdi12";
+    return "serial";
+}
+
+std::vector<std::string> PageNames(const PROBEPROFILESTRUCT& profile) {
+    struct PAGESTRUCT {
+        EProbeConfigGroup eGroup;
+        const char* pszName;
+    };
+    static constexpr PAGESTRUCT PAGES[] = {
+        {PROBECONFIG_SENSORS, "Configuration"},  {PROBECONFIG_CLOCK, "Clock"},
+        {PROBECONFIG_OUTPUTS, "Analog Outputs"}, {PROBECONFIG_MODBUS, "Modbus"},
+        {PROBECONFIG_LOGGER, "Logger"},          {PROBECONFIG_NETWORK, "Network"},
+        {PROBECONFIG_INPUTS, "Inputs"},          {PROBECONFIG_POWER, "Power"},
+    };
+    std::vector<std::string> astrNames;
+    for (const PAGESTRUCT& page : PAGES)
+        if (profile.HasGroup(page.eGroup))
+            astrNames.push_back(page.pszName);
+    return astrNames;
+}
+
+} // namespace
+
+void CCliCommands::AddError(PROBERUNSTRUCT& run, const std::string& strText) const {
+    run.astrErrors.push_back(strText);
+    m_log.Line(strText);
+    if (!m_options.bJson)
+        std::fprintf(stderr, "%s: %s\n", run.strPort.c_str(), strText.c_str());
+}
+
+void CCliCommands::Interrupt() {
+    g_bInterrupted.store(true);
+    if (std::atomic<bool>* pAbort = g_pAbort.load())
+        pAbort->store(true);
+}
+
+int CCliCommands::Run() {
+    const std::string& strCommand = m_options.strCommand;
+    if (strCommand == "ports")
+        return Ports();
+    if (strCommand == "identify")
+        return Identify();
+    if (strCommand == "backup")
+        return Backup();
+    if (strCommand == "diff")
+        return Diff();
+    if (strCommand == "restore")
+        return Restore();
+    if (strCommand == "revert")
+        return Revert();
+    if (strCommand == "fleet")
+        return Fleet();
+    return CCliOptions::EXIT_USAGE;
+}
+
+// --- ports ---
+
+int CCliCommands::Ports() {
+    const std::vector<SERIALPORTSTRUCT> ports = CSerialPortList::Find();
+    if (m_options.bJson) {
+        std::vector<std::string> astrPorts;
+        for (const SERIALPORTSTRUCT& port : ports)
+            astrPorts.push_back(CJsonObject()
+                                    .Text("device", port.strDevice)
+                                    .Text("driver", port.strDriver)
+                                    .Text("usbName", port.strUsbName)
+                                    .Text("usbId", port.strUsbId)
+                                    .Text("usbSerial", port.strUsbSerial)
+                                    .Raw("byId", CJsonText::TextList(port.astrById))
+                                    .Str());
+        Out(CJsonObject().Raw("ports", CJsonText::List(astrPorts)).Str() + "\n");
+        return CCliOptions::EXIT_OK;
+    }
+    if (ports.empty())
+        Out("No serial ports found.\n");
+    for (const SERIALPORTSTRUCT& port : ports) {
+        std::string strLine = port.strDevice;
+        if (!port.strUsbName.empty())
+            strLine += "  " + port.strUsbName + " [" + port.strUsbId + "]";
+        else if (!port.strDriver.empty())
+            strLine += "  (" + port.strDriver + ")";
+        Out(strLine + "\n");
+        for (const std::string& strLink : port.astrById)
+            Out("    " + strLink + "\n");
+    }
+    return CCliOptions::EXIT_OK;
+}
+
+// --- shared steps ---
+
+bool CCliCommands::Open(CCliProbe& probe, const std::string& strPort, PROBERUNSTRUCT& run) {
+    run.strPort = strPort;
+    CONNECTREQUESTSTRUCT request;
+    std::string strError;
+    if (!CCliOptions::ConnectRequest(strPort, m_options, request, strError)) {
+        AddError(run, strError);
+        return false;
+    }
+    m_log.Line("Connecting to " + strPort);
+    const bool bConnected = probe.Connect(request);
+    run.strSerial = probe.Profile().identity.strSerialNumber;
+    if (!bConnected) {
+        run.astrErrors = probe.Sink().Failures();
+        if (g_bInterrupted.load())
+            AddError(run, "Interrupted.");
+        else if (run.astrErrors.empty())
+            AddError(run, "Could not connect to the probe on " + strPort + ".");
+        return false;
+    }
+    return true;
+}
+
+bool CCliCommands::ReadAll(CCliProbe& probe, PROBERUNSTRUCT& run) {
+    if (probe.Read())
+        return true;
+    for (const std::string& strFailure : probe.Sink().Failures())
+        run.astrErrors.push_back(strFailure);
+    if (run.astrErrors.empty())
+        AddError(run, "The probe's settings could not be read.");
+    return false;
+}
+
+namespace {
+
+// The file read with the probe's values as the starting values, as the window's restore reads it.
+bool LoadFile(const std::string& strFile, const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values,
+              CONFIGFILESTRUCT& file, CCliLog& log, std::string& strError) {
+    const MODBUSSETTINGSSTRUCT* pModbus = values.modbus.bPresent ? &values.modbus.settings : nullptr;
+    const INTERNETSETTINGSSTRUCT* pInternet = values.logger.bPresent ? &values.logger.settings : nullptr;
+    const NETWORKSETTINGSSTRUCT* pNetwork = values.network.bPresent ? &values.network.settings : nullptr;
+    const KAVRISETTINGSSTRUCT* pKavri = values.inputs.bPresent ? &values.inputs.settings : nullptr;
+    CConfigurationReader reader(pModbus, pInternet, pNetwork, pKavri, profile.plan.bOvin, profile.plan.bVOR);
+    const bool bLoaded = reader.Load(strFile);
+    for (const std::string& strLine : reader.LogLines())
+        log.Line(strLine);
+    if (!bLoaded) {
+        strError = reader.ErrorText();
+        return false;
+    }
+    file = reader.Configuration();
+    return true;
+}
+
+} // namespace
+
+// --- identify ---
+
+int CCliCommands::Identify() {
+    CCliProbe probe(m_log, m_options.astrArgs[0], m_options.bJson);
+    CAbortScope scope(probe);
+    PROBERUNSTRUCT run;
+    const bool bOk = Open(probe, m_options.astrArgs[0], run);
+    const PROBEPROFILESTRUCT& profile = probe.Profile();
+    const PROBEIDENTITYSTRUCT& identity = profile.identity;
+    probe.Disconnect();
+    if (m_options.bJson) {
+        CJsonObject json;
+        json.Text("port", run.strPort).Text("result", bOk ? "ok" : "failed");
+        if (bOk)
+            json.Text("type", identity.strIdentification)
+                .Text("name", profile.strDisplayName)
+                .Text("serial", identity.strSerialNumber)
+                .Number("address", identity.wAddress)
+                .Text("addressText", identity.AddressText(profile.probeClass.nInterfaceClass))
+                .Text("firmware", identity.VersionText())
+                .Number("baud", identity.dwBaud)
+                .Text("link", LinkName(identity))
+                .Number("capabilities", identity.dwCapabilities)
+                .Raw("pages", CJsonText::TextList(PageNames(profile)));
+        json.Raw("errors", CJsonText::TextList(run.astrErrors));
+        Out(json.Str() + "\n");
+    } else if (bOk) {
+        std::string strFirmware = identity.VersionText();
+        for (std::size_t nPos = 0; (nPos = strFirmware.find("\r\n", nPos)) != std::string::npos;)
+            strFirmware.replace(nPos, 2, ", ");
+        Out("Port:          " + run.strPort + "\n");
+        Out("Type:          " + identity.strIdentification + "\n");
+        if (profile.strDisplayName != identity.strIdentification)
+            Out("Name:          " + profile.strDisplayName + "\n");
+        Out("Serial number: " + identity.strSerialNumber + "\n");
+        Out("Address:       " + identity.AddressText(profile.probeClass.nInterfaceClass) + "\n");
+        Out("Firmware:      " + strFirmware + "\n");
+        Out("Link:          " + LinkName(identity) +
+            (identity.dwBaud != 0 ? ", " + std::to_string(identity.dwBaud) + " baud" : std::string()) + "\n");
+        std::string strPages;
+        for (const std::string& strPage : PageNames(profile))
+            strPages += (strPages.empty() ? "" : ", ") + strPage;
+        Out("Pages:         " + strPages + "\n");
+    }
+    return bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
+}
+
+// --- backup ---
+
+int CCliCommands::Backup() {
+    const std::string& strPort = m_options.astrArgs[0];
+    const std::string& strFile = m_options.astrArgs[1];
+    CCliProbe probe(m_log, strPort, m_options.bJson);
+    CAbortScope scope(probe);
+    PROBERUNSTRUCT run;
+    bool bOk = Open(probe, strPort, run) && ReadAll(probe, run);
+    if (bOk) {
+        CConfigurationWriter writer;
+        const CONFIGFILESTRUCT config = CProbeConfigPlan::Backup(probe.Profile(), probe.Values());
+        bOk = writer.Save(strFile, config);
+        if (bOk) {
+            m_log.Line("Configuration backed up to " + strFile);
+        } else {
+            AddError(run, "Backup to " + strFile + " failed: " + writer.ErrorText());
+        }
+    }
+    probe.Disconnect();
+    if (m_options.bJson)
+        Out(CJsonObject()
+                .Text("port", strPort)
+                .Text("serial", run.strSerial)
+                .Text("file", strFile)
+                .Text("result", bOk ? "ok" : "failed")
+                .Raw("errors", CJsonText::TextList(run.astrErrors))
+                .Str() +
+            "\n");
+    else if (bOk)
+        Out("Backed up probe " + run.strSerial + " to " + strFile + "\n");
+    return bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
+}
+
+// --- diff ---
+
+int CCliCommands::Diff() {
+    const std::string& strPort = m_options.astrArgs[0];
+    const std::string& strFile = m_options.astrArgs[1];
+    CCliProbe probe(m_log, strPort, m_options.bJson);
+    CAbortScope scope(probe);
+    PROBERUNSTRUCT run;
+    std::string strFileSerial;
+    bool bOk = Open(probe, strPort, run) && ReadAll(probe, run);
+    if (bOk) {
+        CONFIGFILESTRUCT file;
+        std::string strError;
+        bOk = LoadFile(strFile, probe.Profile(), probe.Values(), file, m_log, strError);
+        if (bOk) {
+            strFileSerial = file.probe ? file.probe->strSerial : std::string();
+            run.changes =
+                CConfigDiff::Compare(CProbeConfigPlan::Backup(probe.Profile(), probe.Values()), file);
+        } else {
+            AddError(run, strError);
+        }
+    }
+    probe.Disconnect();
+    if (m_options.bJson) {
+        std::vector<std::string> astrDiffs;
+        for (const CONFIGDIFFSTRUCT& diff : run.changes)
+            astrDiffs.push_back(DiffJson(diff));
+        Out(CJsonObject()
+                .Text("port", strPort)
+                .Text("serial", run.strSerial)
+                .Text("file", strFile)
+                .Text("fileSerial", strFileSerial)
+                .Text("result", bOk ? "ok" : "failed")
+                .Raw("differences", CJsonText::List(astrDiffs))
+                .Raw("errors", CJsonText::TextList(run.astrErrors))
+                .Str() +
+            "\n");
+    } else if (bOk) {
+        if (strFileSerial != run.strSerial)
+            Out("The file belongs to probe " +
+                (strFileSerial.empty() ? std::string("(unknown)") : strFileSerial) + "; this is probe " +
+                run.strSerial + ".\n");
+        if (run.changes.empty())
+            Out(std::string(CConfigDiff::NO_DIFFERENCES_TEXT) + "\n");
+        for (const CONFIGDIFFSTRUCT& diff : run.changes)
+            Out(CConfigDiff::PreviewLine(diff) + "\n");
+    }
+    return bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
+}
+
+// --- restore and fleet ---
+
+PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::string& strFileGiven,
+                                         bool bDryRun, bool bWithIdentity) {
+    PROBERUNSTRUCT run;
+    run.strResult = "failed";
+    CCliProbe probe(m_log, strPort, m_options.bJson);
+    CAbortScope scope(probe);
+    if (!Open(probe, strPort, run))
+        return run;
+    if (!ReadAll(probe, run))
+        return run;
+    const PROBEPROFILESTRUCT& profile = probe.Profile();
+
+    // No file: the probe's newest automatic backup, found before this run adds one.
+    std::string strFile = strFileGiven;
+    if (strFile.empty()) {
+        const std::optional<std::string> newest = CBackupStore().Newest(run.strSerial);
+        if (!newest) {
+            AddError(run, "There is no automatic backup of probe " + run.strSerial + " to revert to.");
+            return run;
+        }
+        strFile = *newest;
+        run.astrNotes.push_back("Reverting to the backup " + strFile);
+    }
+    run.strFile = strFile;
+
+    m_log.Line("Restoring the configuration from " + strFile + " to probe " + run.strSerial);
+    CONFIGFILESTRUCT file;
+    std::string strError;
+    if (!LoadFile(strFile, profile, probe.Values(), file, m_log, strError)) {
+        AddError(run, "The configuration was not restored: " + strError);
+        return run;
+    }
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, probe.Values(), file, bWithIdentity,
+                                                           false, probe.Sink().DepthEditable());
+    run.changes = plan.changes;
+    run.bIdentityKept = plan.bIdentityKept;
+    run.astrNotes.insert(run.astrNotes.end(), plan.astrNotes.begin(), plan.astrNotes.end());
+    for (const std::string& strNote : plan.astrNotes)
+        m_log.Line(strNote);
+    if (plan.changes.empty())
+        m_log.Line(CConfigDiff::NO_DIFFERENCES_TEXT);
+    for (const CONFIGDIFFSTRUCT& diff : plan.changes)
+        m_log.Line(CConfigDiff::PreviewLine(diff));
+
+    // Of the SDI-12 probes only a Tamlet takes settings; the others can only be compared.
+    if (profile.identity.bSdi12 && !profile.identity.bTamlet && !bDryRun) {
+        AddError(run, "This SDI-12 probe takes no settings: only Tamlet probes are written over SDI-12.");
+        return run;
+    }
+    if (bDryRun) {
+        run.bOk = true;
+        run.strResult = "dry run";
+        return run;
+    }
+    if (!plan.HasWrite()) {
+        run.bOk = true;
+        run.strResult = "ok";
+        m_log.Line("Nothing to write.");
+        return run;
+    }
+
+    // No write without a way back: the probe's configuration as read is saved first.
+    CBackupStore store;
+    if (!store.Save(run.strSerial, plan.current, std::time(nullptr), run.strBackup, strError)) {
+        AddError(run, "The probe was not written: its automatic backup failed. " + strError);
+        return run;
+    }
+    m_log.Line("Automatic backup saved to " + run.strBackup);
+
+    const std::size_t nFailuresBeforeWrite = probe.Sink().Failures().size();
+    const bool bWritten = probe.Write(plan.request, plan.applied.sensors.aSensors);
+    for (std::size_t i = nFailuresBeforeWrite; i < probe.Sink().Failures().size(); ++i)
+        run.astrErrors.push_back(probe.Sink().Failures()[i]);
+    const REJECTEDITEMSSTRUCT rejected = probe.Sink().Rejected();
+    if (const std::string strRejected = CFailureText::RejectedItems(rejected.abySensors, true, true);
+        !strRejected.empty())
+        AddError(run, strRejected);
+    if (const std::string strRejected = CFailureText::RejectedItems(rejected.abyOutputs, false, true);
+        !strRejected.empty())
+        AddError(run, strRejected);
+
+    // The verified write: what the probe holds now against what was written.
+    const std::size_t nFailuresBefore = probe.Sink().Failures().size();
+    if (!probe.Read()) {
+        for (std::size_t i = nFailuresBefore; i < probe.Sink().Failures().size(); ++i)
+            run.astrErrors.push_back(probe.Sink().Failures()[i]);
+        AddError(run, "The probe could not be read back after the write.");
+        return run;
+    }
+    run.notKept = CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, probe.Values()));
+    for (const CONFIGDIFFSTRUCT& diff : run.notKept)
+        m_log.Line(CConfigDiff::NotKeptLine(diff));
+    run.bOk = bWritten && run.notKept.empty() && run.astrErrors.empty();
+    run.strResult = run.bOk ? "ok" : !run.notKept.empty() ? "not kept" : "failed";
+    m_log.Line(run.bOk ? "Configuration restored and verified."
+                       : "The restore did not go through completely.");
+    return run;
+}
+
+std::string CCliCommands::RunJson(const PROBERUNSTRUCT& run) const {
+    std::vector<std::string> astrChanges;
+    for (const CONFIGDIFFSTRUCT& diff : run.changes)
+        astrChanges.push_back(DiffJson(diff));
+    std::vector<std::string> astrNotKept;
+    for (const CONFIGDIFFSTRUCT& diff : run.notKept)
+        astrNotKept.push_back(NotKeptJson(diff));
+    const bool bWritten = run.strResult != "dry run" && !run.strBackup.empty();
+    return CJsonObject()
+        .Text("port", run.strPort)
+        .Text("serial", run.strSerial)
+        .Text("file", run.strFile)
+        .Text("result", run.strResult)
+        .Bool("identityKept", run.bIdentityKept)
+        .Text("backup", run.strBackup)
+        .Raw("changes", CJsonText::List(astrChanges))
+        .Raw("fieldsWritten",
+             CJsonText::TextList(bWritten ? FieldNames(run.changes) : std::vector<std::string>{}))
+        .Raw("fieldsNotKept", CJsonText::List(astrNotKept))
+        .Raw("notes", CJsonText::TextList(run.astrNotes))
+        .Raw("errors", CJsonText::TextList(run.astrErrors))
+        .Str();
+}
+
+void CCliCommands::PrintRun(const PROBERUNSTRUCT& run) const {
+    std::string strText = "Probe " + (run.strSerial.empty() ? std::string("?") : run.strSerial) + " on " +
+                          run.strPort + ": " + run.strResult + "\n";
+    for (const std::string& strNote : run.astrNotes)
+        strText += "  " + strNote + "\n";
+    if (run.changes.empty() && (run.bOk || !run.strSerial.empty()) && run.astrErrors.empty())
+        strText += std::string("  ") + CConfigDiff::NO_DIFFERENCES_TEXT + "\n";
+    for (const CONFIGDIFFSTRUCT& diff : run.changes)
+        strText += "  " + CConfigDiff::PreviewLine(diff) + "\n";
+    if (!run.strBackup.empty())
+        strText += "  Automatic backup: " + run.strBackup + "\n";
+    for (const CONFIGDIFFSTRUCT& diff : run.notKept)
+        strText += "  Not kept: " + CConfigDiff::NotKeptLine(diff) + "\n";
+    Out(strText);
+}
+
+int CCliCommands::Restore() {
+    const PROBERUNSTRUCT run =
+        RestoreOnto(m_options.astrArgs[0], m_options.astrArgs[1], m_options.bDryRun, m_options.bWithIdentity);
+    if (m_options.bJson)
+        Out(RunJson(run) + "\n");
+    else
+        PrintRun(run);
+    return run.bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
+}
+
+int CCliCommands::Revert() {
+    const PROBERUNSTRUCT run = RestoreOnto(m_options.astrArgs[0], std::string(), m_options.bDryRun, false);
+    if (m_options.bJson)
+        Out(RunJson(run) + "\n");
+    else
+        PrintRun(run);
+    return run.bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
+}
+
+int CCliCommands::Fleet() {
+    const std::string& strFile = m_options.astrArgs[0];
+    std::vector<std::string> astrRuns;
+    bool bAllOk = true;
+    for (std::size_t i = 1; i < m_options.astrArgs.size(); ++i) {
+        const std::string& strPort = m_options.astrArgs[i];
+        PROBERUNSTRUCT run;
+        if (g_bInterrupted.load()) {
+            run.strPort = strPort;
+            run.strResult = "failed";
+            AddError(run, "Not served: the run was interrupted.");
+        } else {
+            // Identity always stays with its probe: one file, many loggers.
+            run = RestoreOnto(strPort, strFile, m_options.bDryRun, false);
+        }
+        bAllOk = bAllOk && run.bOk;
+        if (m_options.bJson)
+            astrRuns.push_back(RunJson(run));
+        else
+            PrintRun(run);
+    }
+    if (m_options.bJson)
+        Out(CJsonObject()
+                .Text("file", strFile)
+                .Text("result", bAllOk ? "ok" : "failed")
+                .Raw("probes", CJsonText::List(astrRuns))
+                .Str() +
+            "\n");
+    return bAllOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
+}

@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     CModemLineSplitter splitter;
     std::string strPiece;
     auto deliver = [&] {
+        // Lines carry no line ends, except the probe's notice, which is taken with whatever
+        // followed it in the same text because it may come without a line end of its own.
         for (const std::string& strLine : splitter.Add(strPiece))
-            fuzz::Require(!strLine.empty() && strLine.find_first_of("\r\n") == std::string::npos);
+            fuzz::Require(!strLine.empty() && (strLine.find_first_of("\r\n") == std::string::npos ||
+                                               strLine.rfind("Not Available,", 0) == 0));
         session.OnReceived(strPiece);
         strPiece.clear();
     };

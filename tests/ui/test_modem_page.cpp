@@ -151,6 +151,19 @@ protected:
         }
         return writes;
     }
+    // The probe was told to end the modem's work ("can") after the last command for the modem;
+    // the connection's capability check sends one too, before any session.
+    bool CancelledAfterLastModemWrite() const {
+        const auto requests = Transcript();
+        bool bCancelled = false;
+        for (const uitest::REQUESTSTRUCT& request : requests) {
+            if (request.strCommand == "B")
+                bCancelled = false;
+            else if (request.strCommand == "can")
+                bCancelled = true;
+        }
+        return bCancelled;
+    }
     static bool AnyContains(const std::vector<std::string>& texts, const std::string& strPart) {
         return std::any_of(texts.begin(), texts.end(),
                            [&](const std::string& text) { return text.find(strPart) != std::string::npos; });
@@ -212,9 +225,7 @@ TEST_F(ModemWindowTest, AnApnSessionCarriesTheModemsApnIntoTheCommandStringsAndA
     EXPECT_NE(log.find("The APN in the Command Strings have been updated to match the APN in the modem."),
               std::string::npos);
     // Closing switched the telemetry off ("P" 0) and cancelled ("can").
-    const auto requests = Transcript();
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
-                            [](const uitest::REQUESTSTRUCT& r) { return r.strCommand == "can"; }));
+    EXPECT_TRUE(CancelledAfterLastModemWrite());
 }
 
 TEST_F(ModemWindowTest, ASimCardTheModemCannotUseEndsTheApnSessionWithItsStatus) {
@@ -317,13 +328,21 @@ TEST_F(ModemWindowTest, AnOpenSessionSendsTypedCommandsAndShowsTheModemsAnswer) 
     EXPECT_TRUE(ModemResponse().contains(QStringLiteral("SEND: AT+CPIN?\n")));
     EXPECT_TRUE(AnyContains(ModemWrites(), "AT+CPIN?\r"));
 
+    // A closed session hands the modem back: the next one is announced and reaches the modem again.
+    Click(CModemPage::IDC_OPEN_SESSION);
+    EXPECT_FALSE(modem->HasSession());
+    EXPECT_FALSE(pAt->isEnabled());
+    ASSERT_TRUE(uitest::WaitFor([&] { return !dlg->WorkerRunning(); }, 20s));
+    Click(CModemPage::IDC_OPEN_SESSION);
+    ASSERT_TRUE(uitest::WaitFor([&] { return SessionState() == ModemState::AtReady; }, 60s))
+        << ModemResponse().toStdString();
+    EXPECT_TRUE(ModemResponse().startsWith(QStringLiteral("*Port ready\n")));
+
     // Leaving with the session open is refused; the exit closes it and the probe hears it.
     EXPECT_FALSE(dlg->Sheet().SetActivePage(0));
     dlg->OnExit();
     dlg.reset();
-    const auto requests = Transcript();
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
-                            [](const uitest::REQUESTSTRUCT& r) { return r.strCommand == "can"; }));
+    EXPECT_TRUE(CancelledAfterLastModemWrite());
 }
 
 } // namespace

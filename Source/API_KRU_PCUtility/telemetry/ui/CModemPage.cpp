@@ -70,6 +70,7 @@ CModemPage::CModemPage(QWidget* parent) : CPropertyPageBase(QStringLiteral("Mode
         if (m_pSession)
             m_pSession->OnTimer();
     });
+    UpdateBusyIndicator();
     RefreshButtons();
 }
 
@@ -121,7 +122,6 @@ void CModemPage::BuildControls() {
     m_pTest = Button(QStringLiteral("&Test"), IDC_TEST, this);
     m_pBusy = new CKCBusyProgressCtrl(this);
     m_pBusy->setObjectName(QStringLiteral("idc%1").arg(IDC_BUSY));
-    m_pBusy->SetMode(CKCBusyProgressCtrl::MODE_BUSY);
     pServerRow->addWidget(m_pUpload);
     pServerRow->addWidget(m_pTest);
     pServerRow->addWidget(m_pBusy, 1);
@@ -150,7 +150,7 @@ void CModemPage::Initialise() {
     if (m_bInitialised)
         return;
     m_bInitialised = true;
-    m_pBusy->Stop();
+    UpdateBusyIndicator();
     m_pServerResponse->clear();
     if (CPageOwner* pOwner = Owner()) {
         const QString path = pOwner->ModemConfigFile();
@@ -587,10 +587,15 @@ void CModemPage::ShowServerResponse(const QString& text) {
 }
 
 void CModemPage::UpdateBusyIndicator() {
-    if (m_bUploadRunning || m_bTestRunning)
+    if (m_bUploadRunning || m_bTestRunning) {
+        m_pBusy->SetMode(CKCBusyProgressCtrl::MODE_BUSY);
         m_pBusy->Start();
-    else
+    } else {
+        // At rest the row shows no highlighted block, so it does not look busy.
         m_pBusy->Stop();
+        m_pBusy->SetMode(CKCBusyProgressCtrl::MODE_PROGRESS);
+        m_pBusy->SetPos(m_pBusy->RangeLower());
+    }
 }
 
 bool CModemPage::ChangeAllowed() const {

@@ -345,4 +345,28 @@ TEST_F(ModemWindowTest, AnOpenSessionSendsTypedCommandsAndShowsTheModemsAnswer) 
     EXPECT_TRUE(CancelledAfterLastModemWrite());
 }
 
+TEST_F(ModemWindowTest, AProbeThatStopsAnsweringEndsTheSessionButNotTheConnection) {
+    // How many requests the connection and its read take, so the probe can fall silent right after.
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
+    const std::size_t nBeforeSession = Transcript().size();
+    dlg->OnExit();
+    dlg.reset();
+
+    ASSERT_NO_FATAL_FAILURE(
+        ConnectAndRead(SimProfile("logger"), {}, {"--mute-after", std::to_string(nBeforeSession + 2)}));
+    uitest::CShownMessages shown;
+    Click(CModemPage::IDC_OPEN_SESSION);
+    ASSERT_TRUE(modem->HasSession());
+    // The time-out question is answered Cancel (headless): the session ends, the window stays.
+    ASSERT_TRUE(uitest::WaitFor([&] { return !modem->HasSession(); }, 60s)) << LogText();
+    EXPECT_EQ(messages.Count(WM_MODEM_SESSION_FAILED), 1u);
+    ASSERT_FALSE(shown.Take().isEmpty());
+    EXPECT_TRUE(dlg->IsConnected());
+    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
+    EXPECT_TRUE(ModemControl<QPushButton>(CModemPage::IDC_OPEN_SESSION)->isEnabled());
+    EXPECT_EQ(ModemControl<QPushButton>(CModemPage::IDC_OPEN_SESSION)->text(),
+              QStringLiteral("&Open Session"));
+    EXPECT_TRUE(dlg->Sheet().SetActivePage(0)) << "nothing holds the page any more";
+}
+
 } // namespace

@@ -130,6 +130,13 @@ bool CModemController::WouldApnChange(const APNSETTINGSSTRUCT& values) const {
 }
 
 void CModemController::UpdateCommandStringsApn(const APNSETTINGSSTRUCT& values, bool bApnNotRead) {
+    // The question waits outside the page's message handling: whatever happens while it is open
+    // (the window ending its session, say) must not find the page in the middle of a handler.
+    QTimer::singleShot(0, m_host.Window(),
+                       [this, values, bApnNotRead] { ApplyApnAndConfirm(values, bApnNotRead); });
+}
+
+void CModemController::ApplyApnAndConfirm(const APNSETTINGSSTRUCT& values, bool bApnNotRead) {
     QPointer<CNetworkPage> pNetwork = m_host.PageSet().m_pNetworkPage;
     if (!pNetwork)
         return;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/CPageOwner.h"
+#include "telemetry/CCommandStringApn.h"
 
 class CModemPage;
 class CModemPortWorkflows;
@@ -60,6 +61,7 @@ public:
 
 private:
     CModemPage* Page() const;
+    void ApplyApnAndConfirm(const APNSETTINGSSTRUCT& values, bool bApnNotRead);
     void StartApnWrite();
     void OnApnWritten(const CWindowEvent& event);
 

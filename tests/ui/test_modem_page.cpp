@@ -345,28 +345,44 @@ TEST_F(ModemWindowTest, AnOpenSessionSendsTypedCommandsAndShowsTheModemsAnswer) 
     EXPECT_TRUE(CancelledAfterLastModemWrite());
 }
 
-TEST_F(ModemWindowTest, AProbeThatStopsAnsweringEndsTheSessionButNotTheConnection) {
+TEST_F(ModemWindowTest, AProbeThatStopsAnsweringEndsTheSessionOrTheUploadButNotTheConnection) {
     // How many requests the connection and its read take, so the probe can fall silent right after.
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
     const std::size_t nBeforeSession = Transcript().size();
     dlg->OnExit();
     dlg.reset();
 
-    ASSERT_NO_FATAL_FAILURE(
-        ConnectAndRead(SimProfile("logger"), {}, {"--mute-after", std::to_string(nBeforeSession + 2)}));
-    uitest::CShownMessages shown;
-    Click(CModemPage::IDC_OPEN_SESSION);
-    ASSERT_TRUE(modem->HasSession());
-    // The time-out question is answered Cancel (headless): the session ends, the window stays.
-    ASSERT_TRUE(uitest::WaitFor([&] { return !modem->HasSession(); }, 60s)) << LogText();
-    EXPECT_EQ(messages.Count(WM_MODEM_SESSION_FAILED), 1u);
-    ASSERT_FALSE(shown.Take().isEmpty());
-    EXPECT_TRUE(dlg->IsConnected());
-    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
-    EXPECT_TRUE(ModemControl<QPushButton>(CModemPage::IDC_OPEN_SESSION)->isEnabled());
-    EXPECT_EQ(ModemControl<QPushButton>(CModemPage::IDC_OPEN_SESSION)->text(),
-              QStringLiteral("&Open Session"));
-    EXPECT_TRUE(dlg->Sheet().SetActivePage(0)) << "nothing holds the page any more";
+    for (const bool bUpload : {false, true}) {
+        SCOPED_TRACE(bUpload ? "upload" : "open session");
+        // The upload's first answers arrive before the silence, so there is a last response to show.
+        const std::size_t nAnswered = nBeforeSession + (bUpload ? 4 : 2);
+        ASSERT_NO_FATAL_FAILURE(
+            ConnectAndRead(SimProfile("logger"), {}, {"--mute-after", std::to_string(nAnswered)}));
+        uitest::CShownMessages shown;
+        Click(bUpload ? CModemPage::IDC_UPLOAD : CModemPage::IDC_OPEN_SESSION);
+        // The time-out question is answered Cancel (headless): the work ends, the window stays.
+        ASSERT_TRUE(uitest::WaitFor([&] { return !modem->IsBusy(); }, 60s)) << LogText();
+        if (bUpload) {
+            EXPECT_EQ(messages.Params(WM_UPLOAD_FINISHED), std::vector<std::intptr_t>{1});
+            const QString text = ServerResponse();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Problem connecting to the probe, the last server "
+                                                       "response was:\n")) ||
+                        text == QStringLiteral("There was a problem connecting to the probe"))
+                << text.toStdString();
+        } else {
+            EXPECT_EQ(messages.Count(WM_MODEM_SESSION_FAILED), 1u);
+        }
+        ASSERT_FALSE(shown.Take().isEmpty());
+        EXPECT_TRUE(dlg->IsConnected());
+        EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
+        EXPECT_TRUE(ModemControl<QPushButton>(CModemPage::IDC_OPEN_SESSION)->isEnabled());
+        EXPECT_EQ(ModemControl<QPushButton>(CModemPage::IDC_OPEN_SESSION)->text(),
+                  QStringLiteral("&Open Session"));
+        EXPECT_EQ(ModemControl<QPushButton>(CModemPage::IDC_UPLOAD)->text(), QStringLiteral("&Upload"));
+        EXPECT_TRUE(dlg->Sheet().SetActivePage(0)) << "nothing holds the page any more";
+        dlg->OnExit();
+        dlg.reset();
+    }
 }
 
 } // namespace

@@ -243,10 +243,118 @@ TEST_F(ConnectWorkflow, AutoBaudTriesEveryRateInOrderAndFindsTheProbeAt19200) {
     EXPECT_EQ(format->dwBaudRate, 19200u);
 }
 
+TEST(ConnectAttempts, AutoBaudTriesWhatLastWorkedOnThePortFirstThenTheUsualOrder) {
+    using A = CProbeSession::LINKATTEMPTSTRUCT;
+    struct CASESTRUCT {
+        const char* pszName;
+        std::uint32_t dwBaud, dwLastBaud;
+        bool bLastSdi12;
+        std::vector<A> attempts;
+    };
+    const A sdi12{true, 1200};
+    const std::vector<CASESTRUCT> cases = {
+        {"nothing known",
+         0,
+         0,
+         false,
+         {sdi12, {false, 9600}, {false, 38400}, {false, 19200}, {false, 2400}, {false, 1200}}},
+        {"ZELP2 at 1200 last",
+         0,
+         1200,
+         false,
+         {{false, 1200}, sdi12, {false, 9600}, {false, 38400}, {false, 19200}, {false, 2400}}},
+        {"ZELP2 at 19200 last",
+         0,
+         19200,
+         false,
+         {{false, 19200}, sdi12, {false, 9600}, {false, 38400}, {false, 2400}, {false, 1200}}},
+        {"SDI-12 last",
+         0,
+         0,
+         true,
+         {sdi12, {false, 9600}, {false, 38400}, {false, 19200}, {false, 2400}, {false, 1200}}},
+        {"a rate auto baud never tries",
+         0,
+         115200,
+         false,
+         {sdi12, {false, 9600}, {false, 38400}, {false, 19200}, {false, 2400}, {false, 1200}}},
+        {"a chosen rate ignores the hint", 2400, 19200, false, {{false, 2400}}},
+        {"1200 chosen looks for SDI-12 first", 1200, 0, false, {sdi12, {false, 1200}}},
+    };
+    for (const CASESTRUCT& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CONNECTREQUESTSTRUCT request;
+        request.dwBaud = c.dwBaud;
+        request.dwLastBaud = c.dwLastBaud;
+        request.bLastSdi12 = c.bLastSdi12;
+        EXPECT_EQ(CProbeSession::AttemptSequence(request), c.attempts);
+    }
+}
+
+TEST_F(ConnectWorkflow, AutoBaudWithTheLastRateOfThePortConnectsAtOnceAndAStaleOneCostsOneTry) {
+    const fs::path profile = ProfileAtBaud("logger", 19200, m_dir);
+    ASSERT_FALSE(profile.empty());
+    const std::string strPty = StartSim(profile.string());
+    ASSERT_FALSE(strPty.empty());
+
+    CONNECTREQUESTSTRUCT request = Request(strPty, 0);
+    request.dwLastBaud = 19200;
+    ASSERT_TRUE(m_session->ConnectWorker(request));
+    EXPECT_EQ(Bauds(m_poster), (std::vector<std::uint32_t>{19200}));
+    ASSERT_NE(Finished(), nullptr);
+    EXPECT_EQ(Finished()->dwBaud, 19200u);
+    m_session->Close();
+
+    m_poster.Clear();
+    request.dwLastBaud = 38400; // the probe's rate changed since
+    ASSERT_TRUE(m_session->ConnectWorker(request));
+    EXPECT_EQ(Bauds(m_poster), (std::vector<std::uint32_t>{38400, 1200, 9600, 19200}));
+}
+
+TEST_F(ConnectWorkflow, TheSameProbeWithTheSameFirmwareKeepsItsCapabilitiesWithoutBeingAskedAgain) {
+    const std::string strPty = StartSim("logger");
+    ASSERT_FALSE(strPty.empty());
+    CONNECTREQUESTSTRUCT request = Request(strPty, 0);
+    ASSERT_TRUE(m_session->ConnectWorker(request));
+    const PROBEIDENTITYSTRUCT first = *Finished();
+    m_session->Close();
+    const std::size_t nFirst = Requests().size();
+    ASSERT_GT(nFirst, 2u) << "identification and the capability requests";
+
+    request.dwLastBaud = first.dwBaud;
+    request.strLastSerial = first.strSerialNumber;
+    request.strLastVersion = first.VersionText();
+    request.dwLastCapabilities = first.dwCapabilities;
+    m_poster.Clear();
+    ASSERT_TRUE(m_session->ConnectWorker(request));
+    EXPECT_EQ(Requests().size(), nFirst + 1) << "the identification alone";
+    EXPECT_EQ(Finished()->dwCapabilities, first.dwCapabilities);
+    EXPECT_EQ(static_cast<std::uint32_t>(m_poster.Last(WM_CONNECT_FINISHED)->l), first.dwCapabilities);
+    m_session->Close();
+
+    // Other firmware (or another probe) is asked again.
+    for (auto change : {+[](CONNECTREQUESTSTRUCT& r) { r.strLastVersion = "2.6.0\r\n1.3.0"; },
+                        +[](CONNECTREQUESTSTRUCT& r) { r.strLastSerial = "LGR12A99999"; }}) {
+        CONNECTREQUESTSTRUCT other = request;
+        change(other);
+        other.dwLastCapabilities = 0;
+        const std::size_t nBefore = Requests().size();
+        ASSERT_TRUE(m_session->ConnectWorker(other));
+        EXPECT_EQ(Requests().size(), nBefore + nFirst);
+        EXPECT_EQ(Finished()->dwCapabilities, first.dwCapabilities);
+        m_session->Close();
+    }
+}
+
 struct NOPROBECASESTRUCT {
     std::uint32_t dwChosenBaud;
     std::vector<std::uint32_t> attempts;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const NOPROBECASESTRUCT& c, std::ostream* os) {
+    *os << (c.dwChosenBaud == 0 ? std::string("auto baud") : std::to_string(c.dwChosenBaud) + " baud");
+}
 
 class ConnectWithoutProbe : public ConnectWorkflow,
                             public ::testing::WithParamInterface<NOPROBECASESTRUCT> {};
@@ -287,6 +395,10 @@ struct CAPABILITYCASESTRUCT {
     std::uint32_t dwBaud;
     std::uint32_t dwCapabilities;
 };
+
+[[maybe_unused]] void PrintTo(const CAPABILITYCASESTRUCT& c, std::ostream* os) {
+    *os << c.szProfile << " at " << c.dwBaud;
+}
 
 class ConnectCapabilities : public ConnectWorkflow,
                             public ::testing::WithParamInterface<CAPABILITYCASESTRUCT> {};

@@ -617,6 +617,11 @@ struct QUERYCASESTRUCT {
     std::size_t nCalibrated; // per cycle
 };
 
+// Failure messages name the case instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const QUERYCASESTRUCT& c, std::ostream* os) {
+    *os << c.szName;
+}
+
 class ProbeQueries : public ProbeWorkflows, public ::testing::WithParamInterface<QUERYCASESTRUCT> {};
 
 TEST_P(ProbeQueries, OneCycleOrTwoPostTheReadingsOfTheirOwnCycle) {

@@ -571,6 +571,11 @@ struct CONNECTCASESTRUCT {
     bool bMisconfigured;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const CONNECTCASESTRUCT& c, std::ostream* os) {
+    *os << c.szName;
+}
+
 class Sdi12Connect : public ::testing::TestWithParam<CONNECTCASESTRUCT> {
 protected:
     void SetUp() override {

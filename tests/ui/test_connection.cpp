@@ -58,6 +58,18 @@ TEST_F(ConnectionTest, AutoBaudTriesEveryRateInOrderAndFindsTheProbe) {
     EXPECT_EQ(pBaud->currentText(), QStringLiteral("Auto"));
     EXPECT_EQ(Captions(), QStringList{QStringLiteral("Configuration")});
     EXPECT_NE(LogText().find("Disconnected"), std::string::npos);
+
+    // Connecting again on the same port goes straight to the rate found, and the same probe with
+    // the same firmware is not asked for its capabilities again.
+    messages.Clear();
+    ASSERT_TRUE(Connect()) << LogText();
+    EXPECT_EQ(messages.Params(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{19200}));
+    EXPECT_NE(LogText().find("Capabilities of LGR12A20417 as read at its last connection"),
+              std::string::npos);
+    EXPECT_EQ(Captions(),
+              (QStringList{QStringLiteral("Configuration"), QStringLiteral("Sensor Test"),
+                           QStringLiteral("Clock"), QStringLiteral("Logger"), QStringLiteral("Network"),
+                           QStringLiteral("Modem"), QStringLiteral("Power")}));
 }
 
 TEST_F(ConnectionTest, EachProfileGetsItsPageSet) {

@@ -407,6 +407,11 @@ struct ConfirmCase {
     bool bOkEnabled;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const ConfirmCase& c, std::ostream* os) {
+    *os << "mode " << c.nMode;
+}
+
 const char* const kLose = "You will lose changes on the following pages. Are you sure you want to continue?";
 const char* const kApnUpdated =
     "The APN in the Command Strings have been updated. Click OK to write the updated "

@@ -13,6 +13,16 @@ struct CONNECTREQUESTSTRUCT {
 
     std::string strPortName;  // text of the port box ("ttyUSB0" or a full path)
     std::uint32_t dwBaud = 0; // 0: auto baud; otherwise the rate to try (once)
+    // What last worked on this port, so that auto baud tries it first: a ZELP2 rate, or an SDI-12
+    // interface. 0: nothing known.
+    std::uint32_t dwLastBaud = 0;
+    bool bLastSdi12 = false;
+    // The ZELP2 probe last connected on this port: when the probe identifies with the same serial
+    // number and firmware version, its capabilities are taken as they were read then instead of
+    // being asked again (eight requests, seconds at slow rates). Empty serial: nothing known.
+    std::string strLastSerial;
+    std::string strLastVersion;
+    std::uint32_t dwLastCapabilities = 0;
 
     std::string strIdText; // the ID box text, trimmed
     bool bIdEmpty = true;  // the ID box was empty at connect (the window empties it again later)

@@ -75,11 +75,31 @@ CProbeSession::~CProbeSession() {
     Close();
 }
 
-std::vector<std::uint32_t> CProbeSession::BaudSequence(std::uint32_t dwChosenBaud) {
-    if (dwChosenBaud != 0) {
-        return {dwChosenBaud};
+std::vector<CProbeSession::LINKATTEMPTSTRUCT>
+CProbeSession::AttemptSequence(const CONNECTREQUESTSTRUCT& request) {
+    if (request.dwBaud != 0) {
+        if (request.dwBaud == CSdi12Link::BAUD_RATE) {
+            return {{true, CSdi12Link::BAUD_RATE}, {false, request.dwBaud}};
+        }
+        return {{false, request.dwBaud}};
     }
-    return {9600, 38400, 19200, 2400, 1200};
+    std::vector<LINKATTEMPTSTRUCT> attempts = {
+        {true, CSdi12Link::BAUD_RATE},
+        {false, 9600},
+        {false, 38400},
+        {false, 19200},
+        {false, 2400},
+        {false, 1200},
+    };
+    const LINKATTEMPTSTRUCT last{request.bLastSdi12,
+                                 request.bLastSdi12 ? CSdi12Link::BAUD_RATE : request.dwLastBaud};
+    if (last.dwBaud != 0) {
+        const auto it = std::find(attempts.begin(), attempts.end(), last);
+        if (it != attempts.end()) {
+            std::rotate(attempts.begin(), it, it + 1);
+        }
+    }
+    return attempts;
 }
 
 // --- connect ---
@@ -107,8 +127,14 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
     if (bIdentified && m_eLinkKind == ELinkKind::Sdi12) {
         bSuccess = FinishSdi12(request);
     } else if (bIdentified) {
-        PostProgressText(IDS_READING_CAPABILITIES);
-        bSuccess = FindCapabilities();
+        if (IsLastProbe(request)) {
+            m_identity.dwCapabilities = request.dwLastCapabilities;
+            Log("Capabilities of " + m_identity.strSerialNumber + " as read at its last connection");
+            bSuccess = true;
+        } else {
+            PostProgressText(IDS_READING_CAPABILITIES);
+            bSuccess = FindCapabilities();
+        }
         if (bSuccess && request.bProductionMode && m_pProductionHooks != nullptr) {
             m_pProductionHooks->Zelp2Identified(*this, request);
         }
@@ -205,23 +231,20 @@ bool CProbeSession::ConnectSerial(const CONNECTREQUESTSTRUCT& request, bool& bOp
     m_identity.bAutoBaud = bAuto;
     m_engine.SetEnteredLoggerId(request.strIdText);
 
-    const std::vector<std::uint32_t> sequence = BaudSequence(request.dwBaud);
-    for (std::size_t i = 0; i < sequence.size() && MayGoOn(); ++i) {
-        const std::uint32_t dwBaud = sequence[i];
+    const std::vector<LINKATTEMPTSTRUCT> attempts = AttemptSequence(request);
+    for (std::size_t i = 0; i < attempts.size() && MayGoOn(); ++i) {
+        const std::uint32_t dwBaud = attempts[i].dwBaud;
         PostProgressText(IDS_CONNECTING_TO_PROBE);
         m_identity.dwBaud = dwBaud;
 
-        // SDI-12 interfaces only run at 1200, so they are looked for first when 1200 is possible.
-        if (request.dwBaud == CSdi12Link::BAUD_RATE || (bAuto && i == 0)) {
+        if (attempts[i].bSdi12) {
             if (TrySdi12(request, bOpenFailed)) {
                 return true;
             }
-            if (bOpenFailed) {
+            if (bOpenFailed || CheckPortLost()) {
                 return false;
             }
-            if (!MayGoOn()) {
-                break;
-            }
+            continue;
         }
 
         m_poster.PostMessage(WM_PROGRESS_BAUD, static_cast<std::intptr_t>(dwBaud));
@@ -330,6 +353,11 @@ bool CProbeSession::FinishSdi12(const CONNECTREQUESTSTRUCT& request) {
         m_poster.PostMessage(WM_MESSAGE_BOX, IDS_TAMLET_MISCONFIGURED, 0);
     }
     return true;
+}
+
+bool CProbeSession::IsLastProbe(const CONNECTREQUESTSTRUCT& request) const {
+    return !request.strLastSerial.empty() && request.strLastSerial == m_identity.strSerialNumber &&
+           request.strLastVersion == m_identity.VersionText();
 }
 
 bool CProbeSession::FindCapabilities() {

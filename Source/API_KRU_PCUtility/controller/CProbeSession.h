@@ -97,9 +97,18 @@ public:
     CMessagePoster& Poster() { return m_poster; }
     CControllerFlags& Flags() { return m_flags; }
 
-    // The baud rates a connection tries, in order: the chosen one once, or for auto baud 9600 then
-    // the others.
-    static std::vector<std::uint32_t> BaudSequence(std::uint32_t dwChosenBaud);
+    // One try of a serial connection: an SDI-12 interface (always at 1200 baud) or a ZELP2 probe at
+    // a rate.
+    struct LINKATTEMPTSTRUCT {
+        bool bSdi12 = false;
+        std::uint32_t dwBaud = 0;
+        bool operator==(const LINKATTEMPTSTRUCT&) const = default;
+    };
+    // What a serial connection tries, in order. A chosen rate is tried once (at 1200 an SDI-12
+    // interface first). Auto baud looks for an SDI-12 interface, then ZELP2 at 9600, 38400, 19200,
+    // 2400 and 1200; what last worked on the port (request.dwLastBaud) goes first, because a probe
+    // seldom changes its rate and every wrong try costs a time-out.
+    static std::vector<LINKATTEMPTSTRUCT> AttemptSequence(const CONNECTREQUESTSTRUCT& request);
 
 private:
     enum class ELinkKind { None, Serial, Inherited, Udp, Sdi12 };
@@ -110,6 +119,8 @@ private:
     bool TrySdi12(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed);
     bool IdentifySdi12();
     bool FinishSdi12(const CONNECTREQUESTSTRUCT& request);
+    // The probe that identified is the one the request remembers from this port, same firmware.
+    bool IsLastProbe(const CONNECTREQUESTSTRUCT& request) const;
     // Asks for each optional feature; false when the probe went away meanwhile.
     bool FindCapabilities();
     // True (and reported, once) when the port of either link went away.

@@ -64,12 +64,23 @@ QString CMessageBox::AnswerText(QMessageBox::StandardButton answer) {
     }
 }
 
+QString& CMessageBox::LastProblemText() {
+    static QString text;
+    return text;
+}
+
+QString CMessageBox::LastProblem() {
+    return LastProblemText();
+}
+
 QMessageBox::StandardButton CMessageBox::Show(QWidget* parent, const QString& text, const QString& caption,
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton,
                                               QMessageBox::Icon icon) {
     if (LogSink())
         LogSink()(text);
+    if (icon == QMessageBox::Warning || icon == QMessageBox::Critical)
+        LastProblemText() = text;
 
     QMessageBox::StandardButton answer;
     if (IsHeadless()) {

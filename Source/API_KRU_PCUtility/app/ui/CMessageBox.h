@@ -25,6 +25,13 @@ public:
                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                             QMessageBox::Icon icon = QMessageBox::NoIcon);
 
+    // The text of the last warning or error box shown (the reason an unattended run gives when it
+    // fails); empty when there was none.
+    static QString LastProblem();
+
     // "[OK]", "[Cancel]", "[Abort]", "[Retry]", "[Ignore]", "[Yes]", "[No]" or empty for others.
     static QString AnswerText(QMessageBox::StandardButton answer);
+
+private:
+    static QString& LastProblemText();
 };

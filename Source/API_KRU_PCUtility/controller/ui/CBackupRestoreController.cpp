@@ -242,6 +242,7 @@ bool CBackupRestoreController::Save(QString strPath) {
         CSettingsStore::SetBackupPath(folder);
         m_host.Options().m_strBackupDir.clear();
         m_host.Log(QStringLiteral("Configuration backed up to ") + info.absoluteFilePath());
+        m_host.SetRunResult(QStringLiteral("backup written to ") + info.absoluteFilePath());
         return true;
     }
 }

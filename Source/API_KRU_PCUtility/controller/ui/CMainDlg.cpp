@@ -1,5 +1,7 @@
 #include "controller/ui/CMainDlg.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 
 #include "VendrixVersion.h"
 #include "app/ui/CMessageBox.h"
@@ -539,6 +542,8 @@ void CMainDlg::OnConnect() {
     request.strIdText = m_pId->currentText().trimmed().toStdString();
     request.bIdEmpty = request.strIdText.empty();
     request.hInheritedPort = m_options.m_hInheritedPort;
+    if (request.dwBaud == 0)
+        RecallLastLink(request);
     request.settings.nRetries = m_options.m_nRetries;
     request.settings.nIdentTimeoutMs = m_options.m_nIdentTimeout;
     request.settings.nTimeoutMs = m_options.m_nTimeout;
@@ -580,11 +585,61 @@ void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
     m_flags.m_bPeriodicCheck = true;
     m_timer1.start();
     m_state.SetCapabilities(static_cast<std::uint32_t>(event.L()));
+    RememberLastLink();
     CreatePages();
     const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
     m_pAddressField->SetProbe(identity.wAddress, identity.bSdi12, m_state.ProbeClass().nInterfaceClass);
     PresentationUpdate(true);
     m_pWorkflow->OnConnected();
+}
+
+namespace {
+// What last worked on a serial port, in a group of its own per port name: "Link" is "sdi12" or
+// "zelp2" and the rate; a ZELP2 probe's serial number, version and capabilities come with it.
+QString LastLinkSection(const std::string& strPortName) {
+    return QStringLiteral("LastLink/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(strPortName)));
+}
+} // namespace
+
+void CMainDlg::RecallLastLink(CONNECTREQUESTSTRUCT& request) const {
+    if (request.bUdp || request.UsesInheritedPort() || request.strPortName.empty())
+        return;
+    const QString section = LastLinkSection(request.strPortName);
+    const QStringList link =
+        CSettingsStore::ProfileString(section, QStringLiteral("Link")).split(QLatin1Char(' '));
+    if (link.value(0) == QLatin1String("sdi12")) {
+        request.bLastSdi12 = true;
+        return;
+    }
+    if (link.value(0) != QLatin1String("zelp2"))
+        return;
+    request.dwLastBaud = link.value(1).toUInt();
+    bool bOk = false;
+    const std::uint32_t dwCapabilities =
+        CSettingsStore::ProfileString(section, QStringLiteral("Capabilities")).toUInt(&bOk, 16);
+    if (!bOk)
+        return;
+    request.dwLastCapabilities = dwCapabilities;
+    request.strLastSerial = CSettingsStore::ProfileString(section, QStringLiteral("Serial")).toStdString();
+    request.strLastVersion = CSettingsStore::ProfileString(section, QStringLiteral("Version")).toStdString();
+}
+
+void CMainDlg::RememberLastLink() const {
+    const CONNECTREQUESTSTRUCT& request = m_state.ConnectRequest();
+    const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
+    if (request.bUdp || request.UsesInheritedPort() || request.strPortName.empty() || identity.dwBaud == 0)
+        return;
+    const QString section = LastLinkSection(request.strPortName);
+    const auto write = [&section](const QString& entry, const QString& value) {
+        if (CSettingsStore::ProfileString(section, entry) != value)
+            CSettingsStore::WriteProfileString(section, entry, value);
+    };
+    write(QStringLiteral("Link"),
+          identity.bSdi12 ? QStringLiteral("sdi12") : QStringLiteral("zelp2 %1").arg(identity.dwBaud));
+    write(QStringLiteral("Serial"), identity.bSdi12 ? QString() : Q(identity.strSerialNumber));
+    write(QStringLiteral("Version"), identity.bSdi12 ? QString() : Q(identity.VersionText()));
+    write(QStringLiteral("Capabilities"), QString::number(identity.dwCapabilities, 16));
 }
 
 void CMainDlg::OnPortLost() {
@@ -863,6 +918,7 @@ void CMainDlg::OnBaudChanged(std::uint32_t dwBaud) {
     m_pBaud->setEnabled(!m_options.m_bBaudLocked);
     SetCommandButtons(true);
     m_state.SetBaud(dwBaud);
+    RememberLastLink();
     if (!m_state.Identity().bAutoBaud && m_options.m_strBaud.empty()) {
         const int nIndex = static_cast<int>(CMainDlgLayout::kBaudItems.indexOf(QString::number(dwBaud)));
         if (nIndex >= 0)
@@ -943,11 +999,40 @@ void CMainDlg::OnExit() {
     FinishExit();
 }
 
+QString CMainDlg::RunResultLine() const {
+    QString probe;
+    if (m_state.IsConnected()) {
+        const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
+        probe = QStringLiteral("%1 %2").arg(Q(identity.strIdentification), Q(identity.strSerialNumber));
+        const std::size_t nRows =
+            m_pPages && m_pPages->m_pConfigurationPage ? m_pPages->m_pConfigurationPage->Rows().size() : 0;
+        if (nRows > 0)
+            probe += QStringLiteral(", %1 sensors").arg(nRows);
+    }
+    QStringList parts;
+    if (!probe.isEmpty())
+        parts << probe;
+    if (m_nExitCode == 0) {
+        if (!m_strRunResult.isEmpty())
+            parts << m_strRunResult;
+        return QStringLiteral("Vendrix: done: ") + parts.join(QStringLiteral("; "));
+    }
+    const QString problem = CMessageBox::LastProblem().simplified();
+    parts << (problem.isEmpty() ? QStringLiteral("see the log for why") : problem);
+    return QStringLiteral("Vendrix: failed (exit %1): ").arg(m_nExitCode) + parts.join(QStringLiteral("; "));
+}
+
 void CMainDlg::FinishExit() {
     if (m_bFinishing)
         return;
     m_bFinishing = true;
     m_bExiting = true;
+    if (m_options.m_bExitAfterRun) {
+        const QString line = RunResultLine();
+        Log(line);
+        std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    }
     // Before the abort: the probe still hears that the modem page's session or upload ends (and
     // nobody is asked about its time-outs).
     if (m_state.IsConnected()) {

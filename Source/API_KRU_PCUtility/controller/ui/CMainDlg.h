@@ -102,6 +102,8 @@ public:
     // Exit code chosen by the window's run: 0; -1 after command-line errors or an ended session; 1
     // when an unattended run ("/exit") failed.
     int ExitCode() const { return m_nExitCode; }
+    // The one line an unattended run prints on standard output when it ends.
+    QString RunResultLine() const;
     void SetExitCode(int nCode) { m_nExitCode = nCode; }
 
     void ShowAbout();
@@ -172,6 +174,7 @@ public:
     void Disconnect() override;
     void AskAboutNewSerial(int nMode, const std::string& strNewSerial) override;
     void FinishRun(bool bSucceeded) override;
+    void SetRunResult(const QString& text) override { m_strRunResult = text; }
 
     // Commands (buttons), public so that tests and the unattended run can drive them.
     void OnConnectButton();
@@ -202,6 +205,9 @@ private:
     void OnConnect();
     void OnConnectFinished(const CWindowEvent& event);
     void OnPortLost();
+    // Auto baud tries first what last worked on the port; a connect or a baud change records it.
+    void RecallLastLink(CONNECTREQUESTSTRUCT& request) const;
+    void RememberLastLink() const;
     void CreatePages();
     void PresentationUpdate(bool bConnected);
     bool IsForeground() const;
@@ -241,6 +247,7 @@ private:
     std::unique_ptr<CNoticePresenter> m_pNotices;
     QTimer m_timer1;
     int m_nExitCode = 0;
+    QString m_strRunResult;
     bool m_bFirstShow = true;
     bool m_bExiting = false;
     bool m_bFinishing = false; // the dialog is being ended

@@ -48,6 +48,9 @@ void CPageTransfer::ConfigurePages(const CPageSet& pages, const PROBEIDENTITYSTR
         pages.m_pLoggerPage->SetSupport((dwCaps & CAP_SAMPLE_ORIGIN) != 0, (dwCaps & CAP_DIALIN_UPTIME) != 0);
         pages.m_pLoggerPage->SetFamily(plan.bOvin, plan.bVOR);
     }
+    if (pages.m_pNetworkPage)
+        pages.m_pNetworkPage->SetSupport((dwCaps & CAP_NETWORK_USERNAME) != 0,
+                                         (dwCaps & CAP_DIALIN_UPTIME) != 0, plan.bOvin);
     if (pages.m_pPowerPage) {
         CPowerPage::OPTIONSSTRUCT options;
         options.bThresholds = (dwCaps & CAP_VOLTAGE_1) != 0;

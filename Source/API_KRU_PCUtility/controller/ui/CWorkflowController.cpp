@@ -723,6 +723,8 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
         options.m_bRestoreAtStart = false;
         // Nobody is there to look at a restore that did not go through: the run ends as failed.
         if (options.m_bExitAfterRun) {
+            m_host.SetRunResult(QStringLiteral("restored from ") +
+                                m_pBackupRestore->RestorePathOf(options.m_strBackupRestoreFile));
             FinishRun(bSensorsOk && bAddressOk && !m_bOutputsRejected);
             return;
         }
@@ -816,6 +818,8 @@ void CWorkflowController::OnAutoDetectFinished(const CWindowEvent& event) {
     m_host.StopWorker(false);
     CStartupOptions& options = m_host.Options();
     if (options.m_bExitAfterRun && !options.m_bRestoreAtStart) {
+        if (bDetected)
+            m_host.SetRunResult(QStringLiteral("sensors detected"));
         FinishRun(bDetected);
         return;
     }

@@ -63,4 +63,6 @@ public:
     virtual void AskAboutNewSerial(int nMode, const std::string& strNewSerial) = 0;
     // An unattended run ends here: the exit code says whether it did its job.
     virtual void FinishRun(bool bSucceeded) = 0;
+    // What an unattended run did, for the line it prints when it ends ("backup written to ...").
+    virtual void SetRunResult(const QString& text) = 0;
 };

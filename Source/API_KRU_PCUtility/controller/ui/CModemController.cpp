@@ -185,8 +185,10 @@ void CModemController::OnApnWritten(const CWindowEvent& event) {
     CPageSet& pages = m_host.PageSet();
     const auto* pNetworkValues = event.PayloadAs<PROBECONFIGSTRUCT::NETWORKSTRUCT>();
     // What the probe holds now; a read that failed leaves the rewritten strings to be written later.
-    if (event.W() != 0 && pNetworkValues && pages.m_pNetworkPage)
+    if (event.W() != 0 && pNetworkValues && pages.m_pNetworkPage) {
         pages.m_pNetworkPage->LoadRecord(*pNetworkValues);
+        pages.m_pNetworkPage->UpdateControls(true); // what was read is what the probe holds: clean
+    }
     if (m_host.State().IsConnected())
         m_host.Flags().m_bPeriodicCheck = true;
     CModemPage* pPage = Page();

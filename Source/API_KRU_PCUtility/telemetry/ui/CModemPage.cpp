@@ -130,7 +130,9 @@ void CModemPage::BuildControls() {
     m_pServerResponse = new QPlainTextEdit(this);
     m_pServerResponse->setObjectName(QStringLiteral("idc%1").arg(IDC_SERVER_RESPONSE));
     m_pServerResponse->setReadOnly(true);
-    m_pServerResponse->setFixedHeight(m_pServerResponse->fontMetrics().lineSpacing() * 3 + 12);
+    // Two lines: a problem text with the server's last response under it. The rest of the page's
+    // height goes to the modem's lines.
+    m_pServerResponse->setFixedHeight(m_pServerResponse->fontMetrics().lineSpacing() * 2 + 12);
     pLayout->addWidget(m_pServerResponse);
 
     connect(m_pSend, &QPushButton::clicked, this, &CModemPage::OnSendButton);

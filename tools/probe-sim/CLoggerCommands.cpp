@@ -184,7 +184,9 @@ SIMANSWERSTRUCT CLoggerCommands::OnSetPower(Args args) {
     m_state.logger.byTelemetryPower = args[0];
     if (bOn && !bWasOn) {
         m_modem.PowerOn();
-    } else if (!bOn && bWasOn) {
+    } else if (!bOn) {
+        // Also when the flag was off already: taking the port may have switched the modem on, and
+        // switching off hands the port back so that the next session is announced again.
         m_modem.PowerOff();
     }
     return SIMANSWERSTRUCT::Rsp();

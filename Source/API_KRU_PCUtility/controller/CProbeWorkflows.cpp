@@ -426,6 +426,20 @@ bool CProbeWorkflows::WriteWorker(const WRITEREQUESTSTRUCT& request) {
     return bSensorsOk && bAddressOk;
 }
 
+bool CProbeWorkflows::ApnWriteWorker(const WRITEREQUESTSTRUCT& request) {
+    CBusyScope busy(m_flags);
+    m_read.network = PROBECONFIGSTRUCT::NETWORKSTRUCT{};
+    // A failed identification clears the run flag: nothing is written to another probe.
+    bool bRead = m_session.Identify(IDENTIFY_BEFORE_WRITE);
+    if (bRead && request.Includes(PROBECONFIG_NETWORK))
+        WriteNetwork(request);
+    bRead = bRead && MayGoOn() && ReadNetwork(READREQUESTSTRUCT{});
+    PROBECONFIGSTRUCT::NETWORKSTRUCT network = m_read.network;
+    network.bPresent = bRead;
+    m_poster.PostMessage(WM_APN_WRITTEN, bRead ? 1 : 0, 0, Payload(std::move(network)));
+    return bRead;
+}
+
 void CProbeWorkflows::WriteClock(const WRITEREQUESTSTRUCT& request) {
     // The clock is set to the second, so the probe is checked right before it.
     if (!m_session.Identify(IDENTIFY_BEFORE_WRITE))

@@ -46,6 +46,7 @@
 //                              counts as succeeded, so w is also 1 when the configuration page
 //                              did not take part: only an included page may be marked clean.
 //   WM_AUTODETECT_FINISHED     w: success
+//   WM_APN_WRITTEN             w: the network settings were read back; payload NETWORKSTRUCT
 //   WM_CONFIG_RAW_READING      w: sensor address, l: raw count (both query targets)
 //   WM_SENSORTEST_READING      w: sensor address, l: the value's IEEE 754 bit pattern; payload
 //                              CValuePayload<float> with the value
@@ -97,6 +98,12 @@ public:
     // One raw count of one sensor for the configuration page (operation 11, "Getting raw
     // reading"), then WM_CONFIG_RAW_ABORTED so the page clears its live flags.
     void RawReadingWorker(std::uint8_t byAddress);
+
+    // The network command strings after an APN session rewrote them: identify as before a write,
+    // write the network values that changed, and read the network settings back, so the page
+    // shows what the probe now holds. Ends with WM_APN_WRITTEN (w: 1 when the values were read
+    // back; payload CValuePayload<PROBECONFIGSTRUCT::NETWORKSTRUCT> with them).
+    bool ApnWriteWorker(const WRITEREQUESTSTRUCT& request);
 
     // --- any thread ---
 

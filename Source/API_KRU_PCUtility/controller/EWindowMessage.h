@@ -68,6 +68,8 @@ enum EWindowMessage : unsigned {
     WM_WORKER_ENDED = 0x8062,
     // The logger's stored data files were deleted (w: 1) or the deletion was given up (w: 0).
     WM_DATA_DELETE_FINISHED = 0x8070,
+    // A worker of the Modem page has returned (w: the number the modem controller gave its start).
+    WM_MODEM_WORKER_ENDED = 0x8064,
     // The clock page's running clock stopped by itself (a stop request or a failed operation).
     WM_CLOCK_REFRESH_ENDED = 0x8063,
 };

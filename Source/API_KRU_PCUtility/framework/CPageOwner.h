@@ -11,6 +11,7 @@
 #include <vector>
 
 class CPropertyPageBase;
+struct APNSETTINGSSTRUCT;
 struct QUERYREQUESTSTRUCT;
 
 class CPageOwner {
@@ -68,4 +69,63 @@ public:
     // The clock page's running clock: it runs while that page is in front and the probe is idle.
     virtual void StartClockRefresh(CPropertyPageBase* pPage) { static_cast<void>(pPage); }
     virtual void StopClockRefresh() {}
+
+    // --- the Modem page ---
+
+    // The probe traffic of the modem page, one worker at a time: starting one stops the running
+    // one. The workers' messages reach pPage through its OnWorkerMessage.
+    enum EModemWork {
+        MODEM_OPEN,    // polls the modem's port until stopped
+        MODEM_SEND,    // writes strCommand to the modem, then polls as MODEM_OPEN
+        MODEM_CLOSE,   // telemetry off and the probe's cancel
+        SERVER_UPLOAD, // the stored readings go to the server now
+        SERVER_TEST,   // a test of the connection to the destination server
+        SERVER_CANCEL, // ends a running upload or test
+    };
+    // False when nothing was started (no probe, or the window is going away).
+    virtual bool StartModemWork(EModemWork eWork, const std::string& strCommand, CPropertyPageBase* pPage) {
+        static_cast<void>(eWork);
+        static_cast<void>(strCommand);
+        static_cast<void>(pPage);
+        return false;
+    }
+    // Stops the running modem worker, if any, and waits for its end.
+    virtual void StopModemWork() {}
+    // The window's probe commands (read, write, backup...) while the modem page talks to the probe.
+    virtual void SetProbeCommandsEnabled(bool bEnabled) { static_cast<void>(bEnabled); }
+    // A disconnect or the exit is under way: no new session or server command may start.
+    virtual bool IsTimeoutPromptSuppressed() const { return false; }
+    // The modem configuration file ("Mirelda.ini" or the file named on the command line).
+    virtual QString ModemConfigFile() const { return {}; }
+    // Open sessions start the legacy way ("/legacy-opensession").
+    virtual bool LegacyOpenSession() const { return false; }
+
+    // What the modem page's buttons depend on besides the page itself.
+    struct MODEMCONTEXTSTRUCT {
+        bool bOvin = false;
+        bool bVOR = false;
+        bool bUrlPresent = false; // the logger page's destination URL is not empty
+        bool bUrlClean = false;   // ... and holds what was last loaded
+    };
+    virtual MODEMCONTEXTSTRUCT ModemContext() const { return {}; }
+    // Checks the logger page's destination URL before a server command; false after telling why.
+    virtual bool ValidateDestinationUrl() { return false; }
+
+    // The network page's command strings: false when there is no network page; otherwise the CID,
+    // PDP type and APN they hold (any of them may be empty).
+    virtual bool CommandStringApn(APNSETTINGSSTRUCT& values) const {
+        static_cast<void>(values);
+        return false;
+    }
+    // Whether applying these values would change any command string.
+    virtual bool WouldApnChange(const APNSETTINGSSTRUCT& values) const {
+        static_cast<void>(values);
+        return false;
+    }
+    // An APN session settled on an APN: the command strings follow it, the user confirms, and the
+    // probe receives them. bApnNotRead: the user entered the APN (none was read from the modem).
+    virtual void UpdateCommandStringsApn(const APNSETTINGSSTRUCT& values, bool bApnNotRead) {
+        static_cast<void>(values);
+        static_cast<void>(bApnNotRead);
+    }
 };

@@ -4,7 +4,7 @@
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<unsigned, std::string_view>, 70> kStrings{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 81> kStrings{{
     {IDS_CONNECTING_TO_PROBE, "Connecting to probe"},
     {IDS_ATTEMPTING_BAUD, "Attempting baud %i..."},
     {IDS_READING_CAPABILITIES, "Reading probe capabilities"},
@@ -74,6 +74,17 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 70> kStrings{{
     {IDS_SDI12_RECEIVE_SALINITY_DEPTHS, "Error receiving salinity sensor depths"},
     {IDS_SDI12_COMMUNICATION, "Error communicating with probe. Check connection and try again."},
     {IDS_SDI12_SENSORS_NOT_READ, "The sensors of this SDI-12 probe are not read by this utility."},
+    {IDS_GETTING_PORT_DATA, "Getting external port data"},
+    {IDS_SETTING_PORT_DATA, "Setting external port data"},
+    {IDS_TESTING_SERVER, "Testing Internet server connection"},
+    {IDS_OPENING_MODEM_SESSION, "Opening a modem session"},
+    {IDS_CLOSING_MODEM_SESSION, "Closing modem session"},
+    {IDS_UPLOADING_FILES, "Uploading stored files"},
+    {IDS_UPLOAD_PROBLEM_LAST_RESPONSE, "Problem connecting to the probe, the last server response was:"},
+    {IDS_UPLOAD_PROBLEM, "There was a problem connecting to the probe"},
+    {IDS_PROBE_SWAPPED_LAST_RESPONSE, "The probe was reset or swapped, the last server response was:"},
+    {IDS_PROBE_SWAPPED, "The probe was reset or swapped"},
+    {IDS_ONLY_PRINTABLE_ASCII, "Only printable, non-extended ASCII characters may be entered"},
     {IDS_NONE, ""},
 }};
 } // namespace

@@ -46,6 +46,7 @@
 #include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
 #include "resources/CStringTable.h"
+#include "telemetry/ui/CModemPage.h"
 
 namespace {
 const QString kAuto = QStringLiteral("Auto");
@@ -93,6 +94,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_pWorkflow = std::make_unique<CWorkflowController>(*this, *this);
     m_pLoggerData = std::make_unique<CLoggerDataController>(*this);
     m_pPageWorkers = std::make_unique<CPageWorkerController>(*this);
+    m_pModem = std::make_unique<CModemController>(*this, *this);
     m_worker.SetWakeFunction([this] { m_pSession->Wake(); });
     m_timer1.setInterval(kTimer1Ms);
     connect(&m_timer1, &QTimer::timeout, this, &CMainDlg::OnTimer1);
@@ -258,7 +260,8 @@ bool CMainDlg::event(QEvent* pEvent) {
     if (nType >= 0x8001 && nType <= 0x807B) {
         const auto& event = *static_cast<CWindowEvent*>(pEvent);
         if (!m_pWorkflow->HandleMessage(event) && !m_pLoggerData->HandleMessage(event) &&
-            !m_pPageWorkers->HandleMessage(event) && !HandleWorkerMessage(event))
+            !m_pPageWorkers->HandleMessage(event) && !m_pModem->HandleMessage(event) &&
+            !HandleWorkerMessage(event))
             m_pNotices->Handle(event);
         // While busy every message keeps the wait cursor; the first one after it restores it.
         if (!m_flags.m_bBusy && m_bWaitCursor && !m_worker.Running()) {
@@ -438,6 +441,7 @@ void CMainDlg::StartWorker(std::function<void()> routine, bool bWaitCursor) {
         m_bWaitCursor = true;
     }
     // A running sensor query was ended when the state left "querying" for this worker's state.
+    m_pModem->OnWorkerReplaced();
     m_worker.Start(std::move(routine));
 }
 
@@ -685,8 +689,7 @@ void CMainDlg::CreatePages() {
 
     m_pPages->Create(plan);
     if (plan.bModem) {
-        const QString ini =
-            Q(CDataFilePath::ExecutableFolder()) + QLatin1Char('/') + Q(m_options.m_strMireldaIni);
+        const QString ini = ModemConfigFile();
         if (!QFileInfo::exists(ini)) {
             CMessageBox::Show(this, QStringLiteral("Modem Configuration File %1 doesn't exist.").arg(ini),
                               windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
@@ -705,7 +708,13 @@ void CMainDlg::CreatePages() {
             }
         }
     }
+    if (m_pPages->m_pModemPage)
+        m_pPages->m_pModemPage->Initialise();
     m_pAddress->setMaxLength(plan.nAddressChars);
+}
+
+QString CMainDlg::ModemConfigFile() const {
+    return Q(CDataFilePath::ExecutableFolder()) + QLatin1Char('/') + Q(m_options.m_strMireldaIni);
 }
 
 void CMainDlg::RefreshVersionField(const QString& text) {
@@ -782,12 +791,14 @@ void CMainDlg::OnTimer1() {
     if (!m_state.IsIdle() || m_state.Identity().bSdi12 || m_flags.m_bAbort || !m_flags.m_bPeriodicCheck ||
         m_bSerialMismatchPending || m_worker.Running())
         return;
+    m_pModem->OnWorkerReplaced();
     m_worker.Start(
         [this, refresh = m_pPageWorkers->LiveRefresh()] { m_pSession->PeriodicCheckWorker(refresh); });
 }
 
 void CMainDlg::OnTimeoutCancelled() {
-    if (m_state.IsIdle() && m_worker.HasThread() && !m_pPageWorkers->TestRunning()) {
+    if (m_state.IsIdle() && m_worker.HasThread() && !m_pPageWorkers->TestRunning() &&
+        !m_pModem->OwnsWorker()) {
         // The keep-alive check went unanswered and the user gave up on the probe: the window must
         // not go on claiming a connection it no longer checks.
         StopWorker(false);
@@ -953,6 +964,9 @@ void CMainDlg::Disconnect() {
         m_pWorkflow->BackupRestore().BeforeDisconnect(m_flags.m_bAbort);
     m_flags.m_bSuppressTimeoutPrompt = true;
     m_timer1.stop();
+    // A modem session or a server command ends first, so the probe switches its modem off.
+    if (bWasConnected)
+        m_pModem->ShutDown();
     const bool bWasAborting = m_flags.m_bAbort;
     // Abort first: a worker stopped below must not sit out its transaction's time-out.
     m_pSession->Abort();
@@ -965,6 +979,7 @@ void CMainDlg::Disconnect() {
         SendDisconnectCommand();
     m_pPages->RemoveOptional();
     m_pWorkflow->OnDisconnected();
+    m_pModem->OnDisconnected();
     m_state.SetProbeClass(PROBECLASSSTRUCT{});
     m_state.SetPlan(PAGESETPLANSTRUCT{});
     m_pSession->Close();
@@ -1017,6 +1032,12 @@ void CMainDlg::FinishExit() {
         Log(line);
         std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
+    }
+    // Before the abort: the probe still hears that the modem page's session or upload ends (and
+    // nobody is asked about its time-outs).
+    if (m_state.IsConnected()) {
+        m_flags.m_bSuppressTimeoutPrompt = true;
+        m_pModem->ShutDown();
     }
     m_flags.m_bAbort = true;
     Disconnect();

@@ -21,6 +21,7 @@
 #include "controller/CSessionState.h"
 #include "controller/CWorkerThread.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
+#include "controller/ui/CModemController.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "framework/CPageOwner.h"
 #include "link/CZelp2Log.h"
@@ -129,6 +130,29 @@ public:
                           CPropertyPageBase* pPage) override;
     void StartClockRefresh(CPropertyPageBase* pPage) override;
     void StopClockRefresh() override;
+    void OnApnShowPage() override { m_pModem->CloseSessionForShowPage(); }
+    // The Modem page's requests go to its controller.
+    bool StartModemWork(EModemWork eWork, const std::string& strCommand, CPropertyPageBase*) override {
+        return m_pModem->StartWork(eWork, strCommand);
+    }
+    void StopModemWork() override { m_pModem->StopWork(); }
+    void SetProbeCommandsEnabled(bool bEnabled) override { m_pModem->SetProbeCommandsEnabled(bEnabled); }
+    bool IsTimeoutPromptSuppressed() const override { return m_flags.m_bSuppressTimeoutPrompt; }
+    QString ModemConfigFile() const override;
+    bool LegacyOpenSession() const override { return m_options.m_bLegacyOpenSession; }
+    MODEMCONTEXTSTRUCT ModemContext() const override { return m_pModem->Context(); }
+    bool ValidateDestinationUrl() override { return m_pModem->ValidateDestinationUrl(); }
+    bool CommandStringApn(APNSETTINGSSTRUCT& values) const override {
+        return m_pModem->CommandStringApn(values);
+    }
+    bool WouldApnChange(const APNSETTINGSSTRUCT& values) const override {
+        return m_pModem->WouldApnChange(values);
+    }
+    void UpdateCommandStringsApn(const APNSETTINGSSTRUCT& values, bool bApnNotRead) override {
+        m_pModem->UpdateCommandStringsApn(values, bApnNotRead);
+    }
+    // The Modem page's workers and the APN write, for tests.
+    CModemController& Modem() { return *m_pModem; }
 
     // CWorkflowHost
     CSessionState& State() override { return m_state; }
@@ -265,4 +289,5 @@ private:
     std::unique_ptr<CWorkflowController> m_pWorkflow;
     std::unique_ptr<CLoggerDataController> m_pLoggerData;
     std::unique_ptr<CPageWorkerController> m_pPageWorkers; // live values and test requests
+    std::unique_ptr<CModemController> m_pModem;            // the Modem page's workers and the APN write
 };

@@ -389,6 +389,14 @@ bool CLoggerPage::Confirm(const QString& text, bool bWarning) {
                              bWarning ? QMessageBox::Warning : QMessageBox::Question) == QMessageBox::Ok;
 }
 
+QString CLoggerPage::DestinationUrlText() const {
+    return m_pUrl ? m_pUrl->text() : QString();
+}
+
+bool CLoggerPage::DestinationUrlClean() const {
+    return m_pUrl && m_pUrl->text() == m_pUrl->SavedText();
+}
+
 bool CLoggerPage::ValidateDestinationUrl() {
     const bool bChanged = Changed(m_pUrl);
     const CDestinationUrl::CHECKSTRUCT check =

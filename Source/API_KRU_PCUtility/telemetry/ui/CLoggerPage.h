@@ -61,6 +61,10 @@ public:
 
     // Checks, normalises and stores the destination URL; false after telling the user why.
     bool ValidateDestinationUrl();
+    // The destination URL as shown, and whether it still shows what was last loaded: the modem
+    // page's upload goes to the URL the probe holds.
+    QString DestinationUrlText() const;
+    bool DestinationUrlClean() const;
 
     bool Validate() override;
     void UpdateControls(bool bTakeBaseline) override;

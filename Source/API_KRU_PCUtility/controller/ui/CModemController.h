@@ -1,0 +1,78 @@
+#pragma once
+
+// The Modem page's probe traffic on the window's side. It runs the page's workers (the modem
+// session's polling and sends, its close, the upload server's upload, test and cancel) one at a
+// time on the window's worker, hands their messages to the page, and carries an APN session's
+// result into the network page's command strings: the strings follow the APN, the user confirms,
+// and a worker writes them to the probe and reads them back. The page reaches it only through the
+// window's CPageOwner side; the controller sees the window only through CWorkflowHost.
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "framework/CPageOwner.h"
+#include "telemetry/CCommandStringApn.h"
+
+class CModemPage;
+class CModemPortWorkflows;
+class CProbeWorkflows;
+class CServerCommandWorkflows;
+class CWindowEvent;
+class CWorkflowHost;
+class QEventLoop;
+
+class CModemController {
+public:
+    // Longest wait for the probe to hear that a session or a server command ends at exit.
+    static constexpr int kShutDownWaitMs = 5000;
+
+    CModemController(CWorkflowHost& host, CPageOwner& pageOwner);
+    ~CModemController();
+    CModemController(const CModemController&) = delete;
+    CModemController& operator=(const CModemController&) = delete;
+
+    // What the page asks of its owner.
+    bool StartWork(CPageOwner::EModemWork eWork, const std::string& strCommand);
+    void StopWork();
+    void SetProbeCommandsEnabled(bool bEnabled);
+    CPageOwner::MODEMCONTEXTSTRUCT Context() const;
+    bool ValidateDestinationUrl();
+    bool CommandStringApn(APNSETTINGSSTRUCT& values) const;
+    bool WouldApnChange(const APNSETTINGSSTRUCT& values) const;
+    void UpdateCommandStringsApn(const APNSETTINGSSTRUCT& values, bool bApnNotRead);
+
+    // The current worker is one of the modem page's (its time-outs are not the periodic check's).
+    bool OwnsWorker() const { return m_bOwnsWorker; }
+    // Another worker replaced the page's.
+    void OnWorkerReplaced() { m_bOwnsWorker = false; }
+
+    // Before a disconnect or the exit: whatever the page runs ends, and the probe hears it (the
+    // wait for that keeps the window responsive and is bounded).
+    void ShutDown();
+    // The connection ended: nothing of the page's work is left running.
+    void OnDisconnected();
+    // "Show Page" of an APN confirmation: a session of the page in front is closed, so the user
+    // can go to the network page.
+    void CloseSessionForShowPage();
+
+    // The page's workers' messages and WM_APN_WRITTEN; false for others.
+    bool HandleMessage(const CWindowEvent& event);
+
+private:
+    CModemPage* Page() const;
+    void ApplyApnAndConfirm(const APNSETTINGSSTRUCT& values, bool bApnNotRead);
+    void StartApnWrite();
+    void OnApnWritten(const CWindowEvent& event);
+
+    CWorkflowHost& m_host;
+    CPageOwner& m_pageOwner;
+    std::unique_ptr<CModemPortWorkflows> m_pPort;
+    std::unique_ptr<CServerCommandWorkflows> m_pServer;
+    std::unique_ptr<CProbeWorkflows> m_pApnWrite;
+    bool m_bOwnsWorker = false;
+    int m_nRun = 0;                  // number of the latest worker started here
+    bool m_bConfirmOpen = false;     // an APN confirmation is on screen
+    bool m_bApnWriteRunning = false; // the command strings are on their way to the probe
+    QEventLoop* m_pShutDownWait = nullptr;
+};

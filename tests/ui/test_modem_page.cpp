@@ -2,6 +2,7 @@
 // probe's external port and its upload server) the APN session that carries the modem's APN into
 // the network command strings and to the probe, the SIM card's refusals, and Upload and Test.
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -205,6 +206,8 @@ TEST_F(ModemWindowTest, AnApnSessionCarriesTheModemsApnIntoTheCommandStringsAndA
     EXPECT_EQ(pApn->currentText(), QStringLiteral("my.apn-1"));
     EXPECT_FALSE(ModemControl<QPushButton>(CModemPage::IDC_CHANGE)->isEnabled())
         << "the modem and the strings hold this APN already";
+    EXPECT_TRUE(dlg->grab().save(QDir(QStringLiteral(VENDRIX_BIN_DIR "/.."))
+                                     .absoluteFilePath(QStringLiteral("modem-apn-session.png"))));
 
     // A new APN goes to the modem, is read back from it, and the strings follow again.
     pApn->setEditText(QStringLiteral("other.apn"));
@@ -218,6 +221,9 @@ TEST_F(ModemWindowTest, AnApnSessionCarriesTheModemsApnIntoTheCommandStringsAndA
     Click(CModemPage::IDC_APN_SESSION);
     EXPECT_FALSE(modem->HasSession());
     EXPECT_TRUE(pRead->isEnabled());
+    ASSERT_TRUE(dlg->Sheet().SetActivePage(network));
+    EXPECT_TRUE(dlg->grab().save(QDir(QStringLiteral(VENDRIX_BIN_DIR "/.."))
+                                     .absoluteFilePath(QStringLiteral("network-after-apn.png"))));
     ASSERT_TRUE(uitest::WaitFor([&] { return !dlg->WorkerRunning(); }, 20s));
     const std::string log = LogText();
     EXPECT_NE(log.find("[Open APN Session]"), std::string::npos);

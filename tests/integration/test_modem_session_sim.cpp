@@ -3,6 +3,7 @@
 // clock standing in for the page's one-second timer) walks its chain on what the modem answers.
 
 #include "CChildProcess.h"
+#include "CFakeModemHost.h"
 
 #include "controller/CControllerFlags.h"
 #include "controller/CMessagePoster.h"
@@ -77,22 +78,6 @@ private:
     std::vector<unsigned> m_ids;
     std::vector<std::intptr_t> m_params;
     std::vector<std::string> m_texts;
-};
-
-// The page's side of the session: its clock, its log, and the commands it hands to the worker.
-class CPageStandIn : public CModemSessionHost {
-public:
-    std::int64_t NowSeconds() const override { return m_tNow; }
-    void WriteLogLine(const std::string& strLine) override { m_log.push_back(strLine); }
-    void OnCommandReady() override { m_bCommandReady = true; }
-    void OnStatusChanged(int nState) override { m_states.push_back(nState); }
-    void OnApnChanged() override { ++m_nApnNotices; }
-
-    std::int64_t m_tNow = 100;
-    bool m_bCommandReady = false;
-    std::vector<std::string> m_log;
-    std::vector<int> m_states;
-    int m_nApnNotices = 0;
 };
 
 class ModemSessionSimTest : public ::testing::Test {
@@ -202,7 +187,7 @@ protected:
     CMessageList m_loggerMessages;
     CServerCommandWorkflows m_server{m_runner, m_flags, m_mainMessages, m_pageMessages, m_loggerMessages};
     int m_nPort = CZelp2::INVALID_PORT;
-    CPageStandIn m_page;
+    CFakeModemHost m_page{100};
     std::vector<std::string> m_sent;
     std::string m_received;
 };

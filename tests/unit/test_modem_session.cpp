@@ -2,6 +2,7 @@
 // the chain of an open and of an APN session, and the APN flow, on scripted modem lines and a fake
 // clock.
 
+#include "CFakeModemHost.h"
 #include "telemetry/CModemLineSplitter.h"
 #include "telemetry/CModemPortFilter.h"
 #include "telemetry/CModemResponses.h"
@@ -21,23 +22,6 @@ using Lines = std::vector<std::string>;
 
 constexpr const char* READY_TEXT = "RDY;;+CPIN: READY";
 constexpr const char* MY_APN_LINE = "+CGDCONT: 1,\"IP\",\"my.apn-1\",\"0.0.0.0\",0,0";
-
-// Stands in for the Modem page: a clock it moves by hand, the log, and the commands it sent. Like
-// the page, it takes a due command only after the session's call has returned.
-class CFakeModemHost : public CModemSessionHost {
-public:
-    std::int64_t NowSeconds() const override { return m_tNow; }
-    void WriteLogLine(const std::string& strLine) override { m_log.push_back(strLine); }
-    void OnCommandReady() override { m_bCommandReady = true; }
-    void OnStatusChanged(int nState) override { m_states.push_back(nState); }
-    void OnApnChanged() override { ++m_nApnNotices; }
-
-    std::int64_t m_tNow = 5000;
-    bool m_bCommandReady = false;
-    Lines m_log;
-    std::vector<int> m_states;
-    int m_nApnNotices = 0;
-};
 
 class ModemSessionTest : public ::testing::Test {
 protected:
@@ -120,7 +104,7 @@ protected:
         ASSERT_EQ(TakeSent(), Lines{"AT+CGDCONT?"});
     }
 
-    CFakeModemHost m_host;
+    CFakeModemHost m_host{5000};
     std::unique_ptr<CSessionBase> m_pSession;
     Lines m_sent;
     std::vector<std::int64_t> m_sentAt;

@@ -126,6 +126,8 @@ class CWindowTestBase : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
+        // Every write leaves an automatic backup in the user's data folder: this test's own.
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
         logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
         transcriptPath = dir.filePath(QStringLiteral("transcript.txt")).toStdString();
     }

@@ -494,6 +494,10 @@ void OnRestoreCfg(std::string_view value, CStartupOptions& options, std::string&
     options.m_strBackupRestoreFile = Trim(value);
 }
 
+void OnWithIdentity(std::string_view, CStartupOptions& options, std::string&) {
+    options.m_bWithIdentity = true;
+}
+
 void OnConnectRestoreCfg(std::string_view value, CStartupOptions& options, std::string&) {
     options.m_bRestoreAfterConnect = true;
     options.m_strConnectRestoreFile = Trim(value);
@@ -618,6 +622,8 @@ constexpr OPTIONSTRUCT g_options[] = {
     {"/autodetect", true, "", "connect and auto-detect the sensors", OnAutoDetect},
     {"/restorecfg:", false, "FILE", "connect and restore the configuration from FILE", OnRestoreCfg},
     {"/connectrestorecfg:", false, "FILE", "restore FILE after each connection", OnConnectRestoreCfg},
+    {"/withidentity", true, "",
+     "a restore of another probe's file takes its logger ID and probe address as well", OnWithIdentity},
     {"/backupdir:", false, "DIR", "backup folder (production mode)", OnBackupDir},
     {"/restoredir:", false, "DIR", "restore folder (production mode)", OnRestoreDir},
     {"/exit", true, "", "exit after the unattended run", OnExit},

@@ -39,6 +39,8 @@ struct CStartupOptions {
     bool m_bBackupAtStart = false;
     bool m_bAutoDetectAtStart = false;
     bool m_bRestoreAtStart = false;
+    // A restore of another probe's file takes its logger ID and probe address too.
+    bool m_bWithIdentity = false;
     bool m_bExitAfterRun = false;
     std::string m_strBackupRestoreFile;
     bool m_bRestoreAfterConnect = false;

@@ -18,15 +18,21 @@
 #include "controller/CBackupRestore.h"
 #include "controller/CControllerFlags.h"
 #include "controller/CFailureText.h"
+#include "controller/CLastReadConfig.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
+#include "controller/CProbeConfigPlan.h"
 #include "controller/CProbeSession.h"
+#include "controller/CRestoreWrite.h"
 #include "controller/CSessionState.h"
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CPageSet.h"
+#include "controller/ui/CPageTransfer.h"
+#include "controller/ui/CRestorePreviewDialog.h"
 #include "controller/ui/CTmlProdDialog.h"
 #include "controller/ui/CWorkflowController.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "framework/CConfirmDialog.h"
+#include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
 #include "model/CNormalisationCheck.h"
@@ -167,46 +173,8 @@ bool CBackupRestoreController::Backup(const std::string& strFile) {
 }
 
 bool CBackupRestoreController::Save(QString strPath) {
-    const CPageSet& pages = m_host.PageSet();
-    const PROBEIDENTITYSTRUCT& identity = m_host.State().Identity();
-    BACKUPSOURCESTRUCT source;
-    source.aRows = pages.m_pConfigurationPage->Rows();
-    source.bTamlet = identity.bTamlet;
-    source.bDuonOrKavri = m_host.State().Plan().bDuon || m_host.State().Plan().bKavri;
-    source.dwOutputType = m_host.State().ProbeClass().dwOutputType;
-    source.probe.nAddress = identity.wAddress;
-    source.probe.strSerial = identity.strSerialNumber;
-    PROBECONFIGSTRUCT& values = source.values;
-    if (pages.m_pAnalogOPPage) {
-        values.outputs = pages.m_pAnalogOPPage->Record();
-        values.outputs.bPresent = true;
-    }
-    if (pages.m_pPowerPage) {
-        values.power = pages.m_pPowerPage->Record();
-        values.power.bPresent = true;
-    }
-    if (pages.m_pClockPage) {
-        values.clock = pages.m_pClockPage->Record();
-        values.clock.bPresent = true;
-        // An interval never read would be saved as 0, which no probe takes back.
-        source.bIntervalSupported = pages.m_pClockPage->IntervalSupported() && values.clock.bIntervalRead;
-    }
-    if (pages.m_pModbusPage) {
-        values.modbus = pages.m_pModbusPage->Record();
-        values.modbus.bPresent = true;
-    }
-    if (pages.m_pLoggerPage) {
-        values.logger = pages.m_pLoggerPage->Record();
-        values.logger.bPresent = true;
-    }
-    if (pages.m_pNetworkPage) {
-        values.network = pages.m_pNetworkPage->Record();
-        values.network.bPresent = true;
-    }
-    if (pages.m_pKavriPage) {
-        values.inputs = pages.m_pKavriPage->Record();
-        values.inputs.bPresent = true;
-    }
+    const BACKUPSOURCESTRUCT source = CPageTransfer::PageValues(
+        m_host.PageSet(), m_host.State().Identity(), m_host.State().Plan(), m_host.State().ProbeClass());
     const CONFIGFILESTRUCT config = CBackupRestore::Collect(source);
 
     for (;;) {
@@ -265,17 +233,108 @@ void CBackupRestoreController::OnRestoreButton() {
         path = QFileDialog::getOpenFileName(m_host.Window(), QStringLiteral("Restore Configuration"), folder,
                                             QString::fromLatin1(BACKUP_FILE_FILTER), nullptr,
                                             QFileDialog::DontUseNativeDialog);
-    const bool bPeriodic = m_host.Flags().m_bPeriodicCheck;
     if (!path.isEmpty()) {
-        m_host.Flags().m_bPeriodicCheck = false;
-        m_workflow.StopQuery();
-        m_host.SetCommandButtons(false);
         CSettingsStore::SetRestorePath(QFileInfo(path).absolutePath());
         m_host.Options().m_strRestoreDir.clear();
-        RestoreFromFile(path);
+        LoadChosenFile(path);
     }
+    m_host.SetCommandButtons(true);
+}
+
+void CBackupRestoreController::LoadChosenFile(const QString& strPath) {
+    const bool bPeriodic = m_host.Flags().m_bPeriodicCheck;
+    m_host.Flags().m_bPeriodicCheck = false;
+    m_workflow.StopQuery();
+    m_host.SetCommandButtons(false);
+    RestoreFromFile(strPath);
     m_host.Flags().m_bPeriodicCheck = bPeriodic;
     m_host.SetCommandButtons(true);
+}
+
+void CBackupRestoreController::OnRevertCommand() {
+    m_host.Log(QStringLiteral("[Revert to Last Backup]"));
+    if (!m_workflow.MayStartWorkflow())
+        return;
+    const std::string& strSerial = m_host.State().Identity().strSerialNumber;
+    const std::optional<std::string> newest = CBackupStore().Newest(strSerial);
+    if (!newest) {
+        const QString text =
+            QStringLiteral("There is no automatic backup of probe %1 to revert to.").arg(Q(strSerial));
+        m_host.Log(text);
+        Message(text, QMessageBox::Information);
+        return;
+    }
+    if (!m_workflow.Confirm(CConfirmDialog::MODE_READ_FILE)) {
+        m_host.SetCommandButtons(true);
+        return;
+    }
+    LoadChosenFile(Q(*newest));
+}
+
+bool CBackupRestoreController::AutomaticBackup(const CLastReadConfig& lastRead) {
+    if (!lastRead.HasRead())
+        return true; // nothing was read from this probe yet, so there is nothing to keep
+    const std::string& strSerial = m_host.State().Identity().strSerialNumber;
+    CBackupStore store;
+    std::string strPath;
+    std::string strError;
+    if (store.Root().empty())
+        strError = "there is no folder for the user's data (HOME is not set).";
+    else if (store.Save(strSerial, lastRead.Config(), std::time(nullptr), strPath, strError)) {
+        m_host.Log(QStringLiteral("Automatic backup saved to ") + Q(strPath));
+        return true;
+    }
+    const QString text = QStringLiteral("The automatic backup before the write failed: ") + Q(strError);
+    m_host.Log(text);
+    const bool bWrite =
+        !m_host.Options().m_bExitAfterRun &&
+        CMessageBox::Show(m_host.Window(), text + QStringLiteral("\n\nWrite to the probe without a backup?"),
+                          m_host.Window()->windowTitle(), QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                          QMessageBox::Warning) == QMessageBox::Yes;
+    if (!bWrite)
+        m_host.Log(QStringLiteral("The probe was not written: its automatic backup failed."));
+    return bWrite;
+}
+
+bool CBackupRestoreController::Preview(const QString& strPath, const CONFIGFILESTRUCT& file, bool bOutputs,
+                                       bool& bIncludeIdentity) {
+    const PROBEIDENTITYSTRUCT& identity = m_host.State().Identity();
+    PROBEPROFILESTRUCT profile;
+    profile.identity = identity;
+    profile.probeClass = m_host.State().ProbeClass();
+    profile.plan = m_host.State().Plan();
+    BACKUPSOURCESTRUCT now =
+        CPageTransfer::PageValues(m_host.PageSet(), identity, profile.plan, profile.probeClass);
+    now.values.sensors.aSensors = now.aRows;
+    now.values.sensors.bPresent = true;
+    const std::vector<std::uint8_t> abyDepth =
+        m_host.PageSet().m_pConfigurationPage->DepthEditableAddresses();
+    auto differences = [&](bool bInclude) {
+        return CRestoreWrite::Prepare(profile, now.values, file, bInclude, bOutputs, abyDepth).changes;
+    };
+
+    QString kept;
+    if (CBackupRestore::FileIsFromAnotherProbe(file, identity.strSerialNumber)) {
+        const std::string strFileSerial =
+            file.probe && !file.probe->strSerial.empty() ? file.probe->strSerial : "(unknown)";
+        kept = QString::asprintf(CRestoreWrite::IDENTITY_KEPT_TEXT, strFileSerial.c_str(),
+                                 identity.strSerialNumber.c_str());
+    }
+    const QString note =
+        kept.isEmpty() ? kept : kept + QStringLiteral(" Tick the box to take the file's as well.");
+    CRestorePreviewDialog dialog(strPath, differences, note, bIncludeIdentity, m_host.Window());
+    const bool bLoad = dialog.exec() == QDialog::Accepted;
+    bIncludeIdentity = dialog.IncludeIdentity();
+    m_host.Log(QStringLiteral("Restore preview of ") + strPath + QStringLiteral(":"));
+    for (const QString& line : dialog.Lines())
+        m_host.Log(line);
+    if (!kept.isEmpty())
+        m_host.Log(bIncludeIdentity
+                       ? QStringLiteral("Include identity: the file's logger ID and probe address are "
+                                        "taken.")
+                       : kept);
+    m_host.Log(bLoad ? QStringLiteral("[Load]") : QStringLiteral("[Cancel]"));
+    return bLoad;
 }
 
 bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
@@ -302,7 +361,7 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
         pages.m_pConfigurationPage->UpdateControls(false);
         return false;
     }
-    const CONFIGFILESTRUCT file = reader.Configuration();
+    CONFIGFILESTRUCT file = reader.Configuration();
 
     RESTORETARGETSTRUCT target;
     target.bOutputsPage = pages.m_pAnalogOPPage && pages.m_pAnalogOPPage->IsPageEnabled();
@@ -311,13 +370,27 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     target.bTamletOrXkrd = identity.bTamlet || identity.bXkrd;
     target.nProbeAddress = identity.wAddress;
     target.strProbeSerial = identity.strSerialNumber;
-    const RESTOREPLANSTRUCT restore = CBackupRestore::PlanRestore(file, target);
+    RESTOREPLANSTRUCT restore = CBackupRestore::PlanRestore(file, target);
 
     bool bOutputs = restore.bLoadOutputs;
     if (restore.bAskOutputType)
         bOutputs = CMessageBox::Show(m_host.Window(), QString::fromLatin1(RESTORE_OUTPUT_TYPE_TEXT),
                                      m_host.Window()->windowTitle(), QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes;
+
+    bool bIncludeIdentity = m_host.Options().m_bWithIdentity;
+    if (!Preview(strPath, file, bOutputs, bIncludeIdentity)) {
+        m_host.Log(QStringLiteral("The configuration was not restored: the preview was cancelled."));
+        pages.m_pConfigurationPage->UpdateControls(false);
+        return false;
+    }
+    // Another probe's logger ID and address stay with that probe unless the user took them.
+    const std::string strLoggerId =
+        pages.m_pLoggerPage ? pages.m_pLoggerPage->Record().settings.strLoggerId : std::string();
+    if (CBackupRestore::KeepProbeIdentity(file, identity.strSerialNumber, strLoggerId, identity.wAddress,
+                                          bIncludeIdentity))
+        restore = CBackupRestore::PlanRestore(file, target);
+
     if (bOutputs)
         pages.m_pAnalogOPPage->SetOutputs(file.aOutputs);
 
@@ -326,26 +399,7 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     if (restore.bSensorCountNotice)
         Message(QString::asprintf(RESTORE_SENSOR_COUNT_TEXT, restore.nFileSensors, restore.nProbeSensors),
                 QMessageBox::Information);
-
-    LoadInto(pages.m_pClockPage, file.clockInterval,
-             [](auto& record, const CLOCKINTERVALSTRUCT& value) { record.interval = value; });
-    LoadInto(pages.m_pModbusPage, file.modbus, &CModbusPage::TakeFileSettings);
-    LoadInto(pages.m_pLoggerPage, file.internet,
-             [](auto& record, const auto& value) { record.settings = value; });
-    LoadInto(pages.m_pNetworkPage, file.network,
-             [](auto& record, const auto& value) { record.settings = value; });
-    LoadInto(pages.m_pKavriPage, file.kavri,
-             [](auto& record, const auto& value) { record.settings = value; });
-    const bool bLowerThreshold = plan.bDuon || plan.bKavri;
-    LoadInto(pages.m_pPowerPage, file.supply,
-             [bLowerThreshold](auto& record, const SUPPLYSETTINGSSTRUCT& value) {
-                 const auto keep = record.supply.bLowerThreshold;
-                 record.supply = value;
-                 if (!bLowerThreshold)
-                     record.supply.bLowerThreshold = keep;
-             });
-    LoadInto(pages.m_pPowerPage, file.powerLog,
-             [](auto& record, const POWERLOGSETTINGSSTRUCT& value) { record.logFlags = value; });
+    LoadRecords(file);
 
     if (restore.bTakeAddress) {
         CAddressField& field = m_host.AddressField();
@@ -359,6 +413,30 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     pages.m_pConfigurationPage->UpdateControls(false);
     m_host.RefreshWriteButton();
     return true;
+}
+
+void CBackupRestoreController::LoadRecords(const CONFIGFILESTRUCT& file) {
+    const CPageSet& pages = m_host.PageSet();
+    LoadInto(pages.m_pClockPage, file.clockInterval,
+             [](auto& record, const CLOCKINTERVALSTRUCT& value) { record.interval = value; });
+    LoadInto(pages.m_pModbusPage, file.modbus, &CModbusPage::TakeFileSettings);
+    LoadInto(pages.m_pLoggerPage, file.internet,
+             [](auto& record, const auto& value) { record.settings = value; });
+    LoadInto(pages.m_pNetworkPage, file.network,
+             [](auto& record, const auto& value) { record.settings = value; });
+    LoadInto(pages.m_pKavriPage, file.kavri,
+             [](auto& record, const auto& value) { record.settings = value; });
+    const PAGESETPLANSTRUCT& plan = m_host.State().Plan();
+    const bool bLowerThreshold = plan.bDuon || plan.bKavri;
+    LoadInto(pages.m_pPowerPage, file.supply,
+             [bLowerThreshold](auto& record, const SUPPLYSETTINGSSTRUCT& value) {
+                 const auto keep = record.supply.bLowerThreshold;
+                 record.supply = value;
+                 if (!bLowerThreshold)
+                     record.supply.bLowerThreshold = keep;
+             });
+    LoadInto(pages.m_pPowerPage, file.powerLog,
+             [](auto& record, const POWERLOGSETTINGSSTRUCT& value) { record.logFlags = value; });
 }
 
 // ---- production ----

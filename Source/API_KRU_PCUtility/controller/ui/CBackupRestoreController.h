@@ -12,8 +12,10 @@
 
 #include "controller/CProductionSteps.h"
 
+class CLastReadConfig;
 class CWorkflowHost;
 class CWorkflowController;
+struct CONFIGFILESTRUCT;
 struct CONNECTREQUESTSTRUCT;
 
 class CBackupRestoreController {
@@ -33,6 +35,9 @@ public:
     // The buttons.
     void OnBackupButton();
     void OnRestoreButton();
+    // "Revert to Last Backup": the newest automatic backup of the connected probe, loaded through
+    // the preview like any file.
+    void OnRevertCommand();
 
     // Backs up the pages' values. strFile: the file of an unattended backup or of the production
     // backup (relative names land in the backup folder); empty asks with the save dialog. True when
@@ -43,6 +48,12 @@ public:
     // Loads a configuration file into the pages (their unsaved changes); false when it could not be
     // read. The reason is shown and logged.
     bool RestoreFromFile(const QString& strPath);
+    // Before a write sends anything: the probe's configuration as last read, saved in the probe's
+    // folder of automatic backups. False when the write must not go on (the save failed and the
+    // user did not choose to write without it; an unattended run never does).
+    bool AutomaticBackup(const CLastReadConfig& lastRead);
+    // Loads the records of a file's sections into their pages as edits (sensors and outputs apart).
+    void LoadRecords(const CONFIGFILESTRUCT& file);
     // A relative file name of the command line, in the restore folder.
     QString RestorePathOf(const std::string& strFile) const;
 
@@ -63,6 +74,11 @@ private:
     QString BackupFolder() const;
     QString RestoreFolder() const;
     bool ValidatePages();
+    // The chosen file into the pages, with the commands off meanwhile.
+    void LoadChosenFile(const QString& strPath);
+    // Shows what loading the file changes; false on Cancel. bIncludeIdentity: in, the start value of
+    // "Include identity"; out, the user's choice.
+    bool Preview(const QString& strPath, const CONFIGFILESTRUCT& file, bool bOutputs, bool& bIncludeIdentity);
     // Saves to strPath; on an access-denied folder asks for another. False with the reason shown.
     bool Save(QString strPath);
     QString DefaultName() const;

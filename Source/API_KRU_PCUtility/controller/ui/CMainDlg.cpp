@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -145,6 +146,7 @@ void CMainDlg::BuildControls() {
     m_pAutoDetect = c.pAutoDetect;
     m_pBackup = c.pBackup;
     m_pRestore = c.pRestore;
+    m_pRevert = c.pRevert;
     m_pRead = c.pRead;
     m_pWrite = c.pWrite;
     m_pHelp = c.pHelp;
@@ -164,6 +166,7 @@ void CMainDlg::BuildControls() {
             [this] { m_pWorkflow->BackupRestore().OnBackupButton(); });
     connect(m_pRestore, &QPushButton::clicked, this,
             [this] { m_pWorkflow->BackupRestore().OnRestoreButton(); });
+    connect(m_pRevert, &QAction::triggered, this, [this] { m_pWorkflow->BackupRestore().OnRevertCommand(); });
     connect(m_pHelp, &QPushButton::clicked, this, &CMainDlg::ShowHelp);
     connect(m_pBaud, &QComboBox::activated, this, &CMainDlg::OnBaudSelected);
     connect(m_pPort, &QComboBox::activated, this,
@@ -464,6 +467,7 @@ void CMainDlg::SetCommandButtons(bool bEnabled) {
     m_pAutoDetect->setEnabled(bIdle && !m_state.Identity().bSdi12);
     m_pBackup->setEnabled(bIdle);
     m_pRestore->setEnabled(bIdle);
+    m_pRevert->setEnabled(bIdle);
     m_pAddress->setEnabled(bIdle);
     // A baud change would end the worker of a running workflow.
     m_pBaud->setEnabled(!m_options.m_bBaudLocked && (bIdle || !m_state.IsConnected()));

@@ -27,6 +27,7 @@
 #include "link/CZelp2Log.h"
 #include "model/PROBECLASSSTRUCT.h"
 
+class QAction;
 class QComboBox;
 class QEventLoop;
 class QLabel;
@@ -276,6 +277,7 @@ private:
     QPushButton* m_pAutoDetect = nullptr;
     QPushButton* m_pBackup = nullptr;
     QPushButton* m_pRestore = nullptr;
+    QAction* m_pRevert = nullptr;
     QPushButton* m_pRead = nullptr;
     QPushButton* m_pWrite = nullptr;
     QPushButton* m_pHelp = nullptr;

@@ -33,6 +33,10 @@ const QStringList CMainDlgLayout::kBaudItems = {"1200", "2400", "9600", "19200",
 MAINDLGCONTROLSSTRUCT CMainDlgLayout::Build(CMainDlg& dlg) {
     MAINDLGCONTROLSSTRUCT c;
     c.pMenuBar = new QMenuBar(&dlg);
+    QMenu* pConfigMenu = c.pMenuBar->addMenu(QStringLiteral("&Configuration"));
+    c.pRevert = pConfigMenu->addAction(QStringLiteral("&Revert to Last Backup"));
+    c.pRevert->setObjectName(QStringLiteral("actionRevert"));
+    c.pRevert->setEnabled(false); // it needs a connected probe
     QMenu* pHelpMenu = c.pMenuBar->addMenu(QStringLiteral("&Help"));
     pHelpMenu->addAction(QStringLiteral("&Help Topics"), QKeySequence::HelpContents, &dlg,
                          &CMainDlg::ShowHelp);

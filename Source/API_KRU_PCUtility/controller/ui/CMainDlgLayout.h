@@ -16,6 +16,8 @@ class QMenuBar;
 class QPushButton;
 
 // The window's controls, owned by the window through Qt's parent chain.
+class QAction;
+
 struct MAINDLGCONTROLSSTRUCT {
     QMenuBar* pMenuBar = nullptr;
     CPortComboBox* pPort = nullptr;
@@ -30,6 +32,7 @@ struct MAINDLGCONTROLSSTRUCT {
     QPushButton* pAutoDetect = nullptr;
     QPushButton* pBackup = nullptr;
     QPushButton* pRestore = nullptr;
+    QAction* pRevert = nullptr; // Configuration > Revert to Last Backup
     QPushButton* pRead = nullptr;
     QPushButton* pWrite = nullptr;
     QPushButton* pHelp = nullptr;

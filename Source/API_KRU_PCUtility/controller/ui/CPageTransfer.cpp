@@ -3,6 +3,7 @@
 #include "controller/CPageSetPlan.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "controller/ui/CPageSet.h"
+#include "model/PROBECLASSSTRUCT.h"
 #include "pages/CAnalogOPPage.h"
 #include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
@@ -154,4 +155,48 @@ void CPageTransfer::LoadGroup(const CPageSet& pages, std::uint32_t dwGroup, cons
     default:
         break; // the address belongs to the window
     }
+}
+
+BACKUPSOURCESTRUCT CPageTransfer::PageValues(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
+                                             const PAGESETPLANSTRUCT& plan,
+                                             const PROBECLASSSTRUCT& probeClass) {
+    BACKUPSOURCESTRUCT source;
+    source.aRows = pages.m_pConfigurationPage->Rows();
+    source.bTamlet = identity.bTamlet;
+    source.bDuonOrKavri = plan.bDuon || plan.bKavri;
+    source.dwOutputType = probeClass.dwOutputType;
+    source.probe.nAddress = identity.wAddress;
+    source.probe.strSerial = identity.strSerialNumber;
+    PROBECONFIGSTRUCT& values = source.values;
+    if (pages.m_pAnalogOPPage) {
+        values.outputs = pages.m_pAnalogOPPage->Record();
+        values.outputs.bPresent = true;
+    }
+    if (pages.m_pPowerPage) {
+        values.power = pages.m_pPowerPage->Record();
+        values.power.bPresent = true;
+    }
+    if (pages.m_pClockPage) {
+        values.clock = pages.m_pClockPage->Record();
+        values.clock.bPresent = true;
+        // An interval never read would be saved as 0, which no probe takes back.
+        source.bIntervalSupported = pages.m_pClockPage->IntervalSupported() && values.clock.bIntervalRead;
+    }
+    if (pages.m_pModbusPage) {
+        values.modbus = pages.m_pModbusPage->Record();
+        values.modbus.bPresent = true;
+    }
+    if (pages.m_pLoggerPage) {
+        values.logger = pages.m_pLoggerPage->Record();
+        values.logger.bPresent = true;
+    }
+    if (pages.m_pNetworkPage) {
+        values.network = pages.m_pNetworkPage->Record();
+        values.network.bPresent = true;
+    }
+    if (pages.m_pKavriPage) {
+        values.inputs = pages.m_pKavriPage->Record();
+        values.inputs.bPresent = true;
+    }
+    return source;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "controller/CBackupRestore.h"
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "controller/READREQUESTSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
@@ -34,6 +35,11 @@ public:
     // The pages have validated (the configuration and outputs pages prepared their write lists).
     static WRITEREQUESTSTRUCT WriteRequest(const CPageSet& pages, const PAGESETPLANSTRUCT& plan,
                                            std::uint16_t wNewAddress);
+
+    // What the pages hold now, as a backup takes it: every existing page's values (present) and
+    // what describes the probe.
+    static BACKUPSOURCESTRUCT PageValues(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
+                                         const PAGESETPLANSTRUCT& plan, const PROBECLASSSTRUCT& probeClass);
 
     // Hands a group of values read from the probe to its page.
     static void LoadGroup(const CPageSet& pages, std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values);

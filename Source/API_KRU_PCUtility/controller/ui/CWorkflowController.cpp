@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/CStartupOptions.h"
 #include "app/ui/CMessageBox.h"
@@ -30,6 +31,7 @@
 #include "framework/CConfirmDialog.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
+#include "model/CConfigDiff.h"
 #include "pages/CAnalogOPPage.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CPowerPage.h"
@@ -203,6 +205,9 @@ void CWorkflowController::OnConnected() {
     m_aKeptSensorEdits.clear();
     m_nDeferredSerialMode = -1;
     m_bConnectRestorePending = m_host.Options().m_bRestoreAfterConnect;
+    m_lastRead.Clear();
+    m_dwVerifyGroups = PROBECONFIG_NONE;
+    m_bFinishAfterVerify = false;
 
     // Pages that hold a part of the probe's configuration can be read from this probe.
     for (CPropertyPageBase* pPage : PageList()) {
@@ -238,6 +243,8 @@ void CWorkflowController::OnDisconnected() {
     m_aKeptSensorEdits.clear();
     m_abyWrittenSensors.clear();
     m_nDeferredSerialMode = -1;
+    m_lastRead.Clear();
+    m_dwVerifyGroups = PROBECONFIG_NONE;
     EndQuery();
     CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
     pConfiguration->PrepareForNewRows();
@@ -469,9 +476,18 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
     }
 
     const CPageSet& pages = m_host.PageSet();
-    for (CPropertyPageBase* pPage : PageList())
-        if (pPage->IsIncluded())
+    std::uint32_t dwGroupsRead = PROBECONFIG_NONE;
+    for (CPropertyPageBase* pPage : PageList()) {
+        if (pPage->IsIncluded()) {
             pPage->UpdateControls(true);
+            dwGroupsRead |= CPageTransfer::GroupOf(pages, pPage);
+        }
+    }
+    // Right after the read the included pages show what the probe holds.
+    m_lastRead.TakeRead(CPageTransfer::PageValues(pages, m_host.State().Identity(), m_host.State().Plan(),
+                                                  m_host.State().ProbeClass()),
+                        dwGroupsRead);
+    const QStringList notKept = VerifyWrite(dwGroupsRead);
     if (!m_aKeptSensorEdits.empty()) {
         pages.m_pConfigurationPage->ReapplyRows(m_aKeptSensorEdits);
         m_aKeptSensorEdits.clear();
@@ -500,9 +516,91 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         pages.m_pSensorTestPage->SetSensors(pages.m_pConfigurationPage->Rows());
     }
 
+    if (!notKept.isEmpty())
+        ShowMessage(QStringLiteral("The probe did not keep every value written; these stay unsaved:\n\n") +
+                        notKept.join(QLatin1Char('\n')),
+                    QMessageBox::Warning);
+    if (std::exchange(m_bFinishAfterVerify, false)) {
+        // The unattended restore is through only when the probe holds what was written.
+        FinishRun(m_bWriteSucceeded && notKept.isEmpty());
+        return;
+    }
+
     if (ApplyEquationD())
         return; // the adjusted equations are being written; the read after that write goes on
     RunStartupSteps();
+}
+
+QStringList CWorkflowController::VerifyWrite(std::uint32_t dwGroupsRead) {
+    const std::uint32_t dwGroups = std::exchange(m_dwVerifyGroups, PROBECONFIG_NONE) & dwGroupsRead;
+    if (dwGroups == PROBECONFIG_NONE)
+        return {};
+    // What was written laid over what was just read, for the groups both touched.
+    BACKUPSOURCESTRUCT expected = m_lastRead.Source();
+    CLastReadConfig::CopyGroups(expected, m_expected, dwGroups);
+    expected.probe = m_lastRead.Source().probe; // the address write reports itself
+    const CONFIGFILESTRUCT wrote = CBackupRestore::Collect(expected);
+    std::vector<CONFIGDIFFSTRUCT> diffs = CConfigDiff::Compare(wrote, m_lastRead.Config());
+    // Only sensors and outputs that were sent count: a probe may change others on its own (a
+    // Tamlet level's depth is every sensor's of that level). Those the probe refused were reported
+    // as such and stay edits already.
+    const auto& aSent = m_lastWrite.config.sensors.aSensors;
+    const auto& aSentOutputs = m_lastWrite.config.outputs.aOutputs;
+    std::erase_if(diffs, [&](const CONFIGDIFFSTRUCT& diff) {
+        if (diff.eSection == SECTION_ANALOG_OUTPUTS)
+            return m_bOutputsRejected ||
+                   std::none_of(aSentOutputs.begin(), aSentOutputs.end(),
+                                [&diff](const SENSOROPINFOSTRUCT& o) { return o.byOutput == diff.nItem; });
+        if (diff.eSection != SECTION_SENSORS)
+            return false;
+        auto at = [&diff](const SENSORINFOSTRUCT& s) { return s.byAddress == diff.nItem; };
+        return std::none_of(aSent.begin(), aSent.end(), at) ||
+               std::any_of(m_aKeptSensorEdits.begin(), m_aKeptSensorEdits.end(), at);
+    });
+    if (diffs.empty())
+        return {};
+
+    QStringList lines;
+    CONFIGFILESTRUCT again; // the sections with a value the probe did not keep, as written
+    for (const CONFIGDIFFSTRUCT& diff : diffs) {
+        lines << Q(CConfigDiff::NotKeptLine(diff));
+        m_host.Log(lines.back());
+        switch (diff.eSection) {
+        case SECTION_SENSORS:
+            for (const SENSORINFOSTRUCT& row : wrote.aSensors)
+                if (row.byAddress == diff.nItem)
+                    m_aKeptSensorEdits.push_back(row);
+            break;
+        case SECTION_ANALOG_OUTPUTS:
+            again.aOutputs = wrote.aOutputs;
+            break;
+        case SECTION_MODBUS:
+            again.modbus = wrote.modbus;
+            break;
+        case SECTION_INTERNET:
+            again.internet = wrote.internet;
+            break;
+        case SECTION_NETWORK:
+            again.network = wrote.network;
+            break;
+        case SECTION_SUPPLY:
+            again.supply = wrote.supply;
+            again.powerLog = wrote.powerLog;
+            break;
+        case SECTION_CLOCK:
+            again.clockInterval = wrote.clockInterval;
+            break;
+        case SECTION_KAVRI:
+            again.kavri = wrote.kavri;
+            break;
+        case SECTION_PROBE:
+            break;
+        }
+    }
+    if (!again.aOutputs.empty() && m_host.PageSet().m_pAnalogOPPage)
+        m_host.PageSet().m_pAnalogOPPage->SetOutputs(again.aOutputs);
+    m_pBackupRestore->LoadRecords(again);
+    return lines;
 }
 
 void CWorkflowController::RememberId() {
@@ -662,9 +760,18 @@ bool CWorkflowController::StartWrite() {
         return false;
     }
 
-    StartWriteWorker(
+    // No write without a way back.
+    if (!m_pBackupRestore->AutomaticBackup(m_lastRead)) {
+        m_host.SetCommandButtons(true);
+        return false;
+    }
+    WRITEREQUESTSTRUCT request =
         CPageTransfer::WriteRequest(m_host.PageSet(), m_host.State().Plan(),
-                                    m_bAddressIncluded ? m_wNewAddress : WRITEREQUESTSTRUCT::NO_ADDRESS));
+                                    m_bAddressIncluded ? m_wNewAddress : WRITEREQUESTSTRUCT::NO_ADDRESS);
+    m_expected = CPageTransfer::PageValues(m_host.PageSet(), m_host.State().Identity(), m_host.State().Plan(),
+                                           m_host.State().ProbeClass());
+    m_dwVerifyGroups = request.dwGroups;
+    StartWriteWorker(std::move(request));
     return true;
 }
 
@@ -721,16 +828,28 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
     CStartupOptions& options = m_host.Options();
     if (options.m_bRestoreAtStart) {
         options.m_bRestoreAtStart = false;
-        // Nobody is there to look at a restore that did not go through: the run ends as failed.
+        // Nobody is there to look at a restore that did not go through: the run ends as failed,
+        // once the read after the write has shown what the probe kept.
         if (options.m_bExitAfterRun) {
             m_host.SetRunResult(QStringLiteral("restored from ") +
                                 m_pBackupRestore->RestorePathOf(options.m_strBackupRestoreFile));
-            FinishRun(bSensorsOk && bAddressOk && !m_bOutputsRejected);
-            return;
+            m_bWriteSucceeded = bSensorsOk && bAddressOk && !m_bOutputsRejected;
+            m_bFinishAfterVerify = true;
+            if (!m_host.State().IsConnected()) {
+                m_bFinishAfterVerify = false;
+                FinishRun(false);
+                return;
+            }
         }
     }
     if (m_host.State().IsConnected())
         Read(READ_AGAIN);
+    if (std::exchange(m_bFinishAfterVerify, Running() == WORKFLOW_READ && m_bFinishAfterVerify)) {
+        if (Running() != WORKFLOW_READ) {
+            m_host.Log(QStringLiteral("The probe could not be read back after the write."));
+            FinishRun(false);
+        }
+    }
 }
 
 void CWorkflowController::OnOutputsWritten(const CWindowEvent& event) {

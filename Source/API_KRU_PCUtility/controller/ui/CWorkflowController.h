@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/CLastReadConfig.h"
 #include "controller/CSdi12Workflows.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
@@ -98,6 +99,8 @@ public:
     CProbeWorkflows& Workflows() { return *m_pWorkflows; }
     // The workers of a probe on SDI-12.
     CSdi12Workflows& Sdi12Workflows() { return *m_pSdi12Workflows; }
+    // The probe's configuration as last read (what an automatic backup saves).
+    const CLastReadConfig& LastRead() const { return m_lastRead; }
     // Backup Configuration, Restore Configuration and the production steps.
     CBackupRestoreController& BackupRestore() { return *m_pBackupRestore; }
 
@@ -133,6 +136,9 @@ public:
 
 private:
     void ReportRejected(const REJECTEDITEMSSTRUCT* pRejected, bool bSensors, bool bOutputs, bool bAfterWrite);
+    // The read after a write: what the probe gave back against what was written. Every value it did
+    // not keep is logged and loaded into its page again as an unsaved edit; returns the lines.
+    QStringList VerifyWrite(std::uint32_t dwGroupsRead);
     void RememberId();
     void ShowMessage(const QString& text, int nIcon);
     std::vector<CPropertyPageBase*> PageList() const;
@@ -160,6 +166,14 @@ private:
     WRITEREQUESTSTRUCT m_lastWrite;
     std::vector<std::uint8_t> m_abyWrittenSensors;
     std::vector<SENSORINFOSTRUCT> m_aKeptSensorEdits;
+
+    // The verified write: what the probe should hold after the last write, the groups it wrote, and
+    // whether an unattended restore ends once the read after it is through.
+    CLastReadConfig m_lastRead;
+    BACKUPSOURCESTRUCT m_expected;
+    std::uint32_t m_dwVerifyGroups = PROBECONFIG_NONE;
+    bool m_bFinishAfterVerify = false;
+    bool m_bWriteSucceeded = false;
 
     int m_nDeferredSerialMode = -1;
     std::string m_strDeferredSerial;

@@ -1,0 +1,235 @@
+// Safe configuration changes through the main window, against the simulator: the preview before a
+// file reaches the pages, the automatic backup before every write and the revert to it, the read
+// after a write compared with what was written, and another probe's identity left with that probe.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "controller/CBackupRestore.h"
+#include "controller/CSessionState.h"
+#include "controller/ui/CBackupRestoreController.h"
+#include "controller/ui/CPageTransfer.h"
+#include "controller/ui/CRestorePreviewDialog.h"
+#include "model/CBackupStore.h"
+#include "model/CConfigDiff.h"
+#include "model/CConfigurationReader.h"
+#include "model/CConfigurationWriter.h"
+#include "pages/CConfigurationPage.h"
+#include "telemetry/ui/CLoggerPage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kSerial = "LGR12A20417";
+
+class SafeChangesTest : public uitest::CWindowTestBase {
+protected:
+    void TearDown() override {
+        CWindowTestBase::TearDown();
+        CBackupRestoreController::SetChoosers({});
+        CRestorePreviewDialog::SetAnswerer({});
+    }
+
+    void ConnectTo(const std::vector<std::string>& simArgs = {}) {
+        ASSERT_NO_FATAL_FAILURE(ConnectAndRead(SimProfile("logger"), {}, simArgs));
+        ASSERT_TRUE(uitest::WaitFor([&] { return Ready(); }, 60s));
+    }
+
+    // What the pages hold now, as a backup would save it.
+    CONFIGFILESTRUCT PagesNow() const {
+        const CSessionState& state = dlg->State();
+        return CBackupRestore::Collect(
+            CPageTransfer::PageValues(dlg->PageSet(), state.Identity(), state.Plan(), state.ProbeClass()));
+    }
+
+    // The probe's configuration saved to a file, changed by edit, and chosen for the next restore.
+    template <typename Edit> QString EditedBackup(Edit edit) {
+        const QString path = dir.filePath(QStringLiteral("edited.cfg"));
+        CONFIGFILESTRUCT config = PagesNow();
+        edit(config);
+        CConfigurationWriter writer;
+        EXPECT_TRUE(writer.Save(path.toStdString(), config)) << writer.ErrorText();
+        CBackupRestoreController::CHOOSERSSTRUCT choosers;
+        choosers.openFile = [path](const QString&) { return path; };
+        CBackupRestoreController::SetChoosers(choosers);
+        return path;
+    }
+
+    static SENSORINFOSTRUCT& Sensor(CONFIGFILESTRUCT& config, int nAddress) {
+        for (SENSORINFOSTRUCT& sensor : config.aSensors)
+            if (sensor.byAddress == nAddress)
+                return sensor;
+        ADD_FAILURE() << "no sensor " << nAddress;
+        return config.aSensors.front();
+    }
+
+    // The preview's answer: its lines are kept, the identity box set, then Load or Cancel.
+    void AnswerPreview(bool bLoad, bool bTickIdentity = false) {
+        CRestorePreviewDialog::SetAnswerer([this, bLoad, bTickIdentity](CRestorePreviewDialog& dialog) {
+            previewShown = true;
+            identityOffered = dialog.IdentityBox() != nullptr;
+            if (bTickIdentity && dialog.IdentityBox())
+                dialog.IdentityBox()->setChecked(true);
+            previewLines = dialog.Lines();
+            previewDiffs = dialog.Differences();
+            bLoad ? dialog.accept() : dialog.reject();
+        });
+    }
+
+    void Restore() { Control<QPushButton>(CMainDlg::IDC_RESTORE)->click(); }
+    void Write() {
+        ASSERT_TRUE(Control<QPushButton>(CMainDlg::IDC_WRITE)->isEnabled()) << LogText();
+        Control<QPushButton>(CMainDlg::IDC_WRITE)->click();
+        ASSERT_TRUE(uitest::WaitFor([&] { return !dlg->State().IsIdle(); }, 5s) || Ready());
+        ASSERT_TRUE(uitest::WaitFor([&] { return Ready(); }, 90s)) << LogText();
+    }
+    bool Ready() const {
+        return dlg->State().IsIdle() && Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled();
+    }
+    std::vector<std::string> Backups() const {
+        return CBackupStore(CBackupStore::DefaultRoot()).List(kSerial);
+    }
+
+    bool previewShown = false;
+    bool identityOffered = false;
+    QStringList previewLines;
+    std::vector<CONFIGDIFFSTRUCT> previewDiffs;
+};
+
+TEST_F(SafeChangesTest, PreviewListsExactlyWhatTheLoadChangesAndCancelChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(ConnectTo());
+    EditedBackup([](CONFIGFILESTRUCT& config) {
+        Sensor(config, 2).fDepth = 45.0f;
+        Sensor(config, 3).fA = 0.5f;
+        config.internet->strDestinationUrl = "ftp://northfield:field03@ftp.example.net/other";
+    });
+    const CONFIGFILESTRUCT before = PagesNow();
+
+    AnswerPreview(false);
+    Restore();
+    ASSERT_TRUE(previewShown);
+    EXPECT_EQ(
+        previewLines.join('\n').toStdString(),
+        "Configuration, Sensor 2 depth: probe 20.0, file 45.0\n"
+        "Configuration, Sensor 3 A: probe 0.1098, file 0.5\n"
+        "Logger, Destination URL: probe ftp://northfield:field03@ftp.example.net/uploads/northfield, file "
+        "ftp://northfield:field03@ftp.example.net/other");
+    EXPECT_FALSE(identityOffered) << "the file is this probe's own";
+    EXPECT_TRUE(CConfigDiff::Compare(before, PagesNow()).empty()) << "Cancel loads nothing";
+    EXPECT_FALSE(Page<CConfigurationPage>()->IsPageDirty());
+    EXPECT_NE(LogText().find("[Cancel]"), std::string::npos);
+
+    AnswerPreview(true);
+    Restore();
+    // What the load did to the pages is what the preview said, field for field.
+    EXPECT_EQ(CConfigDiff::Compare(before, PagesNow()), previewDiffs);
+    EXPECT_TRUE(Page<CConfigurationPage>()->IsPageDirty());
+    const std::string log = LogText();
+    for (const QString& line : previewLines)
+        EXPECT_NE(log.find(line.toStdString()), std::string::npos) << "the log holds " << line.toStdString();
+
+    // Loaded once more, the same file has nothing left to change, and says so.
+    Restore();
+    EXPECT_EQ(previewLines.join('\n').toStdString(), CConfigDiff::NO_DIFFERENCES_TEXT);
+}
+
+TEST_F(SafeChangesTest, AnotherProbesFileKeepsTheLoggerIdUnlessIdentityIsIncluded) {
+    struct CASESTRUCT {
+        bool bInclude;
+        const char* szLoggerIdAfter;
+    };
+    for (const CASESTRUCT& c : {CASESTRUCT{false, "NORTHFIELD-03"}, CASESTRUCT{true, "SOUTHFIELD_09"}}) {
+        SCOPED_TRACE(c.bInclude ? "identity included" : "identity kept");
+        ASSERT_NO_FATAL_FAILURE(ConnectTo());
+        EditedBackup([](CONFIGFILESTRUCT& config) {
+            config.probe->strSerial = "LGR12A99999";
+            config.internet->strLoggerId = "SOUTHFIELD_09";
+            Sensor(config, 2).fDepth = 45.0f;
+        });
+        AnswerPreview(true, c.bInclude);
+        Restore();
+        ASSERT_TRUE(identityOffered);
+        const bool bListsId = previewLines.join('\n').contains(QStringLiteral("Logger ID"));
+        EXPECT_EQ(bListsId, c.bInclude) << previewLines.join('\n').toStdString();
+        EXPECT_TRUE(previewLines.join('\n').contains(QStringLiteral("Sensor 2 depth")));
+        EXPECT_EQ(Page<CLoggerPage>()->Record().settings.strLoggerId, c.szLoggerIdAfter);
+        dlg->OnExit();
+        dlg.reset();
+    }
+}
+
+TEST_F(SafeChangesTest, EveryWriteLeavesABackupAndRevertBringsTheLastOneBack) {
+    ASSERT_NO_FATAL_FAILURE(ConnectTo());
+    ASSERT_TRUE(Backups().empty());
+    EditedBackup([](CONFIGFILESTRUCT& config) { Sensor(config, 2).fDepth = 45.0f; });
+    AnswerPreview(true);
+    Restore();
+    ASSERT_NO_FATAL_FAILURE(Write());
+
+    // The backup holds the probe as it was before the write, in a folder and file of the owner's.
+    std::vector<std::string> backups = Backups();
+    ASSERT_EQ(backups.size(), 1u) << LogText();
+    EXPECT_EQ(fs::status(backups[0]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(fs::path(backups[0]).parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    CConfigurationReader reader;
+    ASSERT_TRUE(reader.Load(backups[0])) << reader.ErrorText();
+    CONFIGFILESTRUCT saved = reader.Configuration();
+    EXPECT_EQ(Sensor(saved, 2).fDepth, 20.0f);
+    EXPECT_NE(LogText().find("Automatic backup saved to " + backups[0]), std::string::npos);
+    EXPECT_FALSE(Page<CConfigurationPage>()->IsPageDirty()) << "the probe kept what was written";
+
+    // Revert: the newest backup goes through the preview into the pages, and a write puts it back;
+    // that write leaves its own backup beside the first.
+    dlg->findChild<QAction*>(QStringLiteral("actionRevert"))->trigger();
+    EXPECT_EQ(previewLines.join('\n').toStdString(), "Configuration, Sensor 2 depth: probe 45.0, file 20.0");
+    ASSERT_NO_FATAL_FAILURE(Write());
+    backups = Backups();
+    ASSERT_EQ(backups.size(), 2u);
+    ASSERT_TRUE(reader.Load(backups[0]));
+    saved = reader.Configuration();
+    EXPECT_EQ(Sensor(saved, 2).fDepth, 45.0f) << "the newest backup is the state before the revert's write";
+    CONFIGFILESTRUCT now = PagesNow();
+    EXPECT_EQ(Sensor(now, 2).fDepth, 20.0f) << "read back from the probe after the write";
+}
+
+TEST_F(SafeChangesTest, AValueTheProbeDidNotKeepIsNamedAndStaysUnsaved) {
+    ASSERT_NO_FATAL_FAILURE(ConnectTo({"--ignore-write", "sensor.2.depth"}));
+    uitest::CShownMessages shown;
+    EditedBackup([](CONFIGFILESTRUCT& config) {
+        Sensor(config, 2).fDepth = 45.0f;
+        Sensor(config, 3).fDepth = 50.0f;
+    });
+    AnswerPreview(true);
+    Restore();
+    shown.Take();
+    ASSERT_NO_FATAL_FAILURE(Write());
+
+    const QStringList shownTexts = shown.Take();
+    ASSERT_EQ(shownTexts.size(), 1) << shownTexts.join('\n').toStdString();
+    EXPECT_TRUE(shownTexts[0].endsWith(QStringLiteral("Sensor 2 depth: wrote 45.0, the probe kept 20.0")))
+        << shownTexts[0].toStdString();
+    EXPECT_NE(LogText().find("Sensor 2 depth: wrote 45.0, the probe kept 20.0"), std::string::npos);
+    // Sensor 3 was kept; sensor 2 waits for the next write, as the user left it.
+    auto* pConfiguration = Page<CConfigurationPage>();
+    EXPECT_TRUE(pConfiguration->IsPageDirty());
+    CONFIGFILESTRUCT now = PagesNow();
+    EXPECT_EQ(Sensor(now, 2).fDepth, 45.0f);
+    EXPECT_EQ(Sensor(now, 3).fDepth, 50.0f);
+    ASSERT_TRUE(pConfiguration->Validate());
+    ASSERT_EQ(pConfiguration->SensorsToWrite().size(), 1u);
+    EXPECT_EQ(pConfiguration->SensorsToWrite()[0].byAddress, 2);
+    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_WRITE)->isEnabled());
+}
+
+} // namespace

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     qputenv("XDG_RUNTIME_DIR", dir.string().c_str()); // a copy of its own beside any running Vendrix
     qputenv("XDG_CONFIG_HOME", dir.string().c_str());
+    qputenv("XDG_DATA_HOME", dir.string().c_str()); // the automatic backups before each write
     QApplication app(argc, argv);
 
     CChildProcess sim;

@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -203,12 +205,28 @@ TEST_F(SafeChangesTest, EveryWriteLeavesABackupAndRevertBringsTheLastOneBack) {
     EXPECT_EQ(Sensor(now, 2).fDepth, 20.0f) << "read back from the probe after the write";
 }
 
-TEST_F(SafeChangesTest, AValueTheProbeDidNotKeepIsNamedAndStaysUnsaved) {
-    ASSERT_NO_FATAL_FAILURE(ConnectTo({"--ignore-write", "sensor.2.depth"}));
+// A field the probe answers OK to but does not keep, on three pages.
+struct NOTKEPTCASESTRUCT {
+    const char* szName;
+    const char* szIgnored; // the simulator's --ignore-write field
+    const char* szLine;    // what the message and the log say
+};
+
+void PrintTo(const NOTKEPTCASESTRUCT& c, std::ostream* pOut) {
+    *pOut << c.szName;
+}
+
+class NotKeptTest : public SafeChangesTest, public ::testing::WithParamInterface<NOTKEPTCASESTRUCT> {};
+
+TEST_P(NotKeptTest, AValueTheProbeDidNotKeepIsNamedAndStaysUnsaved) {
+    const NOTKEPTCASESTRUCT& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo({"--ignore-write", c.szIgnored}));
     uitest::CShownMessages shown;
     EditedBackup([](CONFIGFILESTRUCT& config) {
         Sensor(config, 2).fDepth = 45.0f;
         Sensor(config, 3).fDepth = 50.0f;
+        config.internet->strLoggerId = "NORTHFIELD_04";
+        config.clockInterval->dwInterval = 600;
     });
     AnswerPreview(true);
     Restore();
@@ -217,19 +235,49 @@ TEST_F(SafeChangesTest, AValueTheProbeDidNotKeepIsNamedAndStaysUnsaved) {
 
     const QStringList shownTexts = shown.Take();
     ASSERT_EQ(shownTexts.size(), 1) << shownTexts.join('\n').toStdString();
-    EXPECT_TRUE(shownTexts[0].endsWith(QStringLiteral("Sensor 2 depth: wrote 45.0, the probe kept 20.0")))
-        << shownTexts[0].toStdString();
-    EXPECT_NE(LogText().find("Sensor 2 depth: wrote 45.0, the probe kept 20.0"), std::string::npos);
-    // Sensor 3 was kept; sensor 2 waits for the next write, as the user left it.
-    auto* pConfiguration = Page<CConfigurationPage>();
-    EXPECT_TRUE(pConfiguration->IsPageDirty());
-    CONFIGFILESTRUCT now = PagesNow();
-    EXPECT_EQ(Sensor(now, 2).fDepth, 45.0f);
-    EXPECT_EQ(Sensor(now, 3).fDepth, 50.0f);
-    ASSERT_TRUE(pConfiguration->Validate());
-    ASSERT_EQ(pConfiguration->SensorsToWrite().size(), 1u);
-    EXPECT_EQ(pConfiguration->SensorsToWrite()[0].byAddress, 2);
+    EXPECT_TRUE(shownTexts[0].endsWith(QString::fromLatin1(c.szLine))) << shownTexts[0].toStdString();
+    EXPECT_NE(LogText().find(c.szLine), std::string::npos);
+
+    // Only the dropped field waits for the next write, as the user left it; the rest was kept.
+    const CONFIGFILESTRUCT now = PagesNow();
+    const std::vector<CONFIGDIFFSTRUCT> unsaved =
+        CConfigDiff::Compare(now, dlg->Workflow().LastRead().Config());
+    ASSERT_EQ(unsaved.size(), 1u);
+    EXPECT_EQ(CConfigDiff::NotKeptLine(unsaved[0]), c.szLine) << "the page holds what was written";
+    const auto pages = dlg->Pages();
+    EXPECT_EQ(
+        std::count_if(pages.begin(), pages.end(), [](CPropertyPageBase* p) { return p->IsPageDirty(); }), 1);
     EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_WRITE)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, NotKeptTest,
+    ::testing::Values(
+        NOTKEPTCASESTRUCT{"SensorDepth", "sensor.2.depth", "Sensor 2 depth: wrote 45.0, the probe kept 20.0"},
+        NOTKEPTCASESTRUCT{"LoggerId", "loggerId",
+                          "Logger ID: wrote NORTHFIELD_04, the probe kept NORTHFIELD-03"},
+        NOTKEPTCASESTRUCT{"Interval", "interval", "Sampling interval: wrote 600 s, the probe kept 900 s"}),
+    [](const ::testing::TestParamInfo<NOTKEPTCASESTRUCT>& p) { return std::string(p.param.szName); });
+
+TEST_F(SafeChangesTest, AFailedAutomaticBackupStopsTheWriteUnlessTheUserWritesAnyway) {
+    ASSERT_NO_FATAL_FAILURE(ConnectTo());
+    EditedBackup([](CONFIGFILESTRUCT& config) { Sensor(config, 2).fDepth = 45.0f; });
+    AnswerPreview(true);
+    Restore();
+    // The data folder cannot be made: a plain file stands where it would go.
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    QFile(blocked).open(QIODevice::WriteOnly);
+    qputenv("XDG_DATA_HOME", blocked.toLocal8Bit());
+    const std::size_t nRequests = Transcript().size();
+
+    // Without a display the question takes its default, No: nothing reaches the probe.
+    Control<QPushButton>(CMainDlg::IDC_WRITE)->click();
+    ASSERT_TRUE(uitest::WaitFor([&] { return Ready(); }, 30s));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("The automatic backup before the write failed: "), std::string::npos) << log;
+    EXPECT_NE(log.find("The probe was not written: its automatic backup failed."), std::string::npos);
+    EXPECT_EQ(Transcript().size(), nRequests) << "no request after the failed backup";
+    EXPECT_TRUE(Page<CConfigurationPage>()->IsPageDirty()) << "the edit is still there for the next try";
 }
 
 } // namespace

@@ -35,6 +35,7 @@ CRestorePreviewDialog::CRestorePreviewDialog(const QString& strFile, Differences
     m_pList = new QTreeWidget(this);
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_pList->setFocusPolicy(Qt::NoFocus);
     m_pList->setHeaderLabels(
         {QStringLiteral("Page"), QStringLiteral("Field"), QStringLiteral("Current"), QStringLiteral("File")});
     m_pList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);

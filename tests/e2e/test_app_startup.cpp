@@ -45,6 +45,7 @@ TEST_F(AppStartupTest, HelpListsEveryOptionAndOpensNoWindow) {
                                    "/autodetect",
                                    "/restorecfg:",
                                    "/connectrestorecfg:",
+                                   "/withidentity",
                                    "/backupdir:",
                                    "/restoredir:",
                                    "/exit",
@@ -134,6 +135,52 @@ TEST_F(AppStartupTest, BadInputNeverCrashes) {
         EXPECT_TRUE(app.Running());
         app.Signal(SIGTERM);
         EXPECT_EQ(app.Wait(10s), 255) << app.Err();
+    }
+}
+
+// The data files of an installed program: beside it, then in ../share/vendrix, or where
+// "/mireldaini:" names one. A logger probe gets a modem page, which says when its file is missing.
+TEST_F(AppStartupTest, DataFilesAreFoundBesideTheProgramOrInItsShareFolder) {
+    struct CASESTRUCT {
+        const char* szName;
+        const char* szIniAt;  // where the modem file is put, relative to the test's folder
+        const char* szOption; // "/mireldaini:" value, relative names as given, "@" for the full path
+        bool bFound;
+    };
+    const CASESTRUCT cases[] = {
+        {"installed", "inst/share/vendrix/Mirelda.ini", nullptr, true},
+        {"beside the program", "inst/bin/Mirelda.ini", nullptr, true},
+        {"a full path given", "elsewhere/modem.ini", "@", true},
+        {"nowhere", nullptr, nullptr, false},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    for (const CASESTRUCT& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fs::remove_all(dir / "inst");
+        fs::remove_all(dir / "elsewhere");
+        fs::create_directories(dir / "inst/bin");
+        fs::create_directories(dir / "inst/share/vendrix");
+        fs::copy_file(kVendrix, dir / "inst/bin/vendrix");
+        fs::permissions(dir / "inst/bin/vendrix", fs::perms::owner_all);
+        fs::copy_file(std::string(VENDRIX_SOURCE_DIR) + "/data/Mirelda.nme",
+                      dir / "inst/share/vendrix/Mirelda.nme");
+        if (c.szIniAt) {
+            fs::create_directories((dir / c.szIniAt).parent_path());
+            fs::copy_file(std::string(VENDRIX_SOURCE_DIR) + "/data/Mirelda.ini", dir / c.szIniAt);
+        }
+        std::vector<std::string> args = {"/port:" + link.string(), "/baud:9600",
+                                         "/backupcfg:" + (dir / "p.cfg").string(), "/exit",
+                                         "/log:" + log.string()};
+        if (c.szOption)
+            args.push_back("/mireldaini:" + (dir / c.szIniAt).string());
+        fs::remove(log);
+        CChildProcess app;
+        ASSERT_TRUE(app.Start((dir / "inst/bin/vendrix").string(), args, env));
+        EXPECT_EQ(app.Wait(60s), 0) << app.Err();
+        const std::string text = ReadFile(log);
+        EXPECT_NE(text.find("LGR12A20417, 12 sensors"), std::string::npos) << "the name map was found\n"
+                                                                           << text;
+        EXPECT_EQ(text.find("Modem Configuration File") == std::string::npos, c.bFound) << text;
     }
 }
 

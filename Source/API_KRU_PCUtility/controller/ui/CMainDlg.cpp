@@ -718,7 +718,12 @@ void CMainDlg::CreatePages() {
 }
 
 QString CMainDlg::ModemConfigFile() const {
-    return Q(CDataFilePath::ExecutableFolder()) + QLatin1Char('/') + Q(m_options.m_strMireldaIni);
+    // A full path is taken as given; a name is looked for beside the program, then among the
+    // installed data files, like the name map (an installed program lives in /usr/bin).
+    const std::string& strName = m_options.m_strMireldaIni;
+    if (!strName.empty() && strName.front() == '/')
+        return Q(strName);
+    return Q(CDataFilePath::Locate(CDataFilePath::ExecutableFolder(), strName));
 }
 
 void CMainDlg::RefreshVersionField(const QString& text) {

@@ -49,6 +49,27 @@ TEST_F(UnattendedTest, AutodetectAndExitDetectsTheSensorsAndEndsWithoutReading) 
     EXPECT_NE(RequestAt(text, "64 69 73", detect), std::string::npos) << text;
 }
 
+// A file that "/connectrestorecfg:" loads waits for a Write To Probe nobody chooses in an unattended
+// run: the run ends, and not as a success, since the loaded values are lost with it.
+TEST_F(UnattendedTest, ConnectRestoreWithExitEndsWithOneInsteadOfWaiting) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    const std::string file = (dir / "p.cfg").string();
+    {
+        CChildProcess backup;
+        ASSERT_TRUE(backup.Start(kVendrix, {"/port:" + link.string(), "/backupcfg:" + file, "/exit"}, env));
+        ASSERT_EQ(backup.Wait(60s), 0) << backup.Err();
+    }
+    CChildProcess app;
+    ASSERT_TRUE(app.Start(
+        kVendrix,
+        {"/port:" + link.string(), "/connect", "/connectrestorecfg:" + file, "/exit", "/log:" + log.string()},
+        env));
+    EXPECT_EQ(app.Wait(60s), 1) << app.Err();
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("Restoring the configuration from " + file), std::string::npos) << text;
+    EXPECT_NE(text.find("/restorecfg: writes a file."), std::string::npos) << text;
+}
+
 TEST_F(UnattendedTest, AutodetectWithoutExitReadsEveryPageAfterwards) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
     CChildProcess app;

@@ -539,6 +539,9 @@ TEST_F(ProbeWorkflows, WriteOfLoggerNetworkInputsAndPowerSendsChangedFieldsOnly)
     EXPECT_TRUE(m_workflows->WriteWorker(write));
 
     EXPECT_EQ(Sent(), (Commands{"e", "URT", "UPL 0 48", "NCS", "Gs", "Gs", "V", "UPM 65"}));
+    const auto* pDone = PayloadOf<REJECTEDITEMSSTRUCT>(m_poster.Last(WM_WRITE_FINISHED));
+    ASSERT_NE(pDone, nullptr);
+    EXPECT_FALSE(pDone->bCutShort);
 
     // The next read finds exactly those values; the rest is as it was.
     m_poster.Clear();
@@ -561,6 +564,43 @@ TEST_F(ProbeWorkflows, WriteOfLoggerNetworkInputsAndPowerSendsChangedFieldsOnly)
     ASSERT_TRUE(inputs);
     EXPECT_FLOAT_EQ(inputs->inputs.settings.fP1Pulse, 0.2f);
     EXPECT_FLOAT_EQ(inputs->inputs.settings.fT1Depth, 15.0f);
+}
+
+TEST_F(ProbeWorkflows, WriteEndedInThePageStepsSaysItWasCutShort) {
+    // The page steps have no result of their own: a restore must still learn that the logger step
+    // was given up (as the window's Cancel of its time-out question does) and nothing after it sent.
+    ASSERT_TRUE(Connect("logger"));
+    StartWorker();
+    ASSERT_TRUE(m_workflows->ReadWorker(LoggerRead()));
+    PROBECONFIGSTRUCT values;
+    values.logger = Group(PROBECONFIG_LOGGER)->logger;
+    values.network = Group(PROBECONFIG_NETWORK)->network;
+    Sent();
+    m_poster.React([this](const POSTEDSTRUCT& posted) {
+        if (posted.nId == WM_PROGRESS_TEXT && posted.w == IDS_WRITING_LOGGER)
+            m_flags.m_bRun = false;
+    });
+    WRITEREQUESTSTRUCT write;
+    write.dwGroups = PROBECONFIG_LOGGER | PROBECONFIG_NETWORK;
+    write.config = values;
+    write.bDuonOrKavri = true;
+    write.bTelemetryShown = true;
+    write.config.logger.settings.nResponseTimeout = 45;
+    write.bResponseTimeoutChanged = true;
+    write.config.network.settings.strConnect = "ATD*99***1#";
+    write.bConnectChanged = true;
+    m_poster.Clear();
+    StartWorker();
+    m_workflows->WriteWorker(write);
+
+    EXPECT_EQ(Sent(), (Commands{"e"}));
+    const auto finished = m_poster.Last(WM_WRITE_FINISHED);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->w, 1); // no sensors step, no address step: both count as succeeded
+    EXPECT_EQ(finished->l, 1);
+    const auto* pRejected = PayloadOf<REJECTEDITEMSSTRUCT>(finished);
+    ASSERT_NE(pRejected, nullptr);
+    EXPECT_TRUE(pRejected->bCutShort);
 }
 
 TEST_F(ProbeWorkflows, WriteSendsNothingWhenTheProbeCheckFails) {

@@ -420,6 +420,8 @@ bool CProbeWorkflows::WriteWorker(const WRITEREQUESTSTRUCT& request) {
     if (request.Includes(PROBECONFIG_POWER))
         WritePower(request);
 
+    // Every failure that stops a step clears the run flag; the page steps report no result of their own.
+    m_rejected.bCutShort = !MayGoOn();
     if (request.Includes(PROBECONFIG_OUTPUTS))
         m_poster.PostMessage(WM_OUTPUTS_WRITTEN, bOutputsOk ? 1 : 0, 0, Payload(m_rejected));
     m_poster.PostMessage(WM_WRITE_FINISHED, bSensorsOk ? 1 : 0, bAddressOk ? 1 : 0, Payload(m_rejected));

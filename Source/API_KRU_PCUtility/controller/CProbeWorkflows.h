@@ -45,6 +45,7 @@
 //                              CValuePayload<REJECTEDITEMSSTRUCT>. A step with nothing to do
 //                              counts as succeeded, so w is also 1 when the configuration page
 //                              did not take part: only an included page may be marked clean.
+//                              The payload's bCutShort tells that a step ended early.
 //   WM_AUTODETECT_FINISHED     w: success
 //   WM_APN_WRITTEN             w: the network settings were read back; payload NETWORKSTRUCT
 //   WM_CONFIG_RAW_READING      w: sensor address, l: raw count (both query targets)

@@ -18,4 +18,8 @@ struct REJECTEDITEMSSTRUCT {
     // A write that set the logger ID: the ID the probe now answers to.
     bool bLoggerIdWritten = false;
     std::string strLoggerId;
+
+    // A write that ended early (a time-out given up, a refusal, a lost port): the steps after the
+    // failed one were not sent, whatever the sensors and address steps report.
+    bool bCutShort = false;
 };

@@ -107,8 +107,10 @@ bool CWorkflowController::AnyUnsaved() const {
 
 bool CWorkflowController::UnattendedRun() const {
     const CStartupOptions& options = m_host.Options();
-    return options.m_bExitAfterRun &&
-           (options.m_bAutoDetectAtStart || options.m_bBackupAtStart || options.m_bRestoreAtStart);
+    // A plain "/connect" is a job too (connect and read every page): with "/exit" nobody is there
+    // to end it.
+    return options.m_bExitAfterRun && (options.m_bConnectAtStart || options.m_bAutoDetectAtStart ||
+                                       options.m_bBackupAtStart || options.m_bRestoreAtStart);
 }
 
 void CWorkflowController::ShowMessage(const QString& text, int nIcon) {
@@ -382,9 +384,16 @@ bool CWorkflowController::DeferSerialQuestion(int nMode, const std::string& strS
 bool CWorkflowController::TakeDeferredSerialQuestion() {
     const int nMode = m_nDeferredSerialMode;
     m_nDeferredSerialMode = -1;
-    // Nobody is there to reconnect the earlier probe in an unattended run: it fails instead.
-    if (nMode < 0 || !m_host.State().IsConnected() || UnattendedRun())
+    if (nMode < 0 || !m_host.State().IsConnected())
         return false;
+    // Nobody is there to reconnect the earlier probe in an unattended run: it fails instead, and
+    // says why.
+    if (UnattendedRun()) {
+        ShowMessage(Q("Another probe answered (serial number " + m_strDeferredSerial + " instead of " +
+                      m_host.State().Identity().strSerialNumber + "): nothing more was read or written."),
+                    QMessageBox::Warning);
+        return false;
+    }
     m_host.SetCommandButtons(true);
     m_host.AskAboutNewSerial(nMode, m_strDeferredSerial);
     return true;
@@ -656,8 +665,22 @@ void CWorkflowController::RunStartupSteps() {
         return;
     }
     // The detection asked for cannot run over SDI-12; a run that was to end after it has failed.
-    if (bDetectionAsked && options.m_bExitAfterRun)
+    if (bDetectionAsked && options.m_bExitAfterRun) {
         FinishRun(false);
+        return;
+    }
+    // "/connect /exit": the read was the job. A file loaded for the user to write is not a job done,
+    // and nobody is there to choose Write To Probe: the run ends rather than waits for ever.
+    if (options.m_bExitAfterRun && options.m_bConnectAtStart) {
+        if (options.m_bRestoreAfterConnect) {
+            m_host.Log(QStringLiteral("The file of /connectrestorecfg: waits for Write To Probe, which an "
+                                      "unattended run does not choose; /restorecfg: writes a file."));
+            FinishRun(false);
+            return;
+        }
+        m_host.SetRunResult(QStringLiteral("configuration read"));
+        FinishRun(true);
+    }
 }
 
 bool CWorkflowController::WriteRestored() {
@@ -833,7 +856,8 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
         if (options.m_bExitAfterRun) {
             m_host.SetRunResult(QStringLiteral("restored from ") +
                                 m_pBackupRestore->RestorePathOf(options.m_strBackupRestoreFile));
-            m_bWriteSucceeded = bSensorsOk && bAddressOk && !m_bOutputsRejected;
+            const bool bCutShort = pRejected && pRejected->bCutShort;
+            m_bWriteSucceeded = bSensorsOk && bAddressOk && !m_bOutputsRejected && !bCutShort;
             m_bFinishAfterVerify = true;
             if (!m_host.State().IsConnected()) {
                 m_bFinishAfterVerify = false;

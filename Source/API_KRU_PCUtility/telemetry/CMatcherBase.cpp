@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
 #include <regex>
 
 namespace {
@@ -114,9 +116,27 @@ struct CMatcherRegex::CPattern {
     std::regex regex;
 };
 
+std::shared_ptr<const CMatcherRegex::CPattern> CMatcherRegex::Compiled(const std::string& strText) {
+    // Only the program's own patterns come here; the bound keeps a caller with changing texts from
+    // growing the cache without end.
+    constexpr std::size_t PATTERNS_KEPT = 16;
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const CPattern>, std::less<>> patterns;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = patterns.find(strText); it != patterns.end()) {
+        return it->second;
+    }
+    // A bad expression throws here, before anything is kept.
+    auto pPattern = std::make_shared<const CPattern>(CPattern{std::regex(strText, std::regex::ECMAScript)});
+    if (patterns.size() >= PATTERNS_KEPT) {
+        patterns.clear();
+    }
+    patterns.emplace(strText, pPattern);
+    return pPattern;
+}
+
 CMatcherRegex::CMatcherRegex(int nValue, std::string strText)
-    : CMatcherBase(nValue), m_strText(std::move(strText)),
-      m_pPattern(std::make_shared<const CPattern>(CPattern{std::regex(m_strText, std::regex::ECMAScript)})) {}
+    : CMatcherBase(nValue), m_strText(std::move(strText)), m_pPattern(Compiled(m_strText)) {}
 
 bool CMatcherRegex::Match(const ModemLines& lines) {
     ModemLines groups;

@@ -91,6 +91,9 @@ public:
 
 private:
     struct CPattern;
+    // Every APN read builds its matcher anew, and compiling the expression costs far more than
+    // matching it, so compiled expressions are shared by their text.
+    static std::shared_ptr<const CPattern> Compiled(const std::string& strText);
     std::shared_ptr<const CPattern> m_pPattern;
 };
 

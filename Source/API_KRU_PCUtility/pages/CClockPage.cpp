@@ -44,9 +44,9 @@ QTime TimeOf(const ZELP2DATETIMESTRUCT& t) {
 } // namespace
 
 CClockPage::CClockPage(QWidget* parent)
-    : CRecordPage(QStringLiteral("Clock"), kTemplateId,
-                  QStringLiteral("The probe's clock and the interval at which it samples its sensors."),
-                  parent),
+    : CControlsRecordPage(
+          QStringLiteral("Clock"), kTemplateId,
+          QStringLiteral("The probe's clock and the interval at which it samples its sensors."), parent),
       m_localTime(&CProbeWorkflows::LocalNow) {
     auto* pGrid = new QGridLayout;
     m_pDate = new CClockPickerCD(*this);
@@ -201,7 +201,8 @@ void CClockPage::OnIntervalSet(bool bSet) {
 
 void CClockPage::ShowInControls() {
     const RECORD& record = Record();
-    if (record.bClockRead && !(m_bShown && m_shown.dateTime == record.dateTime && m_shown.bClockRead)) {
+    const RECORD* pShown = Shown();
+    if (record.bClockRead && !(pShown && pShown->dateTime == record.dateTime && pShown->bClockRead)) {
         // A fresh read of the probe's clock: the pickers follow the probe again.
         m_eMode = CLOCK_PROBE;
         ShowClock(record.dateTime);
@@ -211,28 +212,11 @@ void CClockPage::ShowInControls() {
     // An interval the probe would not tell cannot be set either.
     m_pInterval->setEnabled(m_bIntervalSupported && record.bIntervalRead);
     m_pIntervalLabel->setEnabled(m_bIntervalSupported && record.bIntervalRead);
-    m_shown = record;
-    m_bShown = true;
+    MarkShown(record);
 }
 
-void CClockPage::SyncControls() {
-    if (!m_pIntervalLabel)
-        return; // still being built
-    if (m_bShown && Record() == m_shown)
-        return;
-    ShowInControls();
-    if (!RecordDiffers())
-        for (CCheckDirtyBase* pControl : Controls())
-            pControl->SaveBaseline();
-}
-
-void CClockPage::ShowRecord() {
-    SyncControls();
-}
-
-bool CClockPage::CheckDirty(bool bValidate, int& nErrorCode) {
-    SyncControls();
-    return CRecordPage::CheckDirty(bValidate, nErrorCode);
+bool CClockPage::ControlsBuilt() const {
+    return m_pIntervalLabel != nullptr;
 }
 
 void CClockPage::UpdateControls(bool bTakeBaseline) {
@@ -250,8 +234,7 @@ bool CClockPage::Validate() {
     }
     if (m_bClockSupported && m_eMode == CLOCK_EDITED)
         record.dateTime = ShownClock();
-    m_shown = record;
-    m_bShown = true;
+    MarkShown(record);
     SetRecord(record);
     return true;
 }

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "controller/PROBECONFIGSTRUCT.h"
-#include "pages/CRecordPage.h"
+#include "pages/CControlsRecordPage.h"
 
 class CDateTimeCD;
 class CDurationCombo;
@@ -18,7 +18,7 @@ struct WRITEREQUESTSTRUCT;
 // as the running-clock worker reports it, or the computer's clock after "Synchronize with
 // Computer". The clock counts as changed in every mode but the probe's. The running clock runs
 // while the page is the active page and the probe has a clock; the page's owner runs it.
-class CClockPage : public CRecordPage<PROBECONFIGSTRUCT::CLOCKSTRUCT> {
+class CClockPage : public CControlsRecordPage<PROBECONFIGSTRUCT::CLOCKSTRUCT> {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 141;
@@ -56,8 +56,6 @@ public:
     // Takes the interval and the pickers into the record.
     bool Validate() override;
     void UpdateControls(bool bTakeBaseline) override;
-    // Shows a record that was loaded or restored before the controls are compared.
-    bool CheckDirty(bool bValidate, int& nErrorCode) override;
 
     CDateTimeCD* DatePicker() const { return m_pDate; }
     CDateTimeCD* TimePicker() const { return m_pTime; }
@@ -67,13 +65,10 @@ public:
 protected:
     // The interval and whether it was read; the clock's change is the clock mode.
     bool SameSettings(const RECORD& a, const RECORD& b) const override;
-    void ShowRecord() override;
 
 private:
-    void ShowInControls();
-    // Fills the controls when the record changed under them; a record the probe holds (one that
-    // equals its baseline) leaves them clean.
-    void SyncControls();
+    bool ControlsBuilt() const override;
+    void ShowInControls() override;
     // Sets the pickers where a field differs; the change is the program's, not the user's.
     void ShowClock(const ZELP2DATETIMESTRUCT& clock);
     void OnPickerEdited();
@@ -91,6 +86,4 @@ private:
     EClockMode m_eMode = CLOCK_PROBE;
     bool m_bSettingPickers = false;
     LocalTimeSource m_localTime;
-    RECORD m_shown; // the record the controls were last filled from
-    bool m_bShown = false;
 };

@@ -18,10 +18,11 @@ const char* const kSampleDelays[] = {"30 seconds", "1 minute", "10 minutes", "30
 } // namespace
 
 CModbusPage::CModbusPage(QWidget* parent)
-    : CRecordPage(QStringLiteral("Modbus"), kTemplateId,
-                  QStringLiteral("Settings for a Modbus interface probe.\nThese settings apply only to the "
-                                 "probe's Modbus port, not to the port this program uses."),
-                  parent) {
+    : CControlsRecordPage(
+          QStringLiteral("Modbus"), kTemplateId,
+          QStringLiteral("Settings for a Modbus interface probe.\nThese settings apply only to the "
+                         "probe's Modbus port, not to the port this program uses."),
+          parent) {
     HintLabel()->setEnabled(true);
     auto* pForm = new QFormLayout;
     pForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
@@ -104,28 +105,11 @@ void CModbusPage::ShowInControls() {
     m_pDelay->setEnabled(record.bSampleDelayPresent);
     m_pDelayLabel->setEnabled(record.bSampleDelayPresent);
     UpdateDataFormat();
-    m_shown = record;
-    m_bShown = true;
+    MarkShown(record);
 }
 
-void CModbusPage::SyncControls() {
-    if (!m_pFormat)
-        return; // still being built
-    if (m_bShown && Record() == m_shown)
-        return;
-    ShowInControls();
-    if (!RecordDiffers())
-        for (CCheckDirtyBase* pControl : Controls())
-            pControl->SaveBaseline();
-}
-
-void CModbusPage::ShowRecord() {
-    SyncControls();
-}
-
-bool CModbusPage::CheckDirty(bool bValidate, int& nErrorCode) {
-    SyncControls();
-    return CRecordPage::CheckDirty(bValidate, nErrorCode);
+bool CModbusPage::ControlsBuilt() const {
+    return m_pFormat != nullptr;
 }
 
 void CModbusPage::UpdateControls(bool bTakeBaseline) {
@@ -146,8 +130,7 @@ bool CModbusPage::Validate() {
         static_cast<std::uint16_t>(std::min<uint>(m_pTurnaround->text().toUInt(), MODBUS_TURNAROUND_MAX));
     m_pDelay->Commit();
     settings.dwSampleDelay = m_pDelay->GetValue();
-    m_shown = record;
-    m_bShown = true;
+    MarkShown(record);
     SetRecord(record);
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/PROBECONFIGSTRUCT.h"
-#include "pages/CRecordPage.h"
+#include "pages/CControlsRecordPage.h"
 
 class CComboBoxCD;
 class CDurationCombo;
@@ -12,7 +12,7 @@ struct WRITEREQUESTSTRUCT;
 // The "Modbus" page of the settings sheet: mode, baud rate and parity of the probe's Modbus port,
 // its turn-around time and sample delay, and the character format they make. Older probes answer
 // without the last two settings; their controls then stay disabled.
-class CModbusPage : public CRecordPage<PROBECONFIGSTRUCT::MODBUSSTRUCT> {
+class CModbusPage : public CControlsRecordPage<PROBECONFIGSTRUCT::MODBUSSTRUCT> {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 150;
@@ -25,8 +25,6 @@ public:
     // Takes the controls into the record.
     bool Validate() override;
     void UpdateControls(bool bTakeBaseline) override;
-    // Shows a record that was loaded or restored before the controls are compared.
-    bool CheckDirty(bool bValidate, int& nErrorCode) override;
 
     // Settings from a configuration file: a value this probe did not report stays 0, because the
     // probe has nowhere to keep it.
@@ -45,14 +43,10 @@ public:
 protected:
     // Which optional fields the probe's answer carried is not a setting.
     bool SameSettings(const RECORD& a, const RECORD& b) const override { return a.settings == b.settings; }
-    // Shows a record that was loaded or restored; the user's own edits stay in the controls.
-    void ShowRecord() override;
 
 private:
-    void ShowInControls();
-    // Fills the controls when the record changed under them; a record the probe holds (one that
-    // equals its baseline) leaves them clean.
-    void SyncControls();
+    bool ControlsBuilt() const override;
+    void ShowInControls() override;
     void UpdateDataFormat();
 
     CComboBoxCD* m_pMode = nullptr;
@@ -63,6 +57,4 @@ private:
     QLabel* m_pTurnaroundLabel = nullptr;
     QLabel* m_pDelayLabel = nullptr;
     QLabel* m_pFormat = nullptr;
-    RECORD m_shown;        // the record the controls were last filled from
-    bool m_bShown = false; // m_shown is valid
 };

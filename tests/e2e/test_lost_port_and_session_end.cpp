@@ -116,40 +116,6 @@ TEST_F(LostPortTest, BadNameMapBesideTheProgramNeverCrashesOrHangsTheRun) {
 // ---------------------------------------------------------------------------------------------
 // A session end while a real message box waits for a person: under a virtual X server.
 
-class CVirtualDisplay {
-public:
-    CVirtualDisplay() {
-        for (int nTry = 0; nTry < 20 && m_strDisplay.empty(); ++nTry) {
-            const int nNumber = 300 + (static_cast<int>(::getpid()) + nTry * 7) % 600;
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(nNumber);
-            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(nNumber) + "-lock"))
-                continue;
-            auto server = std::make_unique<CChildProcess>();
-            if (!server->Start("/usr/bin/Xvfb", {":" + std::to_string(nNumber), "-nolisten", "tcp", "-screen",
-                                                 "0", "1024x768x24"}))
-                continue;
-            const auto deadline = Clock::now() + 5s;
-            while (!fs::exists(socket) && Clock::now() < deadline && server->Running())
-                std::this_thread::sleep_for(20ms);
-            if (fs::exists(socket)) {
-                m_pServer = std::move(server);
-                m_strDisplay = ":" + std::to_string(nNumber);
-            }
-        }
-    }
-    ~CVirtualDisplay() {
-        if (m_pServer) {
-            m_pServer->Signal(SIGTERM);
-            m_pServer->Wait(5s);
-        }
-    }
-    const std::string& Display() const { return m_strDisplay; }
-
-private:
-    std::unique_ptr<CChildProcess> m_pServer;
-    std::string m_strDisplay;
-};
-
 TEST_F(LostPortTest, SessionEndWithARealMessageBoxOpenClosesTheBoxAndEndsWithinASecond) {
     CVirtualDisplay display;
     ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ struct SAFERESTORECASESTRUCT {
     std::vector<std::string> simArgs;
     bool bOtherProbe;   // the file carries another serial number and logger ID
     bool bWithIdentity; // "/withidentity"
+    bool bDisplay;      // under a real (virtual) X display, where a dialog would wait for a person
     int nExit;
     const char* szLogLine;     // a line the run's log must hold
     const char* szLoggerAfter; // the probe's logger ID afterwards
@@ -35,12 +38,17 @@ void PrintTo(const SAFERESTORECASESTRUCT& c, std::ostream* pOut) {
 
 class SafeRestoreTest : public CE2eTestBase, public ::testing::WithParamInterface<SAFERESTORECASESTRUCT> {
 protected:
-    int Run(std::vector<std::string> args) {
+    int Run(std::vector<std::string> args, const std::string& strDisplay = {}) {
         args.insert(args.begin(), "/port:" + link.string());
         args.push_back("/log:" + log.string());
         args.push_back("/exit");
+        std::map<std::string, std::string> runEnv = env;
+        if (!strDisplay.empty()) {
+            runEnv["QT_QPA_PLATFORM"] = "xcb";
+            runEnv["DISPLAY"] = strDisplay;
+        }
         CChildProcess app;
-        EXPECT_TRUE(app.Start(kVendrix, args, env));
+        EXPECT_TRUE(app.Start(kVendrix, args, runEnv));
         const int nCode = app.Wait(std::chrono::seconds(90));
         out = app.Out();
         return nCode;
@@ -79,7 +87,12 @@ TEST_P(SafeRestoreTest, RestoreIsPreviewedBackedUpAndVerified) {
     std::vector<std::string> args = {"/restorecfg:" + (dir / "edited.cfg").string()};
     if (c.bWithIdentity)
         args.push_back("/withidentity");
-    EXPECT_EQ(Run(args), c.nExit) << ReadFile(log);
+    std::unique_ptr<CVirtualDisplay> pDisplay;
+    if (c.bDisplay) {
+        pDisplay = std::make_unique<CVirtualDisplay>();
+        ASSERT_FALSE(pDisplay->Display().empty()) << "Xvfb did not start";
+    }
+    EXPECT_EQ(Run(args, pDisplay ? pDisplay->Display() : std::string()), c.nExit) << ReadFile(log);
     const std::string text = ReadFile(log);
     EXPECT_NE(text.find("Configuration, Sensor 2 depth: probe 20.0, file 45.0"), std::string::npos) << text;
     EXPECT_NE(text.find(c.szLogLine), std::string::npos) << text;
@@ -100,36 +113,25 @@ TEST_P(SafeRestoreTest, RestoreIsPreviewedBackedUpAndVerified) {
     EXPECT_EQ(Sensor(after, 2)->fDepth, c.fDepthAfter);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeRestoreTest,
     ::testing::Values(
-        SAFERESTORECASESTRUCT{
-            "OwnFile", {}, false, false, 0, "Automatic backup saved to", "NORTHFIELD-03", 45.0f},
-        SAFERESTORECASESTRUCT{"DroppedValue",
-                              {"--ignore-write", "sensor.2.depth"},
-                              false,
-                              false,
-                              1,
-                              "Sensor 2 depth: wrote 45.0, the probe kept 20.0",
-                              "NORTHFIELD-03",
-                              20.0f},
-        SAFERESTORECASESTRUCT{"OtherProbesFile",
-                              {},
-                              true,
-                              false,
-                              0,
+        SAFERESTORECASESTRUCT{"OwnFile", {}, false, false, false, 0, "Automatic backup saved to", "NORTHFIELD-03", 45.0f},
+        SAFERESTORECASESTRUCT{"DroppedValue", {"--ignore-write", "sensor.2.depth"}, false, false, false, 1,
+                              "Sensor 2 depth: wrote 45.0, the probe kept 20.0", "NORTHFIELD-03", 20.0f},
+        SAFERESTORECASESTRUCT{"OtherProbesFile", {}, true, false, false, 0,
                               "The file belongs to probe LGR12A99999; this probe (LGR12A20417) keeps its own "
-                              "logger ID and probe address.",
-                              "NORTHFIELD-03",
-                              45.0f},
-        SAFERESTORECASESTRUCT{"OtherProbesFileWithIdentity",
-                              {},
-                              true,
-                              true,
-                              0,
+                              "logger ID and probe address.", "NORTHFIELD-03", 45.0f},
+        SAFERESTORECASESTRUCT{"OtherProbesFileWithIdentity", {}, true, true, false, 0,
                               "Include identity: the file's logger ID and probe address are taken.",
-                              "SOUTHFIELD_09",
-                              45.0f}),
+                              "SOUTHFIELD_09", 45.0f},
+        // With a display the preview and the not-kept message could wait for a person; they must not.
+        SAFERESTORECASESTRUCT{"OtherProbesFileWithADisplay", {}, true, false, true, 0,
+                              "[Load]", "NORTHFIELD-03", 45.0f},
+        SAFERESTORECASESTRUCT{"DroppedValueWithADisplay", {"--ignore-write", "sensor.2.depth"}, false, false, true,
+                              1, "Sensor 2 depth: wrote 45.0, the probe kept 20.0", "NORTHFIELD-03", 20.0f}),
     [](const ::testing::TestParamInfo<SAFERESTORECASESTRUCT>& p) { return std::string(p.param.szName); });
+// clang-format on
 
 } // namespace

@@ -73,6 +73,12 @@ QString CMessageBox::LastProblem() {
     return LastProblemText();
 }
 
+void CMessageBox::NoteProblem(const QString& text) {
+    if (LogSink())
+        LogSink()(text);
+    LastProblemText() = text;
+}
+
 QMessageBox::StandardButton CMessageBox::Show(QWidget* parent, const QString& text, const QString& caption,
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton,

@@ -28,6 +28,9 @@ public:
     // The text of the last warning or error box shown (the reason an unattended run gives when it
     // fails); empty when there was none.
     static QString LastProblem();
+    // A problem an unattended run reports without a box (nobody would close it, even with a
+    // display): logged like a box's text and kept as the last problem.
+    static void NoteProblem(const QString& text);
 
     // "[OK]", "[Cancel]", "[Abort]", "[Retry]", "[Ignore]", "[Yes]", "[No]" or empty for others.
     static QString AnswerText(QMessageBox::StandardButton answer);

@@ -323,7 +323,11 @@ bool CBackupRestoreController::Preview(const QString& strPath, const CONFIGFILES
     const QString note =
         kept.isEmpty() ? kept : kept + QStringLiteral(" Tick the box to take the file's as well.");
     CRestorePreviewDialog dialog(strPath, differences, note, bIncludeIdentity, m_host.Window());
-    const bool bLoad = dialog.exec() == QDialog::Accepted;
+    // A scripted restore ("/restorecfg:", any "/exit" run) has nobody to answer, even with a display:
+    // it loads, and the log holds what the preview would have shown.
+    const CStartupOptions& options = m_host.Options();
+    const bool bAsk = !options.m_bRestoreAtStart && !options.m_bExitAfterRun;
+    const bool bLoad = !bAsk || dialog.exec() == QDialog::Accepted;
     bIncludeIdentity = dialog.IncludeIdentity();
     m_host.Log(QStringLiteral("Restore preview of ") + strPath + QStringLiteral(":"));
     for (const QString& line : dialog.Lines())

@@ -525,10 +525,15 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         pages.m_pSensorTestPage->SetSensors(pages.m_pConfigurationPage->Rows());
     }
 
-    if (!notKept.isEmpty())
-        ShowMessage(QStringLiteral("The probe did not keep every value written; these stay unsaved:\n\n") +
-                        notKept.join(QLatin1Char('\n')),
-                    QMessageBox::Warning);
+    if (!notKept.isEmpty()) {
+        const QString text =
+            QStringLiteral("The probe did not keep every value written; these stay unsaved:\n\n") +
+            notKept.join(QLatin1Char('\n'));
+        if (m_bFinishAfterVerify)
+            CMessageBox::NoteProblem(text); // the run ends with it; the exit code and log tell
+        else
+            ShowMessage(text, QMessageBox::Warning);
+    }
     if (std::exchange(m_bFinishAfterVerify, false)) {
         // The unattended restore is through only when the probe holds what was written.
         FinishRun(m_bWriteSucceeded && notKept.isEmpty());

@@ -12,8 +12,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -164,6 +168,72 @@ TEST_F(VendrixCli, EveryCommandHasItsHelpAndABadLineIsRefused) {
     }
 }
 
+// diff answers as diff does, so that a script can branch on it: 0 for the probe's own backup, 1 when
+// a field differs, 2 when no comparison could be made.
+TEST_F(VendrixCli, DiffExitsZeroWhenSameOneWhenDifferentTwoOnTrouble) {
+    const std::string strPort = StartSim("probe", kLoggerProfile);
+    const fs::path own = dir / "own.cfg";
+    ASSERT_EQ(Cli({"backup", strPort, own.string()}).nExit, 0);
+    const fs::path depth = dir / "depth.cfg";
+    WriteText(depth, EditLine(ReadText(own), "2     1     ", "20.000000", "45.000000"));
+
+    const RUNSTRUCT same = Cli({"diff", strPort, own.string()});
+    EXPECT_EQ(same.nExit, 0) << same.strOut << same.strErr;
+    EXPECT_EQ(same.strOut, "No differences: the file holds what the probe holds.\n");
+    const RUNSTRUCT different = Cli({"diff", strPort, depth.string()});
+    EXPECT_EQ(different.nExit, 1) << different.strErr;
+    EXPECT_EQ(different.strOut, "Configuration, Sensor 2 depth: probe 20.0, file 45.0\n");
+
+    EXPECT_EQ(CliJson({"diff", strPort, own.string()}, 0)["result"], "same");
+    const json changed = CliJson({"diff", strPort, depth.string()}, 1);
+    EXPECT_EQ(changed["result"], "different");
+    EXPECT_EQ(Fields(changed["differences"]), Strings{"Sensor 2 depth"});
+
+    const json unreachable = CliJson({"diff", (dir / "no-such-port").string(), own.string()}, 2);
+    EXPECT_EQ(unreachable["result"], "failed");
+    EXPECT_FALSE(unreachable["errors"].empty());
+}
+
+// A wrong path is found before the port is opened: it must not cost a whole read of the probe.
+TEST_F(VendrixCli, ABadFileOrFolderIsRefusedBeforeConnecting) {
+    const std::string strPort = StartSim("probe", kLoggerProfile);
+    const std::string strMissing = (dir / "missing.cfg").string();
+    const std::string strFolder = (dir / "folder").string();
+    fs::create_directory(strFolder);
+    const std::string strBroken = (dir / "broken.cfg").string();
+    WriteText(strBroken, "Sensors\r\n1     1     10.0\r\n"); // a sensor line cut short
+
+    struct BADARGSTRUCT {
+        Strings args;
+        int nExit;
+        std::string strError;
+    };
+    for (const BADARGSTRUCT& bad : std::vector<BADARGSTRUCT>{
+             {{"diff", strPort, strMissing}, 2, "Unable to open the configuration file " + strMissing},
+             {{"diff", strPort, strFolder}, 2, strFolder + " is not a configuration file"},
+             {{"diff", strPort, strBroken}, 2, "Not enough parameters on line 2"},
+             {{"restore", strPort, strMissing}, 1, "Unable to open the configuration file " + strMissing},
+             {{"restore", strPort, strBroken, "--dry-run"}, 1, "Not enough parameters on line 2"},
+             {{"fleet", strMissing, strPort, strPort},
+              1,
+              "Unable to open the configuration file " + strMissing},
+             {{"backup", strPort, (dir / "nowhere/probe.cfg").string()},
+              1,
+              "the folder " + (dir / "nowhere").string() + " does not exist"},
+             {{"backup", strPort, strFolder}, 1, "it names a folder"},
+         }) {
+        const fs::path log = dir / "run.log";
+        fs::remove(log);
+        Strings args = bad.args;
+        args.insert(args.end(), {"--log", log.string()});
+        const RUNSTRUCT run = Cli(args);
+        EXPECT_EQ(run.nExit, bad.nExit) << args[0] << " " << args[2] << "\n" << run.strErr;
+        EXPECT_NE(run.strErr.find(bad.strError), std::string::npos) << run.strErr;
+        EXPECT_EQ(ReadText(log).find("Connecting to"), std::string::npos) << args[0] << " " << args[2];
+    }
+    EXPECT_FALSE(fs::exists(backups));
+}
+
 TEST_F(VendrixCli, DryRunListsExactlyTheEditedFieldsAndWritesNothing) {
     const std::string strPort = StartSim("probe", kLoggerProfile);
     const fs::path edited = EditedBackup(strPort);
@@ -173,10 +243,16 @@ TEST_F(VendrixCli, DryRunListsExactlyTheEditedFieldsAndWritesNothing) {
     EXPECT_EQ(report["result"], "dry run");
     EXPECT_EQ(report["serial"], "LGR12A20417");
     ASSERT_EQ(report["changes"].size(), 2u) << report.dump();
-    EXPECT_EQ(
-        report["changes"][0],
-        json({{"page", "Configuration"}, {"field", "Sensor 2 depth"}, {"probe", "20.0"}, {"file", "45.0"}}));
-    EXPECT_EQ(report["changes"][1]["field"], "Sampling interval");
+    EXPECT_EQ(report["changes"][0], json({{"page", "Configuration"},
+                                          {"field", "Sensor 2 depth"},
+                                          {"probe", 20.0},
+                                          {"file", 45.0},
+                                          {"unit", nullptr}}));
+    EXPECT_EQ(report["changes"][1], json({{"page", "Clock"},
+                                          {"field", "Sampling interval"},
+                                          {"probe", 900},
+                                          {"file", 1800},
+                                          {"unit", "s"}}));
     EXPECT_TRUE(report["fieldsWritten"].empty());
     EXPECT_EQ(Cli({"identify", strPort}).strOut.find('\r'), std::string::npos)
         << "no progress line into a pipe";
@@ -185,7 +261,7 @@ TEST_F(VendrixCli, DryRunListsExactlyTheEditedFieldsAndWritesNothing) {
     EXPECT_NE(ReadText(log).find("Configuration, Sensor 2 depth: probe 20.0, file 45.0"), std::string::npos);
 
     // Nothing reached the probe: it still differs from the file in the same two fields.
-    const json diff = CliJson({"diff", strPort, edited.string()}, 0);
+    const json diff = CliJson({"diff", strPort, edited.string()}, 1);
     EXPECT_EQ(Fields(diff["differences"]), (Strings{"Sensor 2 depth", "Sampling interval"}));
 }
 
@@ -275,6 +351,7 @@ TEST_F(VendrixCli, FleetServesEveryProbeAndReportsABadPortWithoutStopping) {
 
     const json report = CliJson({"fleet", edited.string(), strFirst, strBad, strSecond, strThird}, 1);
     EXPECT_EQ(report["result"], "failed");
+    EXPECT_EQ(report["probesOk"], 2);
     const json& probes = report["probes"];
     ASSERT_EQ(probes.size(), 4u) << report.dump();
 
@@ -289,10 +366,11 @@ TEST_F(VendrixCli, FleetServesEveryProbeAndReportsABadPortWithoutStopping) {
 
     EXPECT_EQ(probes[2]["serial"], "LGR12A20002");
     EXPECT_EQ(probes[2]["result"], "not kept");
-    EXPECT_EQ(
-        probes[2]["fieldsNotKept"],
-        json::array(
-            {{{"page", "Clock"}, {"field", "Sampling interval"}, {"wrote", "1800 s"}, {"kept", "900 s"}}}));
+    EXPECT_EQ(probes[2]["fieldsNotKept"], json::array({{{"page", "Clock"},
+                                                        {"field", "Sampling interval"},
+                                                        {"wrote", 1800},
+                                                        {"kept", 900},
+                                                        {"unit", "s"}}}));
 
     EXPECT_EQ(probes[3]["serial"], "LGR12A20003");
     EXPECT_EQ(probes[3]["result"], "ok");
@@ -301,7 +379,7 @@ TEST_F(VendrixCli, FleetServesEveryProbeAndReportsABadPortWithoutStopping) {
     // Each probe kept its own logger ID and got its own backup folder.
     for (const auto& [strPort, strId] :
          {std::pair{strSecond, "EASTFIELD-02"}, std::pair{strThird, "WESTFIELD-03"}}) {
-        const json diff = CliJson({"diff", strPort, edited.string()}, 0);
+        const json diff = CliJson({"diff", strPort, edited.string()}, 1);
         bool bIdDiffers = false;
         for (const json& entry : diff["differences"])
             if (entry["field"] == "Logger ID") {
@@ -312,6 +390,93 @@ TEST_F(VendrixCli, FleetServesEveryProbeAndReportsABadPortWithoutStopping) {
     }
     for (const char* pszSerial : {"LGR12A20417", "LGR12A20002", "LGR12A20003"})
         EXPECT_TRUE(fs::is_directory(backups / pszSerial)) << pszSerial;
+}
+
+// The last line a technician reads says how many probes took the file, whatever went wrong before.
+TEST_F(VendrixCli, FleetEndsWithOneSummaryLine) {
+    const std::string strFirst = StartSim("p1", kLoggerProfile);
+    const fs::path edited = EditedBackup(strFirst);
+    const std::string strSecond = StartSim("p2", Profile("LGR12A20002", "EASTFIELD-02"));
+    const std::string strBad = (dir / "no-such-port").string();
+
+    struct FLEETCASESTRUCT {
+        Strings args;
+        int nExit;
+        std::string strSummary;
+    };
+    for (const FLEETCASESTRUCT& fleet : std::vector<FLEETCASESTRUCT>{
+             {{strFirst, strBad, strSecond, "--dry-run"},
+              1,
+              "2 of 3 probes read and compared with the file; nothing was written (dry run)."},
+             {{strFirst, strSecond}, 0, "2 of 2 probes took the file."},
+             {{strBad}, 1, "0 of 1 probe took the file."},
+         }) {
+        Strings args = {"fleet", edited.string()};
+        args.insert(args.end(), fleet.args.begin(), fleet.args.end());
+        const RUNSTRUCT run = Cli(args);
+        EXPECT_EQ(run.nExit, fleet.nExit) << run.strOut << run.strErr;
+        ASSERT_FALSE(run.strOut.empty());
+        EXPECT_EQ(run.strOut.substr(run.strOut.rfind('\n', run.strOut.size() - 2) + 1),
+                  fleet.strSummary + "\n")
+            << run.strOut;
+        EXPECT_EQ(run.strOut.find(" of "), run.strOut.rfind(" of ")) << "one summary line\n" << run.strOut;
+    }
+}
+
+// A script reads every report the same way: the command, its result and its errors, a value that
+// is not known as null, and numbers as JSON numbers with their unit beside them, never in text.
+TEST_F(VendrixCli, EveryJsonReportFollowsOneSchema) {
+    const std::string strPort = StartSim("probe", kLoggerProfile);
+    const fs::path edited = EditedBackup(strPort);
+    const std::string strBad = (dir / "no-such-port").string();
+
+    const std::regex numberInText(R"(-?[0-9]+(\.[0-9]+)?( [A-Za-z]+)?)");
+    std::function<void(const json&, const std::string&)> noNumberInText = [&](const json& value,
+                                                                              const std::string& strWhere) {
+        if (value.is_string()) {
+            EXPECT_FALSE(std::regex_match(value.get<std::string>(), numberInText))
+                << strWhere << ": " << value;
+        }
+        for (auto it = value.begin(); value.is_structured() && it != value.end(); ++it)
+            noNumberInText(*it, strWhere + "/" + (value.is_object() ? it.key() : std::string("#")));
+    };
+    std::map<std::string, std::set<std::string>> keysOf;
+    for (const auto& [args, nExit] : std::vector<std::pair<Strings, int>>{
+             {{"ports"}, 0},
+             {{"identify", strPort}, 0},
+             {{"identify", strBad}, 1},
+             {{"backup", strPort, (dir / "b.cfg").string()}, 0},
+             {{"backup", strBad, (dir / "c.cfg").string()}, 1},
+             {{"diff", strPort, edited.string()}, 1},
+             {{"diff", strBad, edited.string()}, 2},
+             {{"restore", strPort, edited.string(), "--dry-run"}, 0},
+             {{"restore", strBad, edited.string(), "--dry-run"}, 1},
+             {{"revert", strPort, "--dry-run"}, 1},
+             {{"fleet", edited.string(), strPort, strBad, "--dry-run"}, 1},
+         }) {
+        const json report = CliJson(args, nExit);
+        ASSERT_TRUE(report.is_object()) << args[0];
+        EXPECT_EQ(report["command"], args[0]);
+        EXPECT_TRUE(report["result"].is_string()) << report.dump();
+        EXPECT_TRUE(report["errors"].is_array()) << report.dump();
+        noNumberInText(report, args[0]);
+        // A failed run has the same keys as a good one, so a script need not ask which it got.
+        std::set<std::string> keys;
+        for (auto it = report.begin(); it != report.end(); ++it)
+            keys.insert(it.key());
+        const auto [itKnown, bFirst] = keysOf.emplace(args[0], keys);
+        EXPECT_TRUE(bFirst || itKnown->second == keys) << report.dump();
+    }
+
+    const json identity = CliJson({"identify", strPort}, 0);
+    EXPECT_EQ(identity["type"], "Mirelda LGR-12 Logger");
+    EXPECT_TRUE(identity["name"].is_null()) << "the name map gives no other name";
+    EXPECT_EQ(identity["firmware"], json::array({"2.7.408", "1.3.0"}));
+    EXPECT_EQ(identity["address"], 417);
+    EXPECT_EQ(identity["baud"], 9600);
+    const json failed = CliJson({"identify", strBad}, 1);
+    EXPECT_TRUE(failed["serial"].is_null());
+    EXPECT_EQ(failed["firmware"], json::array());
 }
 
 // A probe that stops answering half-way is given up (nobody is there to say "Retry"), and a signal
@@ -351,7 +516,7 @@ TEST_F(VendrixCli, TamletRestoreWritesItsLevelsAndAddress) {
         << report.dump();
     EXPECT_TRUE(report["fieldsNotKept"].empty()) << report.dump();
     EXPECT_TRUE(fs::is_directory(backups / "TL040117"));
-    EXPECT_EQ(CliJson({"identify", strPort}, 0)["addressText"], "1");
+    EXPECT_EQ(CliJson({"identify", strPort}, 0)["address"], "1");
 
     // An XKRE takes no settings: the restore ends before its backup.
     const std::string strXkre = StartSim("xkre", VENDRIX_SOURCE_DIR "/data/sim/xkre.json");
@@ -360,7 +525,7 @@ TEST_F(VendrixCli, TamletRestoreWritesItsLevelsAndAddress) {
     const json refused = CliJson({"restore", strXkre, xkreFile.string()}, 1);
     ASSERT_FALSE(refused["errors"].empty());
     EXPECT_NE(refused["errors"][0].get<std::string>().find("Tamlet"), std::string::npos);
-    EXPECT_EQ(refused["backup"], "");
+    EXPECT_TRUE(refused["backup"].is_null()) << refused.dump();
 }
 
 TEST_F(VendrixCli, ReachesAProbeThroughTheUdpRelay) {
@@ -380,6 +545,36 @@ TEST_F(VendrixCli, ReachesAProbeThroughTheUdpRelay) {
     const RUNSTRUCT bad = Cli({"identify", "udp:nohost"});
     EXPECT_EQ(bad.nExit, 1);
     EXPECT_NE(bad.strErr.find("udp:HOST:PORT"), std::string::npos) << bad.strErr;
+}
+
+// The demo is where a newcomer starts: every program the README's examples run must come out of it.
+TEST(Readme, TheDemoBuildsEveryProgramTheExamplesRun) {
+    const std::string strDemo = ReadText(VENDRIX_SOURCE_DIR "/scripts/demo");
+    std::smatch targets;
+    ASSERT_TRUE(
+        std::regex_search(strDemo, targets, std::regex(R"re(VENDRIX_TARGETS="([^"]*)" scripts/build)re")));
+    std::istringstream targetWords(targets[1].str());
+    const std::set<std::string> built{std::istream_iterator<std::string>(targetWords),
+                                      std::istream_iterator<std::string>()};
+
+    // The programs run in the README's code blocks.
+    std::istringstream readme(ReadText(VENDRIX_SOURCE_DIR "/README.md"));
+    const std::regex program(R"(build/bin/([A-Za-z0-9_-]+))");
+    std::set<std::string> run;
+    bool bInCode = false;
+    for (std::string strLine; std::getline(readme, strLine);) {
+        if (strLine.rfind("```", 0) == 0) {
+            bInCode = !bInCode;
+            continue;
+        }
+        for (auto it = std::sregex_iterator(strLine.begin(), strLine.end(), program);
+             bInCode && it != std::sregex_iterator(); ++it)
+            run.insert((*it)[1].str());
+    }
+    EXPECT_TRUE(run.count("vendrix-cli")) << "the README shows vendrix-cli";
+    for (const std::string& strProgram : run)
+        EXPECT_TRUE(built.count(strProgram))
+            << strProgram << " is run in the README but not built by scripts/demo";
 }
 
 } // namespace

@@ -82,7 +82,7 @@ CONFIGFILESTRUCT LoggerFile() {
 struct DIFFCASESTRUCT {
     const char* pszName;
     std::function<void(CONFIGFILESTRUCT&)> edit;
-    std::vector<CONFIGDIFFSTRUCT> expected; // eSection and nItem as well as the texts
+    std::vector<CONFIGDIFFSTRUCT> expected; // eSection and nItem as well as the texts and numbers
 };
 
 class ConfigDiffCases : public ::testing::TestWithParam<DIFFCASESTRUCT> {};
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         DIFFCASESTRUCT{"Same", [](CONFIGFILESTRUCT&) {}, {}},
         DIFFCASESTRUCT{"SensorDepthByAddress",
                        [](CONFIGFILESTRUCT& f) { f.aSensors[1].fDepth = 45.0f; },
-                       {{SECTION_SENSORS, "Configuration", 2, "Sensor 2 depth", "40.0", "45.0"}}},
+                       {{SECTION_SENSORS, "Configuration", 2, "Sensor 2 depth", "40.0", "45.0", "40.0", "45.0", ""}}},
         // The file lists its sensors in another order: they still pair by address.
         DIFFCASESTRUCT{"SensorOrderIsNoDifference",
                        [](CONFIGFILESTRUCT& f) { std::swap(f.aSensors[0], f.aSensors[3]); },
@@ -110,44 +110,55 @@ INSTANTIATE_TEST_SUITE_P(
                            f.aSensors[0].fD = 0.5f;
                            f.aSensors[0].bTotal = 0;
                        },
-                       {{SECTION_SENSORS, "Configuration", 1, "Sensor 1 D", "none", "0.5"},
-                        {SECTION_SENSORS, "Configuration", 1, "Sensor 1 total", "on", "off"}}},
+                       {{SECTION_SENSORS, "Configuration", 1, "Sensor 1 D", "none", "0.5", "", "0.5", ""},
+                        {SECTION_SENSORS, "Configuration", 1, "Sensor 1 total", "on", "off", "", "", ""}}},
         // Differences below what a file or a cell can show are none.
         DIFFCASESTRUCT{"BelowPrintedPrecision", [](CONFIGFILESTRUCT& f) { f.aSensors[0].fA += 1e-8f; }, {}},
         DIFFCASESTRUCT{
             "SensorOnlyInFile",
             [](CONFIGFILESTRUCT& f) { f.aSensors.push_back(Sensor(SENSOR_TYPE_HUMIDITY, 9, 0.0f)); },
-            {{SECTION_SENSORS, "Configuration", 9, "Sensor 9", "not on the probe", "humidity sensor"}}},
+            {{SECTION_SENSORS, "Configuration", 9, "Sensor 9", "not on the probe", "humidity sensor", "", "", ""}}},
         DIFFCASESTRUCT{
             "OutputLimit",
             [](CONFIGFILESTRUCT& f) { f.aOutputs[0].fUpperCalib = 60.0f; },
-            {{SECTION_ANALOG_OUTPUTS, "Analog Outputs", 1, "Output 1 upper limit", "50.0", "60.0"}}},
+            {{SECTION_ANALOG_OUTPUTS, "Analog Outputs", 1, "Output 1 upper limit", "50.0", "60.0", "50.0", "60.0",
+              ""}}},
         DIFFCASESTRUCT{"ModbusIndexesAsText",
                        [](CONFIGFILESTRUCT& f) {
                            f.modbus->byBaudRate = 7;
                            f.modbus->byParity = 2;
                        },
-                       {{SECTION_MODBUS, "Modbus", 0, "Baud rate", "9600", "38400"},
-                        {SECTION_MODBUS, "Modbus", 0, "Parity", "none", "even"}}},
+                       {{SECTION_MODBUS, "Modbus", 0, "Baud rate", "9600", "38400", "9600", "38400", "baud"},
+                        {SECTION_MODBUS, "Modbus", 0, "Parity", "none", "even", "", "", ""}}},
+        // Numbers for scripts carry their unit; a value the list has no entry for has no number.
+        DIFFCASESTRUCT{"ModbusTimesAndAnUnknownBaudRate",
+                       [](CONFIGFILESTRUCT& f) {
+                           f.modbus->byBaudRate = 12;
+                           f.modbus->wTurnaroundMs = 250;
+                           f.modbus->dwSampleDelay = 60;
+                       },
+                       {{SECTION_MODBUS, "Modbus", 0, "Baud rate", "9600", "#12", "9600", "", "baud"},
+                        {SECTION_MODBUS, "Modbus", 0, "Turn-around time", "500 ms", "250 ms", "500", "250", "ms"},
+                        {SECTION_MODBUS, "Modbus", 0, "Sample delay", "0 s", "60 s", "0", "60", "s"}}},
         DIFFCASESTRUCT{"LoggerId",
                        [](CONFIGFILESTRUCT& f) { f.internet->strLoggerId = "SOUTHFIELD-07"; },
-                       {{SECTION_INTERNET, "Logger", 0, "Logger ID", "NORTHFIELD-03", "SOUTHFIELD-07"}}},
+                       {{SECTION_INTERNET, "Logger", 0, "Logger ID", "NORTHFIELD-03", "SOUTHFIELD-07", "", "", ""}}},
         // A password is never shown, only that it changes.
         DIFFCASESTRUCT{"PasswordHidden",
                        [](CONFIGFILESTRUCT& f) { f.network->strPassword = "secret"; },
-                       {{SECTION_NETWORK, "Network", 0, "Password", "(hidden)", "(hidden, another)"}}},
+                       {{SECTION_NETWORK, "Network", 0, "Password", "(hidden)", "(hidden, another)", "", "", ""}}},
         DIFFCASESTRUCT{"UptimeNone",
                        [](CONFIGFILESTRUCT& f) { f.internet->nUptime = INTERNET_NO_DIAL_IN; },
-                       {{SECTION_INTERNET, "Logger", 0, "Dial-in uptime", "3600 s", "no dial-in"}}},
+                       {{SECTION_INTERNET, "Logger", 0, "Dial-in uptime", "3600 s", "no dial-in", "3600", "", "s"}}},
         DIFFCASESTRUCT{"PowerAndClock",
                        [](CONFIGFILESTRUCT& f) {
                            f.supply->fDisableTelem = 11.5f;
                            f.supply->bLowerThreshold = 1;
                            f.clockInterval->dwInterval = 1800;
                        },
-                       {{SECTION_SUPPLY, "Power", 0, "Disable telemetry voltage", "11.0", "11.5"},
-                        {SECTION_SUPPLY, "Power", 0, "Lower threshold", "off", "on"},
-                        {SECTION_CLOCK, "Clock", 0, "Sampling interval", "900 s", "1800 s"}}},
+                       {{SECTION_SUPPLY, "Power", 0, "Disable telemetry voltage", "11.0", "11.5", "11.0", "11.5", "V"},
+                        {SECTION_SUPPLY, "Power", 0, "Lower threshold", "off", "on", "", "", ""},
+                        {SECTION_CLOCK, "Clock", 0, "Sampling interval", "900 s", "1800 s", "900", "1800", "s"}}},
         // A section one side lacks says nothing: the file leaves that page alone.
         DIFFCASESTRUCT{"SectionMissingFromFile",
                        [](CONFIGFILESTRUCT& f) {
@@ -160,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
 
 TEST(ConfigDiff, LinesReadAsTheUserIsTold) {
-    const CONFIGDIFFSTRUCT diff{SECTION_SENSORS, "Configuration", 2, "Sensor 2 depth", "45.0", "40.0"};
+    const CONFIGDIFFSTRUCT diff{SECTION_SENSORS, "Configuration", 2, "Sensor 2 depth", "45.0", "40.0",
+                                "45.0",          "40.0",          ""};
     EXPECT_EQ(CConfigDiff::NotKeptLine(diff), "Sensor 2 depth: wrote 45.0, the probe kept 40.0");
     EXPECT_EQ(CConfigDiff::PreviewLine(diff), "Configuration, Sensor 2 depth: probe 45.0, file 40.0");
 }

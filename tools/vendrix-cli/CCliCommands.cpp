@@ -11,10 +11,16 @@
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,22 +46,83 @@ void Out(const std::string& strText) {
     std::fflush(stdout);
 }
 
-std::string DiffJson(const CONFIGDIFFSTRUCT& diff) {
+// A field's value: a number where it is one, otherwise the text shown.
+std::string ValueJson(const std::string& strText, const std::string& strNumber) {
+    return strNumber.empty() ? CJsonText::Quote(strText) : strNumber;
+}
+
+// One difference; strFirst and strSecond name its two sides.
+std::string DiffJson(const CONFIGDIFFSTRUCT& diff, const char* pszFirst, const char* pszSecond) {
     return CJsonObject()
         .Text("page", diff.strPage)
         .Text("field", diff.strField)
-        .Text("probe", diff.strCurrent)
-        .Text("file", diff.strFile)
+        .Raw(pszFirst, ValueJson(diff.strCurrent, diff.strCurrentNumber))
+        .Raw(pszSecond, ValueJson(diff.strFile, diff.strFileNumber))
+        .TextOrNull("unit", diff.strUnit)
         .Str();
 }
 
-std::string NotKeptJson(const CONFIGDIFFSTRUCT& diff) {
-    return CJsonObject()
-        .Text("page", diff.strPage)
-        .Text("field", diff.strField)
-        .Text("wrote", diff.strCurrent)
-        .Text("kept", diff.strFile)
-        .Str();
+std::string DiffsJson(const std::vector<CONFIGDIFFSTRUCT>& diffs, const char* pszFirst,
+                      const char* pszSecond) {
+    std::vector<std::string> astrDiffs;
+    for (const CONFIGDIFFSTRUCT& diff : diffs)
+        astrDiffs.push_back(DiffJson(diff, pszFirst, pszSecond));
+    return CJsonText::List(astrDiffs);
+}
+
+// The firmware field lists one version per line.
+std::vector<std::string> FirmwareVersions(const PROBEIDENTITYSTRUCT& identity) {
+    std::vector<std::string> astrVersions;
+    const std::string strText = identity.VersionText();
+    for (std::size_t nStart = 0; nStart < strText.size();) {
+        const std::size_t nEnd = std::min(strText.find("\r\n", nStart), strText.size());
+        astrVersions.push_back(strText.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 2;
+    }
+    return astrVersions;
+}
+
+// The address as the probe is addressed: a number, or over SDI-12 its character; null when the
+// address cannot be shown.
+std::string AddressJson(const PROBEIDENTITYSTRUCT& identity, int nInterfaceClass) {
+    const std::string strText = identity.AddressText(nInterfaceClass);
+    if (strText.empty())
+        return "null";
+    if (identity.bSdi12 || nInterfaceClass == INTERFACE_SDI12)
+        return CJsonText::Quote(strText);
+    return std::to_string(identity.wAddress);
+}
+
+// A configuration file named on the command line is read once before connecting, so that a wrong
+// path or a broken file costs no read of the probe.
+bool CheckFileToRead(const std::string& strFile, std::string& strError) {
+    CConfigurationReader reader;
+    if (reader.Load(strFile))
+        return true;
+    strError = reader.ErrorText();
+    return false;
+}
+
+// Where a backup is to go: a folder that exists and may be written, and a name that is not a folder.
+bool CheckFileToWrite(const std::string& strFile, std::string& strError) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (strFile.empty() || strFile.back() == '/' || fs::is_directory(fs::path(strFile), error)) {
+        strError = "Cannot back up to " + strFile + ": it names a folder, not a file.";
+        return false;
+    }
+    const fs::path folder =
+        fs::path(strFile).has_parent_path() ? fs::path(strFile).parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) {
+        strError = "Cannot back up to " + strFile + ": the folder " + folder.string() + " does not exist.";
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        strError = "Cannot back up to " + strFile + ": the folder " + folder.string() +
+                   " cannot be written (" + std::strerror(errno) + ").";
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> FieldNames(const std::vector<CONFIGDIFFSTRUCT>& diffs) {
@@ -97,7 +164,14 @@ void CCliCommands::AddError(PROBERUNSTRUCT& run, const std::string& strText) con
     run.astrErrors.push_back(strText);
     m_log.Line(strText);
     if (!m_options.bJson)
-        std::fprintf(stderr, "%s: %s\n", run.strPort.c_str(), strText.c_str());
+        std::fprintf(stderr, "%s: %s\n", run.strPort.empty() ? "vendrix-cli" : run.strPort.c_str(),
+                     strText.c_str());
+}
+
+CJsonObject CCliCommands::Report() const {
+    CJsonObject json;
+    json.Text("command", m_options.strCommand);
+    return json;
 }
 
 void CCliCommands::Interrupt() {
@@ -140,7 +214,12 @@ int CCliCommands::Ports() {
                                     .Text("usbSerial", port.strUsbSerial)
                                     .Raw("byId", CJsonText::TextList(port.astrById))
                                     .Str());
-        Out(CJsonObject().Raw("ports", CJsonText::List(astrPorts)).Str() + "\n");
+        Out(Report()
+                .Text("result", "ok")
+                .Raw("ports", CJsonText::List(astrPorts))
+                .Raw("errors", CJsonText::List({}))
+                .Str() +
+            "\n");
         return CCliOptions::EXIT_OK;
     }
     if (ports.empty())
@@ -226,19 +305,30 @@ int CCliCommands::Identify() {
     const PROBEIDENTITYSTRUCT& identity = profile.identity;
     probe.Disconnect();
     if (m_options.bJson) {
-        CJsonObject json;
+        CJsonObject json = Report();
         json.Text("port", run.strPort).Text("result", bOk ? "ok" : "failed");
-        if (bOk)
-            json.Text("type", identity.strIdentification)
-                .Text("name", profile.strDisplayName)
-                .Text("serial", identity.strSerialNumber)
-                .Number("address", identity.wAddress)
-                .Text("addressText", identity.AddressText(profile.probeClass.nInterfaceClass))
-                .Text("firmware", identity.VersionText())
-                .Number("baud", identity.dwBaud)
-                .Text("link", LinkName(identity))
-                .Number("capabilities", identity.dwCapabilities)
+        if (bOk) {
+            // The name only where the name map gives the probe another name than its type.
+            json.Text("serial", identity.strSerialNumber)
+                .Text("type", identity.strIdentification)
+                .TextOrNull("name", profile.strDisplayName != identity.strIdentification
+                                        ? profile.strDisplayName
+                                        : std::string())
+                .Raw("address", AddressJson(identity, profile.probeClass.nInterfaceClass))
+                .Raw("firmware", CJsonText::TextList(FirmwareVersions(identity)))
+                .Text("link", LinkName(identity));
+            if (identity.dwBaud != 0)
+                json.Number("baud", identity.dwBaud);
+            else
+                json.Null("baud");
+            json.Number("capabilities", identity.dwCapabilities)
                 .Raw("pages", CJsonText::TextList(PageNames(profile)));
+        } else {
+            for (const char* pszKey : {"serial", "type", "name", "address"})
+                json.Null(pszKey);
+            json.Raw("firmware", CJsonText::List({})).Null("link").Null("baud").Null("capabilities");
+            json.Raw("pages", CJsonText::List({}));
+        }
         json.Raw("errors", CJsonText::TextList(run.astrErrors));
         Out(json.Str() + "\n");
     } else if (bOk) {
@@ -270,7 +360,11 @@ int CCliCommands::Backup() {
     CCliProbe probe(m_log, strPort, m_options.bJson);
     CAbortScope scope(probe);
     PROBERUNSTRUCT run;
-    bool bOk = Open(probe, strPort, run) && ReadAll(probe, run);
+    std::string strError;
+    bool bOk = CheckFileToWrite(strFile, strError);
+    if (!bOk)
+        AddError(run, strError);
+    bOk = bOk && Open(probe, strPort, run) && ReadAll(probe, run);
     if (bOk) {
         CConfigurationWriter writer;
         const CONFIGFILESTRUCT config = CProbeConfigPlan::Backup(probe.Profile(), probe.Values());
@@ -283,9 +377,9 @@ int CCliCommands::Backup() {
     }
     probe.Disconnect();
     if (m_options.bJson)
-        Out(CJsonObject()
+        Out(Report()
                 .Text("port", strPort)
-                .Text("serial", run.strSerial)
+                .TextOrNull("serial", run.strSerial)
                 .Text("file", strFile)
                 .Text("result", bOk ? "ok" : "failed")
                 .Raw("errors", CJsonText::TextList(run.astrErrors))
@@ -305,10 +399,13 @@ int CCliCommands::Diff() {
     CAbortScope scope(probe);
     PROBERUNSTRUCT run;
     std::string strFileSerial;
-    bool bOk = Open(probe, strPort, run) && ReadAll(probe, run);
+    std::string strError;
+    bool bOk = CheckFileToRead(strFile, strError);
+    if (!bOk)
+        AddError(run, strError);
+    bOk = bOk && Open(probe, strPort, run) && ReadAll(probe, run);
     if (bOk) {
         CONFIGFILESTRUCT file;
-        std::string strError;
         bOk = LoadFile(strFile, probe.Profile(), probe.Values(), file, m_log, strError);
         if (bOk) {
             strFileSerial = file.probe ? file.probe->strSerial : std::string();
@@ -319,17 +416,15 @@ int CCliCommands::Diff() {
         }
     }
     probe.Disconnect();
+    const char* pszResult = !bOk ? "failed" : run.changes.empty() ? "same" : "different";
     if (m_options.bJson) {
-        std::vector<std::string> astrDiffs;
-        for (const CONFIGDIFFSTRUCT& diff : run.changes)
-            astrDiffs.push_back(DiffJson(diff));
-        Out(CJsonObject()
+        Out(Report()
                 .Text("port", strPort)
-                .Text("serial", run.strSerial)
+                .TextOrNull("serial", run.strSerial)
                 .Text("file", strFile)
-                .Text("fileSerial", strFileSerial)
-                .Text("result", bOk ? "ok" : "failed")
-                .Raw("differences", CJsonText::List(astrDiffs))
+                .TextOrNull("fileSerial", strFileSerial)
+                .Text("result", pszResult)
+                .Raw("differences", DiffsJson(run.changes, "probe", "file"))
                 .Raw("errors", CJsonText::TextList(run.astrErrors))
                 .Str() +
             "\n");
@@ -343,7 +438,9 @@ int CCliCommands::Diff() {
         for (const CONFIGDIFFSTRUCT& diff : run.changes)
             Out(CConfigDiff::PreviewLine(diff) + "\n");
     }
-    return bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
+    if (!bOk)
+        return CCliOptions::EXIT_TROUBLE;
+    return run.changes.empty() ? CCliOptions::EXIT_SAME : CCliOptions::EXIT_DIFFERENT;
 }
 
 // --- restore and fleet ---
@@ -447,28 +544,20 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     return run;
 }
 
-std::string CCliCommands::RunJson(const PROBERUNSTRUCT& run) const {
-    std::vector<std::string> astrChanges;
-    for (const CONFIGDIFFSTRUCT& diff : run.changes)
-        astrChanges.push_back(DiffJson(diff));
-    std::vector<std::string> astrNotKept;
-    for (const CONFIGDIFFSTRUCT& diff : run.notKept)
-        astrNotKept.push_back(NotKeptJson(diff));
+CJsonObject CCliCommands::RunJson(const PROBERUNSTRUCT& run, CJsonObject json) const {
     const bool bWritten = run.strResult != "dry run" && !run.strBackup.empty();
-    return CJsonObject()
-        .Text("port", run.strPort)
-        .Text("serial", run.strSerial)
-        .Text("file", run.strFile)
+    return json.Text("port", run.strPort)
+        .TextOrNull("serial", run.strSerial)
+        .TextOrNull("file", run.strFile)
         .Text("result", run.strResult)
         .Bool("identityKept", run.bIdentityKept)
-        .Text("backup", run.strBackup)
-        .Raw("changes", CJsonText::List(astrChanges))
+        .TextOrNull("backup", run.strBackup)
+        .Raw("changes", DiffsJson(run.changes, "probe", "file"))
         .Raw("fieldsWritten",
              CJsonText::TextList(bWritten ? FieldNames(run.changes) : std::vector<std::string>{}))
-        .Raw("fieldsNotKept", CJsonText::List(astrNotKept))
+        .Raw("fieldsNotKept", DiffsJson(run.notKept, "wrote", "kept"))
         .Raw("notes", CJsonText::TextList(run.astrNotes))
-        .Raw("errors", CJsonText::TextList(run.astrErrors))
-        .Str();
+        .Raw("errors", CJsonText::TextList(run.astrErrors));
 }
 
 void CCliCommands::PrintRun(const PROBERUNSTRUCT& run) const {
@@ -488,10 +577,20 @@ void CCliCommands::PrintRun(const PROBERUNSTRUCT& run) const {
 }
 
 int CCliCommands::Restore() {
-    const PROBERUNSTRUCT run =
-        RestoreOnto(m_options.astrArgs[0], m_options.astrArgs[1], m_options.bDryRun, m_options.bWithIdentity);
+    const std::string& strPort = m_options.astrArgs[0];
+    const std::string& strFile = m_options.astrArgs[1];
+    PROBERUNSTRUCT run;
+    std::string strError;
+    if (CheckFileToRead(strFile, strError)) {
+        run = RestoreOnto(strPort, strFile, m_options.bDryRun, m_options.bWithIdentity);
+    } else {
+        run.strFile = strFile;
+        run.strResult = "failed";
+        AddError(run, "The configuration was not restored: " + strError);
+        run.strPort = strPort;
+    }
     if (m_options.bJson)
-        Out(RunJson(run) + "\n");
+        Out(RunJson(run, Report()).Str() + "\n");
     else
         PrintRun(run);
     return run.bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
@@ -500,7 +599,7 @@ int CCliCommands::Restore() {
 int CCliCommands::Revert() {
     const PROBERUNSTRUCT run = RestoreOnto(m_options.astrArgs[0], std::string(), m_options.bDryRun, false);
     if (m_options.bJson)
-        Out(RunJson(run) + "\n");
+        Out(RunJson(run, Report()).Str() + "\n");
     else
         PrintRun(run);
     return run.bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
@@ -508,9 +607,14 @@ int CCliCommands::Revert() {
 
 int CCliCommands::Fleet() {
     const std::string& strFile = m_options.astrArgs[0];
+    const std::size_t nProbes = m_options.astrArgs.size() - 1;
     std::vector<std::string> astrRuns;
-    bool bAllOk = true;
-    for (std::size_t i = 1; i < m_options.astrArgs.size(); ++i) {
+    std::size_t nOk = 0;
+    PROBERUNSTRUCT fleet; // the errors of the fleet as a whole
+    std::string strError;
+    if (!CheckFileToRead(strFile, strError))
+        AddError(fleet, "No probe was served: " + strError);
+    for (std::size_t i = 1; i < m_options.astrArgs.size() && fleet.astrErrors.empty(); ++i) {
         const std::string& strPort = m_options.astrArgs[i];
         PROBERUNSTRUCT run;
         if (g_bInterrupted.load()) {
@@ -521,18 +625,32 @@ int CCliCommands::Fleet() {
             // Identity always stays with its probe: one file, many loggers.
             run = RestoreOnto(strPort, strFile, m_options.bDryRun, false);
         }
-        bAllOk = bAllOk && run.bOk;
+        if (run.bOk)
+            ++nOk;
         if (m_options.bJson)
-            astrRuns.push_back(RunJson(run));
+            astrRuns.push_back(RunJson(run, CJsonObject()).Str());
         else
             PrintRun(run);
     }
-    if (m_options.bJson)
-        Out(CJsonObject()
+    const bool bAllOk = nOk == nProbes;
+    if (m_options.bJson) {
+        Out(Report()
                 .Text("file", strFile)
                 .Text("result", bAllOk ? "ok" : "failed")
+                .Number("probesOk", static_cast<long long>(nOk))
                 .Raw("probes", CJsonText::List(astrRuns))
+                .Raw("errors", CJsonText::TextList(fleet.astrErrors))
                 .Str() +
             "\n");
+    }
+    // The last line a technician reads: how many probes took the file.
+    const std::string strCount =
+        std::to_string(nOk) + " of " + std::to_string(nProbes) + (nProbes == 1 ? " probe" : " probes");
+    const std::string strSummary =
+        m_options.bDryRun ? strCount + " read and compared with the file; nothing was written (dry run)."
+                          : strCount + " took the file.";
+    m_log.Line(strSummary);
+    if (!m_options.bJson)
+        Out(strSummary + "\n");
     return bAllOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
 }

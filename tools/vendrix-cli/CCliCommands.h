@@ -5,6 +5,7 @@
 // step succeeded.
 
 #include "CCliOptions.h"
+#include "CJsonText.h"
 
 #include "model/CConfigDiff.h"
 
@@ -59,7 +60,10 @@ private:
     // An error of ours (the sink reports the probe's own): kept, logged, and shown unless --json.
     void AddError(PROBERUNSTRUCT& run, const std::string& strText) const;
 
-    std::string RunJson(const PROBERUNSTRUCT& run) const;
+    // Every JSON report starts with the command it answers.
+    CJsonObject Report() const;
+    // A restore's report, added to json (a command's report, or a fleet's entry for one probe).
+    CJsonObject RunJson(const PROBERUNSTRUCT& run, CJsonObject json) const;
     void PrintRun(const PROBERUNSTRUCT& run) const;
 
     const CLIOPTIONSSTRUCT& m_options;

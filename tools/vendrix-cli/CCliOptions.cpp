@@ -26,24 +26,29 @@ const std::array<COMMANDSTRUCT, 7> COMMANDS = {{
      "baud rate and the settings pages it has.\n"},
     {"backup", 2, 2, "backup PORT FILE",
      "Reads every setting of the probe on PORT and saves it to the configuration file FILE (written\n"
-     "atomically, readable by its owner only, read back before it replaces an earlier FILE).\n"},
+     "atomically, readable by its owner only, read back before it replaces an earlier FILE).\n"
+     "A FILE whose folder is missing or cannot be written is refused before connecting.\n"},
     {"restore", 2, 2, "restore PORT FILE [--dry-run] [--withidentity]",
      "Writes the configuration file FILE to the probe on PORT. First it lists every field the file\n"
      "changes; with --dry-run it stops there. Otherwise it saves the probe's configuration to the\n"
      "automatic backups (~/.local/share/Torvak/Vendrix/backups/<serial>/), writes the changed fields,\n"
      "reads the probe again and names every field the probe did not keep (exit 1).\n"
      "A file taken from another probe (another serial number) leaves this probe's logger ID and probe\n"
-     "address as they are, unless --withidentity is given.\n"},
+     "address as they are, unless --withidentity is given. A FILE that cannot be read as a\n"
+     "configuration file is refused before connecting.\n"},
     {"revert", 1, 1, "revert PORT [--dry-run]",
      "Restores the newest automatic backup of the probe on PORT (the configuration it had before the\n"
      "last restore), with the same preview, backup and verified write as restore.\n"},
     {"diff", 2, 2, "diff PORT FILE",
      "Lists every field in which the probe on PORT and the configuration file FILE differ, the\n"
-     "logger ID and probe address included. Nothing is written.\n"},
+     "logger ID and probe address included. Nothing is written. FILE is read before connecting.\n"
+     "Exit status, as diff's: 0 when they agree, 1 when they differ, 2 on trouble (a bad command\n"
+     "line, a FILE that cannot be read, a probe that cannot be reached or read).\n"},
     {"fleet", 2, ANY, "fleet FILE PORT... [--dry-run]",
      "Restores FILE onto each probe in turn, each with its automatic backup and verified write; every\n"
      "probe keeps its own logger ID and probe address. A port that fails is reported and the others\n"
-     "go on. Exit 0 only when every probe took the whole file.\n"},
+     "go on. The last line says how many probes took the file (\"2 of 3 probes took the file.\").\n"
+     "Exit 0 only when every probe took the whole file.\n"},
 }};
 
 const COMMANDSTRUCT* CommandOf(const std::string& strName) {
@@ -64,8 +69,11 @@ const char* const COMMON_OPTIONS =
     "  --retries N       repeats after a time-out, 0 to 9 (default 1)\n"
     "  --timeout MS      time-out of a transaction, 100 to 60000 (default 5000)\n"
     "  --help            this help\n"
-    "PORT is a serial port (ttyUSB0, /dev/serial/by-id/...) or udp:HOST:PORT for the UDP relay.\n"
-    "Exit status: 0 when every step succeeded, 1 when one failed, 2 for a bad command line.\n";
+    "PORT is a serial port (ttyUSB0, /dev/serial/by-id/...) or udp:HOST:PORT for the UDP relay.\n";
+
+const char* const EXIT_STATUS =
+    "Exit status: 0 when every step succeeded, 1 when one failed, 2 for a bad command line\n"
+    "(diff: 0 when probe and file agree, 1 when they differ, 2 on trouble).\n";
 
 bool ParseInt(const std::string& strText, long long llMin, long long llMax, long long& llValue) {
     std::size_t nUsed = 0;
@@ -78,12 +86,13 @@ bool ParseInt(const std::string& strText, long long llMin, long long llMax, long
 std::string CCliOptions::Usage(const std::string& strCommand) {
     if (const COMMANDSTRUCT* pCommand = CommandOf(strCommand))
         return std::string("Usage: vendrix-cli ") + pCommand->pszSynopsis + " [options]\n\n" +
-               pCommand->pszHelp + "\n" + COMMON_OPTIONS;
+               pCommand->pszHelp + "\n" + COMMON_OPTIONS + (strCommand == "diff" ? "" : EXIT_STATUS);
     std::string strText = "Usage: vendrix-cli COMMAND [ARGUMENTS] [options]\n\n"
                           "Configures soil-moisture probes without a window.\n\nCommands:\n";
     for (const COMMANDSTRUCT& command : COMMANDS)
         strText += std::string("  ") + command.pszSynopsis + "\n";
-    return strText + "\n\"vendrix-cli COMMAND --help\" describes a command.\n\n" + COMMON_OPTIONS;
+    return strText + "\n\"vendrix-cli COMMAND --help\" describes a command.\n\n" + COMMON_OPTIONS +
+           EXIT_STATUS;
 }
 
 bool CCliOptions::Parse(int argc, const char* const* argv, CLIOPTIONSSTRUCT& options, std::string& strError) {

@@ -30,6 +30,10 @@ public:
     static constexpr int EXIT_OK = 0;
     static constexpr int EXIT_FAILED = 1;
     static constexpr int EXIT_USAGE = 2;
+    // diff answers as diff(1) does.
+    static constexpr int EXIT_SAME = 0;
+    static constexpr int EXIT_DIFFERENT = 1;
+    static constexpr int EXIT_TROUBLE = 2;
 
     // False with the reason on a bad command line (unknown option or command, missing or extra
     // arguments, a value out of range).

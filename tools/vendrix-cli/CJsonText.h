@@ -69,6 +69,11 @@ public:
     CJsonObject& Number(const std::string& strKey, long long llValue) {
         return Raw(strKey, std::to_string(llValue));
     }
+    // An empty text is a value that is not known or does not apply: null.
+    CJsonObject& TextOrNull(const std::string& strKey, const std::string& strValue) {
+        return strValue.empty() ? Null(strKey) : Text(strKey, strValue);
+    }
+    CJsonObject& Null(const std::string& strKey) { return Raw(strKey, "null"); }
     CJsonObject& Bool(const std::string& strKey, bool bValue) {
         return Raw(strKey, bValue ? "true" : "false");
     }

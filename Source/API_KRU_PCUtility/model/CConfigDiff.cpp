@@ -50,8 +50,37 @@ std::string Seconds(long long llSeconds) {
     return Whole(llSeconds) + " s";
 }
 
-std::string Uptime(int nUptime) {
-    return nUptime < 0 ? "no dial-in" : Seconds(nUptime);
+// A value as shown, and as a bare number when it is one.
+struct VALUESTRUCT {
+    std::string strText;
+    std::string strNumber;
+};
+
+VALUESTRUCT DecimalValue(float fValue) {
+    const std::string strText = Decimal(fValue);
+    return {strText, std::isnan(fValue) ? std::string() : strText};
+}
+
+VALUESTRUCT WholeValue(long long llValue) {
+    return {Whole(llValue), Whole(llValue)};
+}
+
+VALUESTRUCT SecondsValue(long long llSeconds) {
+    return {Seconds(llSeconds), Whole(llSeconds)};
+}
+
+VALUESTRUCT MillisecondsValue(long long llMs) {
+    return {Whole(llMs) + " ms", Whole(llMs)};
+}
+
+VALUESTRUCT UptimeValue(int nUptime) {
+    return nUptime < 0 ? VALUESTRUCT{"no dial-in", {}} : SecondsValue(nUptime);
+}
+
+// A baud rate chosen from a list; an index beyond the list has no rate.
+template <std::size_t N> VALUESTRUCT BaudValue(const std::array<const char*, N>& aNames, unsigned nIndex) {
+    const std::string strText = Entry(aNames, nIndex);
+    return {strText, nIndex < N ? strText : std::string()};
 }
 
 std::string Numbered(const char* pszWhat, int nNumber, const char* pszField) {
@@ -72,13 +101,20 @@ public:
         m_nItem = nItem;
     }
     void Field(const std::string& strField, const std::string& strCurrent, const std::string& strFile) {
-        if (strCurrent != strFile)
-            m_out.push_back(
-                {m_eSection, CConfigDiff::PageName(m_eSection), m_nItem, strField, strCurrent, strFile});
+        Values(strField, {strCurrent, {}}, {strFile, {}}, "");
     }
-    void Floats(const std::string& strField, float fCurrent, float fFile) {
+    void Values(const std::string& strField, const VALUESTRUCT& current, const VALUESTRUCT& file,
+                const char* pszUnit) {
+        if (current.strText != file.strText)
+            m_out.push_back({m_eSection, CConfigDiff::PageName(m_eSection), m_nItem, strField,
+                             current.strText, file.strText, current.strNumber, file.strNumber, pszUnit});
+    }
+    void Floats(const std::string& strField, float fCurrent, float fFile, const char* pszUnit = "") {
         // Two values that print alike may still differ in the last bits; those are not shown.
-        Field(strField, Decimal(fCurrent), Decimal(fFile));
+        Values(strField, DecimalValue(fCurrent), DecimalValue(fFile), pszUnit);
+    }
+    void Wholes(const std::string& strField, long long llCurrent, long long llFile) {
+        Values(strField, WholeValue(llCurrent), WholeValue(llFile), "");
     }
 
 private:
@@ -116,9 +152,8 @@ void CompareSensors(CDiffList& list, const std::vector<SENSORINFOSTRUCT>& aCurre
                    Entry(SENSOR_KINDS, f.bySensorType));
         list.Floats(Numbered("Sensor", nAddress, "depth"), c.fDepth, f.fDepth);
         if (SensorKindHasCounts(c.bySensorType) || SensorKindHasCounts(f.bySensorType)) {
-            list.Field(Numbered("Sensor", nAddress, "air count"), Whole(c.wAirCount), Whole(f.wAirCount));
-            list.Field(Numbered("Sensor", nAddress, "water count"), Whole(c.wWaterCount),
-                       Whole(f.wWaterCount));
+            list.Wholes(Numbered("Sensor", nAddress, "air count"), c.wAirCount, f.wAirCount);
+            list.Wholes(Numbered("Sensor", nAddress, "water count"), c.wWaterCount, f.wWaterCount);
         }
         list.Floats(Numbered("Sensor", nAddress, "A"), c.fA, f.fA);
         list.Floats(Numbered("Sensor", nAddress, "B"), c.fB, f.fB);
@@ -147,7 +182,7 @@ void CompareOutputs(CDiffList& list, const std::vector<SENSOROPINFOSTRUCT>& aCur
         if (pFile == nullptr)
             continue;
         const SENSOROPINFOSTRUCT& f = *pFile;
-        list.Field(Numbered("Output", nOutput, "sensor"), Whole(c.byAddress), Whole(f.byAddress));
+        list.Wholes(Numbered("Output", nOutput, "sensor"), c.byAddress, f.byAddress);
         list.Floats(Numbered("Output", nOutput, "lower limit"), c.fLowerCalib, f.fLowerCalib);
         list.Floats(Numbered("Output", nOutput, "lower output"), c.fLowerValue, f.fLowerValue);
         list.Floats(Numbered("Output", nOutput, "upper limit"), c.fUpperCalib, f.fUpperCalib);
@@ -203,10 +238,12 @@ std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& curre
         const MODBUSSETTINGSSTRUCT& f = *file.modbus;
         list.Section(SECTION_MODBUS);
         list.Field("Mode", Entry(MODBUS_MODES, c.byMode), Entry(MODBUS_MODES, f.byMode));
-        list.Field("Baud rate", Entry(MODBUS_BAUDS, c.byBaudRate), Entry(MODBUS_BAUDS, f.byBaudRate));
+        list.Values("Baud rate", BaudValue(MODBUS_BAUDS, c.byBaudRate), BaudValue(MODBUS_BAUDS, f.byBaudRate),
+                    "baud");
         list.Field("Parity", Entry(PARITIES, c.byParity), Entry(PARITIES, f.byParity));
-        list.Field("Turn-around time", Whole(c.wTurnaroundMs) + " ms", Whole(f.wTurnaroundMs) + " ms");
-        list.Field("Sample delay", Seconds(c.dwSampleDelay), Seconds(f.dwSampleDelay));
+        list.Values("Turn-around time", MillisecondsValue(c.wTurnaroundMs),
+                    MillisecondsValue(f.wTurnaroundMs), "ms");
+        list.Values("Sample delay", SecondsValue(c.dwSampleDelay), SecondsValue(f.dwSampleDelay), "s");
     }
 
     if (current.internet && file.internet) {
@@ -214,14 +251,17 @@ std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& curre
         const INTERNETSETTINGSSTRUCT& f = *file.internet;
         list.Section(SECTION_INTERNET);
         list.Field("Logger ID", Text(c.strLoggerId), Text(f.strLoggerId));
-        list.Field("Connection time-out", Seconds(c.nConnectionTimeout), Seconds(f.nConnectionTimeout));
-        list.Field("Response time-out", Seconds(c.nResponseTimeout), Seconds(f.nResponseTimeout));
-        list.Field("Upload count", Whole(c.nUploadCount), Whole(f.nUploadCount));
-        list.Field("Modem baud rate", Entry(MODEM_BAUDS, c.byBaudRate), Entry(MODEM_BAUDS, f.byBaudRate));
+        list.Values("Connection time-out", SecondsValue(c.nConnectionTimeout),
+                    SecondsValue(f.nConnectionTimeout), "s");
+        list.Values("Response time-out", SecondsValue(c.nResponseTimeout), SecondsValue(f.nResponseTimeout),
+                    "s");
+        list.Wholes("Upload count", c.nUploadCount, f.nUploadCount);
+        list.Values("Modem baud rate", BaudValue(MODEM_BAUDS, c.byBaudRate),
+                    BaudValue(MODEM_BAUDS, f.byBaudRate), "baud");
         list.Field("Modem parity", Entry(PARITIES, c.byParity), Entry(PARITIES, f.byParity));
         list.Field("Destination URL", Text(c.strDestinationUrl), Text(f.strDestinationUrl));
         list.Field("Sample origin", Text(c.strUploadOrigin), Text(f.strUploadOrigin));
-        list.Field("Dial-in uptime", Uptime(c.nUptime), Uptime(f.nUptime));
+        list.Values("Dial-in uptime", UptimeValue(c.nUptime), UptimeValue(f.nUptime), "s");
     }
 
     if (current.network && file.network) {
@@ -266,9 +306,9 @@ std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& curre
         const SUPPLYSETTINGSSTRUCT& c = *current.supply;
         const SUPPLYSETTINGSSTRUCT& f = *file.supply;
         list.Section(SECTION_SUPPLY);
-        list.Floats("Disable probe voltage", c.fDisableProbe, f.fDisableProbe);
-        list.Floats("Enable probe voltage", c.fEnableProbe, f.fEnableProbe);
-        list.Floats("Disable telemetry voltage", c.fDisableTelem, f.fDisableTelem);
+        list.Floats("Disable probe voltage", c.fDisableProbe, f.fDisableProbe, "V");
+        list.Floats("Enable probe voltage", c.fEnableProbe, f.fEnableProbe, "V");
+        list.Floats("Disable telemetry voltage", c.fDisableTelem, f.fDisableTelem, "V");
         list.Field("Lower threshold", Flag(c.bLowerThreshold), Flag(f.bLowerThreshold));
     }
     if (current.powerLog && file.powerLog) {
@@ -283,13 +323,13 @@ std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& curre
 
     if (current.clockInterval && file.clockInterval) {
         list.Section(SECTION_CLOCK);
-        list.Field("Sampling interval", Seconds(current.clockInterval->dwInterval),
-                   Seconds(file.clockInterval->dwInterval));
+        list.Values("Sampling interval", SecondsValue(current.clockInterval->dwInterval),
+                    SecondsValue(file.clockInterval->dwInterval), "s");
     }
 
     if (current.probe && file.probe) {
         list.Section(SECTION_PROBE);
-        list.Field("Probe address", Whole(current.probe->nAddress), Whole(file.probe->nAddress));
+        list.Wholes("Probe address", current.probe->nAddress, file.probe->nAddress);
     }
     return out;
 }

@@ -23,6 +23,12 @@ struct CONFIGDIFFSTRUCT {
     std::string strField;                // "Sensor 2 depth", "Logger ID"
     std::string strCurrent;              // the first configuration's value, as shown
     std::string strFile;                 // the second's
+    // For scripts, where the field is a number: each side's bare number as shown ("1800", "45.0"),
+    // empty for a side that holds none ("none", "no dial-in"), and the unit of both ("s", "ms",
+    // "V", "baud"; empty for counts, coefficients, addresses and depths).
+    std::string strCurrentNumber;
+    std::string strFileNumber;
+    std::string strUnit;
 
     bool operator==(const CONFIGDIFFSTRUCT&) const = default;
 };

@@ -431,14 +431,15 @@ TEST_F(VendrixCli, EveryJsonReportFollowsOneSchema) {
     const std::string strBad = (dir / "no-such-port").string();
 
     const std::regex numberInText(R"(-?[0-9]+(\.[0-9]+)?( [A-Za-z]+)?)");
-    std::function<void(const json&, const std::string&)> noNumberInText = [&](const json& value,
-                                                                              const std::string& strWhere) {
+    std::function<void(const json&, const std::string&)> checkTexts = [&](const json& value,
+                                                                          const std::string& strWhere) {
         if (value.is_string()) {
             EXPECT_FALSE(std::regex_match(value.get<std::string>(), numberInText))
                 << strWhere << ": " << value;
+            EXPECT_FALSE(value.get<std::string>().empty()) << strWhere << ": a value not known is null";
         }
         for (auto it = value.begin(); value.is_structured() && it != value.end(); ++it)
-            noNumberInText(*it, strWhere + "/" + (value.is_object() ? it.key() : std::string("#")));
+            checkTexts(*it, strWhere + "/" + (value.is_object() ? it.key() : std::string("#")));
     };
     std::map<std::string, std::set<std::string>> keysOf;
     for (const auto& [args, nExit] : std::vector<std::pair<Strings, int>>{
@@ -459,7 +460,7 @@ TEST_F(VendrixCli, EveryJsonReportFollowsOneSchema) {
         EXPECT_EQ(report["command"], args[0]);
         EXPECT_TRUE(report["result"].is_string()) << report.dump();
         EXPECT_TRUE(report["errors"].is_array()) << report.dump();
-        noNumberInText(report, args[0]);
+        checkTexts(report, args[0]);
         // A failed run has the same keys as a good one, so a script need not ask which it got.
         std::set<std::string> keys;
         for (auto it = report.begin(); it != report.end(); ++it)

@@ -234,6 +234,56 @@ TEST_F(VendrixCli, ABadFileOrFolderIsRefusedBeforeConnecting) {
     EXPECT_FALSE(fs::exists(backups));
 }
 
+// The manual page says what --help says: every command and option, and diff's own exit status, in
+// roff that no help text can break.
+TEST_F(VendrixCli, TheManualPageSaysWhatTheHelpSays) {
+    const std::string strPage = ReadText(VENDRIX_BIN_DIR "/../man/vendrix-cli.1");
+    ASSERT_EQ(strPage.rfind(".TH VENDRIX\\-CLI 1 ", 0), 0u) << strPage.substr(0, 80);
+    const auto roff = [](const std::string& strText) {
+        std::string strOut;
+        for (const char ch : strText)
+            strOut += ch == '-' ? std::string("\\-") : std::string(1, ch);
+        return strOut;
+    };
+
+    std::istringstream help(Cli({"--help"}).strOut);
+    std::size_t nCommands = 0;
+    std::size_t nOptions = 0;
+    bool bCommands = false;
+    for (std::string strLine; std::getline(help, strLine);) {
+        if (strLine == "Commands:" || strLine.empty()) {
+            bCommands = !strLine.empty();
+            continue;
+        }
+        std::string strName;
+        if (bCommands && strLine.rfind("  ", 0) == 0) {
+            strName = strLine.substr(2);
+            ++nCommands;
+        } else if (strLine.rfind("  --", 0) == 0) {
+            strName = strLine.substr(2, strLine.find("  ", 2) - 2);
+            ++nOptions;
+        }
+        if (!strName.empty()) {
+            EXPECT_NE(strPage.find(".B " + roff(strName) + "\n"), std::string::npos) << strName;
+        }
+    }
+    EXPECT_EQ(nCommands, 7u);
+    EXPECT_GE(nOptions, 9u);
+    EXPECT_NE(Cli({"diff", "--help"}).strOut.find("0 when they agree, 1 when they differ, 2 on trouble"),
+              std::string::npos);
+    EXPECT_NE(strPage.find("1 when they differ, 2 on trouble"), std::string::npos);
+
+    std::istringstream page(strPage);
+    for (std::string strLine; std::getline(page, strLine);) {
+        if (strLine.empty() || (strLine[0] != '.' && strLine[0] != '\''))
+            continue;
+        const std::string strRequest = strLine.substr(0, strLine.find(' '));
+        EXPECT_TRUE(strRequest == ".TH" || strRequest == ".SH" || strRequest == ".TP" || strRequest == ".B" ||
+                    strRequest == ".BR" || strRequest == ".I" || strRequest == ".PP")
+            << strLine;
+    }
+}
+
 TEST_F(VendrixCli, DryRunListsExactlyTheEditedFieldsAndWritesNothing) {
     const std::string strPort = StartSim("probe", kLoggerProfile);
     const fs::path edited = EditedBackup(strPort);

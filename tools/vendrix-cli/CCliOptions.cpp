@@ -2,6 +2,7 @@
 
 #include "model/CNumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -58,18 +59,35 @@ const COMMANDSTRUCT* CommandOf(const std::string& strName) {
     return nullptr;
 }
 
-const char* const COMMON_OPTIONS =
-    "Options:\n"
-    "  --json            print the result as one JSON object\n"
-    "  --baud RATE       1200, 2400, 9600, 19200 or 38400; default auto (9600 first, then the others)\n"
-    "  --id LOGGERID     connect to the logger that carries this ID\n"
-    "  --log FILE        append a log to FILE (the window's log format)\n"
-    "  --logzelp2        log ZELP2 frames and probe text (with --log)\n"
-    "  --logsdi12        log SDI-12 traffic (with --log)\n"
-    "  --retries N       repeats after a time-out, 0 to 9 (default 1)\n"
-    "  --timeout MS      time-out of a transaction, 100 to 60000 (default 5000)\n"
-    "  --help            this help\n"
+struct OPTIONHELPSTRUCT {
+    const char* pszName;
+    const char* pszHelp;
+};
+
+const std::array<OPTIONHELPSTRUCT, 9> OPTIONS = {{
+    {"--json", "print the result as one JSON object"},
+    {"--baud RATE", "1200, 2400, 9600, 19200 or 38400; default auto (9600 first, then the others)"},
+    {"--id LOGGERID", "connect to the logger that carries this ID"},
+    {"--log FILE", "append a log to FILE (the window's log format)"},
+    {"--logzelp2", "log ZELP2 frames and probe text (with --log)"},
+    {"--logsdi12", "log SDI-12 traffic (with --log)"},
+    {"--retries N", "repeats after a time-out, 0 to 9 (default 1)"},
+    {"--timeout MS", "time-out of a transaction, 100 to 60000 (default 5000)"},
+    {"--help", "this help"},
+}};
+
+const char* const PORT_TEXT =
     "PORT is a serial port (ttyUSB0, /dev/serial/by-id/...) or udp:HOST:PORT for the UDP relay.\n";
+
+std::string CommonOptions() {
+    std::string strText = "Options:\n";
+    for (const OPTIONHELPSTRUCT& option : OPTIONS) {
+        std::string strName = option.pszName;
+        strName.resize(std::max<std::size_t>(strName.size() + 1, 18), ' ');
+        strText += "  " + strName + option.pszHelp + "\n";
+    }
+    return strText + PORT_TEXT;
+}
 
 const char* const EXIT_STATUS =
     "Exit status: 0 when every step succeeded, 1 when one failed, 2 for a bad command line\n"
@@ -86,13 +104,57 @@ bool ParseInt(const std::string& strText, long long llMin, long long llMax, long
 std::string CCliOptions::Usage(const std::string& strCommand) {
     if (const COMMANDSTRUCT* pCommand = CommandOf(strCommand))
         return std::string("Usage: vendrix-cli ") + pCommand->pszSynopsis + " [options]\n\n" +
-               pCommand->pszHelp + "\n" + COMMON_OPTIONS + (strCommand == "diff" ? "" : EXIT_STATUS);
+               pCommand->pszHelp + "\n" + CommonOptions() + (strCommand == "diff" ? "" : EXIT_STATUS);
     std::string strText = "Usage: vendrix-cli COMMAND [ARGUMENTS] [options]\n\n"
                           "Configures soil-moisture probes without a window.\n\nCommands:\n";
     for (const COMMANDSTRUCT& command : COMMANDS)
         strText += std::string("  ") + command.pszSynopsis + "\n";
-    return strText + "\n\"vendrix-cli COMMAND --help\" describes a command.\n\n" + COMMON_OPTIONS +
+    return strText + "\n\"vendrix-cli COMMAND --help\" describes a command.\n\n" + CommonOptions() +
            EXIT_STATUS;
+}
+
+namespace {
+
+// Text for a roff page: no character of it is taken for a request or an escape.
+std::string Roff(const std::string& strText) {
+    std::string strOut;
+    bool bLineStart = true;
+    for (const char ch : strText) {
+        if (bLineStart && (ch == '.' || ch == '\''))
+            strOut += "\\&";
+        if (ch == '\\')
+            strOut += "\\e";
+        else if (ch == '-')
+            strOut += "\\-";
+        else
+            strOut += ch;
+        bLineStart = ch == '\n';
+    }
+    return strOut;
+}
+
+} // namespace
+
+std::string CCliOptions::ManPage(const std::string& strVersion) {
+    std::string strText = ".TH VENDRIX\\-CLI 1 \"\" \"Vendrix " + Roff(strVersion) + "\" \"User Commands\"\n";
+    strText += ".SH NAME\nvendrix\\-cli \\- configure soil\\-moisture probes without a window\n";
+    strText += ".SH SYNOPSIS\n.B vendrix\\-cli\n\\fICOMMAND\\fR [\\fIARGUMENTS\\fR] [\\fIOPTION\\fR]...\n";
+    strText +=
+        ".SH DESCRIPTION\n"
+        "Identifies, backs up, compares and restores soil\\-moisture probes for scripts and production "
+        "lines. Nobody is ever asked anything: a time\\-out ends the step, so a run always ends.\n";
+    strText += ".SH COMMANDS\n";
+    for (const COMMANDSTRUCT& command : COMMANDS)
+        strText += ".TP\n.B " + Roff(command.pszSynopsis) + "\n" + Roff(command.pszHelp);
+    strText += ".SH OPTIONS\n";
+    for (const OPTIONHELPSTRUCT& option : OPTIONS)
+        strText += ".TP\n.B " + Roff(option.pszName) + "\n" + Roff(option.pszHelp) + "\n";
+    strText += ".PP\n" + Roff(PORT_TEXT);
+    strText += ".SH EXIT STATUS\n" + Roff(EXIT_STATUS);
+    strText += ".SH FILES\n.TP\n.I ~/.local/share/Torvak/Vendrix/backups/<serial>/\n"
+               "the automatic backups taken before every write (under $XDG_DATA_HOME when it is set)\n";
+    strText += ".SH SEE ALSO\n.BR vendrix (1)\n";
+    return strText;
 }
 
 bool CCliOptions::Parse(int argc, const char* const* argv, CLIOPTIONSSTRUCT& options, std::string& strError) {

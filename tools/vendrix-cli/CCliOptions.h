@@ -42,6 +42,9 @@ public:
     // The general help, or one command's.
     static std::string Usage(const std::string& strCommand = std::string());
 
+    // The manual page vendrix-cli.1, from the same tables as the help.
+    static std::string ManPage(const std::string& strVersion);
+
     // "udp:HOST:PORT" reaches the probe through the UDP relay; anything else names a serial port.
     static bool ConnectRequest(const std::string& strPort, const CLIOPTIONSSTRUCT& options,
                                CONNECTREQUESTSTRUCT& request, std::string& strError);

@@ -1,6 +1,7 @@
 #include "model/CConfigDiff.h"
 
 #include "model/CNumberText.h"
+#include "model/CUrlPassword.h"
 
 #include <array>
 #include <cmath>
@@ -259,7 +260,12 @@ std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& curre
         list.Values("Modem baud rate", BaudValue(MODEM_BAUDS, c.byBaudRate),
                     BaudValue(MODEM_BAUDS, f.byBaudRate), "baud");
         list.Field("Modem parity", Entry(PARITIES, c.byParity), Entry(PARITIES, f.byParity));
-        list.Field("Destination URL", Text(c.strDestinationUrl), Text(f.strDestinationUrl));
+        // The URL's password is shown like the network password: never, only whether it differs.
+        const std::string strCurrentUrl = CUrlPassword::Mask(c.strDestinationUrl);
+        std::string strFileUrl = CUrlPassword::Mask(f.strDestinationUrl);
+        if (strFileUrl == strCurrentUrl && f.strDestinationUrl != c.strDestinationUrl)
+            strFileUrl = CUrlPassword::Mask(f.strDestinationUrl, "(hidden, another)");
+        list.Field("Destination URL", Text(strCurrentUrl), Text(strFileUrl));
         list.Field("Sample origin", Text(c.strUploadOrigin), Text(f.strUploadOrigin));
         list.Values("Dial-in uptime", UptimeValue(c.nUptime), UptimeValue(f.nUptime), "s");
     }

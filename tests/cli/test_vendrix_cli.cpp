@@ -245,6 +245,20 @@ TEST_F(VendrixCli, AFieldTheProbeIgnoresIsNamedAndTheRunFails) {
     EXPECT_EQ(run.strOut.find("Sampling interval: wrote"), std::string::npos) << "the interval was kept";
 }
 
+// Every answer to the target's interval query is corrupt: the connect fails, so the restore can
+// neither leave the file's interval out nor call the probe restored.
+TEST_F(VendrixCli, ARestoreToAProbeWhoseIntervalQueryStaysCorruptFails) {
+    const fs::path edited = EditedBackup(StartSim("source", kLoggerProfile));
+    const std::string strTarget = StartSim("target", kLoggerProfile, {"--corrupt-command", "i"});
+
+    const RUNSTRUCT run = Cli({"restore", strTarget, edited.string()});
+    EXPECT_EQ(run.nExit, 1) << run.strOut << run.strErr;
+    EXPECT_NE((run.strOut + run.strErr).find("Corrupt data was received while getting the sampling interval"),
+              std::string::npos)
+        << run.strOut << run.strErr;
+    EXPECT_EQ(run.strOut.find("Configuration restored"), std::string::npos) << run.strOut;
+}
+
 TEST_F(VendrixCli, AnotherProbesFileKeepsTheLoggerIdUnlessIdentityIsIncluded) {
     const std::string strSource = StartSim("source", kLoggerProfile);
     const fs::path edited = EditedBackup(strSource);

@@ -1,5 +1,7 @@
 #include "CFaultInjector.h"
 
+#include <algorithm>
+
 CFaultInjector::CFaultInjector(const FAULTSETTINGSSTRUCT& settings)
     : m_settings(settings), m_random(settings.dwSeed) {}
 
@@ -46,6 +48,12 @@ bool CFaultInjector::DrawCorrupt() {
         return true;
     }
     return bDrawn;
+}
+
+bool CFaultInjector::CorruptsCommand(const std::string& strCommand) const {
+    return !strCommand.empty() &&
+           std::find(m_settings.astrCorruptCommands.begin(), m_settings.astrCorruptCommands.end(),
+                     strCommand) != m_settings.astrCorruptCommands.end();
 }
 
 void CFaultInjector::CorruptCrc(Zelp2Frame& frame) {

@@ -27,7 +27,9 @@ std::vector<SIMREPLYFRAMESTRUCT> CProbeResponder::Respond(const Zelp2Frame& requ
         nHolds = answer.nHolds + m_faults.HoldCount();
     }
     const bool bDrop = m_faults.DrawDrop();
-    const bool bCorrupt = m_faults.DrawCorrupt();
+    // Both draws are made whatever the command, so naming one does not shift the random sequence.
+    const bool bCorrupt =
+        m_faults.DrawCorrupt() || m_faults.CorruptsCommand(m_probe.CommandName(request.payload));
     if (bDrop) {
         // The probe did what it was told; only its answer got lost on the way.
         if (answer.afterAnswer) {

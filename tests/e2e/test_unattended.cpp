@@ -142,8 +142,9 @@ TEST_F(UnattendedTest, CorruptAnswersAreResentAndOnlyUnrecoveredOnesFailTheRun) 
     }
 }
 
-// The interval query of the probe never gets through (only its answers are broken). The probe is
-// not connected with its capabilities guessed: the restore would leave the file's interval out.
+// The interval query at connect gets only corrupt answers, the resend's too; later ones would come
+// through. The probe is not connected with its capabilities guessed: the restore would leave the
+// file's interval out and still end as a success.
 TEST_F(UnattendedTest, RestoreToAProbeWhoseIntervalQueryStaysCorruptFailsAndWritesNothing) {
     const fs::path file = dir / "probe.cfg";
     ASSERT_NO_FATAL_FAILURE(StartSim());
@@ -159,7 +160,7 @@ TEST_F(UnattendedTest, RestoreToAProbeWhoseIntervalQueryStaysCorruptFailsAndWrit
     }
     sim.reset();
     const fs::path transcript = dir / "transcript.txt";
-    ASSERT_NO_FATAL_FAILURE(StartSim({"--corrupt-command", "i", "--transcript", transcript.string()}));
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--corrupt-command", "i:2", "--transcript", transcript.string()}));
     CChildProcess app;
     ASSERT_TRUE(app.Start(
         kVendrix, {"/port:" + link.string(), "/restorecfg:" + file.string(), "/exit", "/log:" + log.string()},

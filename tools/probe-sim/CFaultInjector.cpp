@@ -1,7 +1,5 @@
 #include "CFaultInjector.h"
 
-#include <algorithm>
-
 CFaultInjector::CFaultInjector(const FAULTSETTINGSSTRUCT& settings)
     : m_settings(settings), m_random(settings.dwSeed) {}
 
@@ -50,10 +48,15 @@ bool CFaultInjector::DrawCorrupt() {
     return bDrawn;
 }
 
-bool CFaultInjector::CorruptsCommand(const std::string& strCommand) const {
-    return !strCommand.empty() &&
-           std::find(m_settings.astrCorruptCommands.begin(), m_settings.astrCorruptCommands.end(),
-                     strCommand) != m_settings.astrCorruptCommands.end();
+bool CFaultInjector::TakeCorruptCommand(const std::string& strCommand) {
+    const auto it = m_settings.corruptCommands.find(strCommand);
+    if (strCommand.empty() || it == m_settings.corruptCommands.end() || it->second == 0) {
+        return false;
+    }
+    if (it->second > 0) {
+        --it->second;
+    }
+    return true;
 }
 
 void CFaultInjector::CorruptCrc(Zelp2Frame& frame) {

@@ -126,11 +126,22 @@ bool CSimOptions::Parse(int argc, const char* const* argv) {
             }
             m_options.nCorruptFirst = static_cast<long>(n);
         } else if (strArg == "--corrupt-command") {
+            // CMD or CMD:N, CMD as supportedCommands names it
             std::string strCommand;
             if (!takeValue(strCommand) || strCommand.empty()) {
-                return bad("expects a command as supportedCommands names it, such as i or b 0x03");
+                return bad("expects CMD[:N], CMD as supportedCommands names it, such as i or b 0x03");
             }
-            m_options.astrCorruptCommands.push_back(strCommand);
+            long nTimes = -1;
+            const auto nColon = strCommand.rfind(':');
+            if (nColon != std::string::npos) {
+                const auto times = ParseInteger(strCommand.substr(nColon + 1), 1, 2147483647L);
+                if (!times || nColon == 0) {
+                    return bad("expects CMD[:N], N 1 or more");
+                }
+                nTimes = *times;
+                strCommand.resize(nColon);
+            }
+            m_options.corruptCommands[strCommand] = nTimes;
         } else if (strArg == "--echo") {
             m_options.bEcho = true;
         } else if (strArg == "--noise") {
@@ -237,8 +248,9 @@ std::string CSimOptions::Usage() {
            "  --drop-rate P         probability 0..1 of losing the whole answer to a request\n"
            "  --corrupt-rate P      probability 0..1 of a broken CRC in the final answer\n"
            "  --corrupt-first N     a broken CRC in the final answers to the first N requests\n"
-           "  --corrupt-command CMD a broken CRC in every final answer to CMD (i, t, b 0x03...);\n"
-           "                        may be repeated\n"
+           "  --corrupt-command CMD[:N]\n"
+           "                        a broken CRC in the first N final answers to CMD (i, t, b 0x03...),\n"
+           "                        or in every one; may be repeated\n"
            "  --echo                echo each request's bytes first (shared line)\n"
            "  --noise TEXT          send TEXT CR LF before each answer frame\n"
            "  --mute-after N        answer the first N requests, then stay silent\n"

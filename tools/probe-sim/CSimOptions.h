@@ -4,6 +4,7 @@
 // logger probe on a pseudo-terminal.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ struct SIMOPTIONSSTRUCT {
     double fDropRate = 0.0;            // probability that the whole answer to a request is lost
     double fCorruptRate = 0.0;         // probability that the final answer carries a broken CRC
     long nCorruptFirst = 0;            // the first N final answers carry a broken CRC
-    std::vector<std::string> astrCorruptCommands; // every final answer to these commands is broken
-    bool bEcho = false;                           // echo each request's bytes first, like a shared line
+    std::map<std::string, long> corruptCommands; // command: how many final answers are broken (-1 all)
+    bool bEcho = false;                          // echo each request's bytes first, like a shared line
     bool bNoise = false;
     std::string strNoise;  // text sent with CR LF before each answer frame
     long nMuteAfter = -1;  // -1: never; otherwise answer only the first N requests

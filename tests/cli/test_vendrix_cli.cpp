@@ -466,6 +466,21 @@ TEST_F(VendrixCli, AFieldTheProbeIgnoresIsNamedAndTheRunFails) {
     EXPECT_EQ(run.strOut.find("Sampling interval: wrote"), std::string::npos) << "the interval was kept";
 }
 
+// The target's interval query at connect gets only corrupt answers (the resend's too; later ones
+// would come through): the connect fails, so the restore can neither leave the file's interval
+// out nor call the probe restored.
+TEST_F(VendrixCli, ARestoreToAProbeWhoseIntervalQueryStaysCorruptFails) {
+    const fs::path edited = EditedBackup(StartSim("source", kLoggerProfile));
+    const std::string strTarget = StartSim("target", kLoggerProfile, {"--corrupt-command", "i:2"});
+
+    const RUNSTRUCT run = Cli({"restore", strTarget, edited.string()});
+    EXPECT_EQ(run.nExit, 1) << run.strOut << run.strErr;
+    EXPECT_NE((run.strOut + run.strErr).find("Corrupt data was received while getting the sampling interval"),
+              std::string::npos)
+        << run.strOut << run.strErr;
+    EXPECT_EQ(run.strOut.find("Configuration restored"), std::string::npos) << run.strOut;
+}
+
 TEST_F(VendrixCli, AnotherProbesFileKeepsTheLoggerIdUnlessIdentityIsIncluded) {
     const std::string strSource = StartSim("source", kLoggerProfile);
     const fs::path edited = EditedBackup(strSource);

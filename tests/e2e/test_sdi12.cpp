@@ -39,6 +39,32 @@ TEST_F(Sdi12EndToEndTest, ConnectReadsEveryTamletLevelWithTheExtendedCommands) {
     EXPECT_EQ(text.find("are not read by this utility"), std::string::npos);
 }
 
+// The interface passes the first answer with the moisture sensor depths in two parts, the rest
+// after a pause longer than the wait for a byte. The repeated request's answer, not that rest, is
+// what the backup takes, whether the rest comes before the repeat or during it.
+TEST_F(Sdi12EndToEndTest, XkreBackupSurvivesAnAnswerSplitByALongPause) {
+    for (const char* szPauseMs : {"500", "1500"}) {
+        SCOPED_TRACE(szPauseMs);
+        ASSERT_NO_FATAL_FAILURE(
+            StartSim({"--sdi12-split-answer", std::string("1D0!:6:") + szPauseMs}, "xkre"));
+        const fs::path backup = dir / "xkre.cfg";
+        CChildProcess app;
+        ASSERT_TRUE(app.Start(kVendrix,
+                              {"/port:" + link.string(), "/baud:1200", "/backupcfg:" + backup.string(),
+                               "/exit", "/log:" + log.string(), "/logsdi12"},
+                              env));
+        EXPECT_EQ(app.Wait(90s), 0) << app.Err() << ReadFile(log);
+        const std::string text = ReadFile(log);
+        EXPECT_EQ(text.find("Error receiving moisture sensor depths"), std::string::npos) << text;
+        ASSERT_TRUE(fs::exists(backup)) << text;
+        // The six depths of the profile, 10 to 100 cm, the deepest included.
+        EXPECT_NE(ReadFile(backup).find("100.0"), std::string::npos) << ReadFile(backup);
+        sim.reset();
+        fs::remove(backup);
+        fs::remove(log);
+    }
+}
+
 TEST_F(Sdi12EndToEndTest, UnattendedBackupOfAProbeOfNeitherFamilyExitsWithOne) {
     std::string profile = ReadFile(fs::path(VENDRIX_SOURCE_DIR) / "data/sim/tamlet.json");
     const std::string from = "TORVAK  Tml-04";

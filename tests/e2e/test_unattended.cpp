@@ -142,6 +142,40 @@ TEST_F(UnattendedTest, CorruptAnswersAreResentAndOnlyUnrecoveredOnesFailTheRun) 
     }
 }
 
+// The interval query at connect gets only corrupt answers, the resend's too; later ones would come
+// through. The probe is not connected with its capabilities guessed: the restore would leave the
+// file's interval out and still end as a success.
+TEST_F(UnattendedTest, RestoreToAProbeWhoseIntervalQueryStaysCorruptFailsAndWritesNothing) {
+    const fs::path file = dir / "probe.cfg";
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    {
+        // With another user's settings: a probe seen before keeps the capabilities read then, and
+        // this run is about reading them.
+        auto otherUser = env;
+        otherUser["XDG_CONFIG_HOME"] = (dir / "other-config").string();
+        CChildProcess backup;
+        ASSERT_TRUE(backup.Start(kVendrix, {"/port:" + link.string(), "/backupcfg:" + file.string(), "/exit"},
+                                 otherUser));
+        ASSERT_EQ(backup.Wait(60s), 0) << backup.Err();
+    }
+    sim.reset();
+    const fs::path transcript = dir / "transcript.txt";
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--corrupt-command", "i:2", "--transcript", transcript.string()}));
+    CChildProcess app;
+    ASSERT_TRUE(app.Start(
+        kVendrix, {"/port:" + link.string(), "/restorecfg:" + file.string(), "/exit", "/log:" + log.string()},
+        env));
+    EXPECT_EQ(app.Wait(60s), 1) << app.Err();
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("Corrupt data was received while getting the sampling interval"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Failed to connect"), std::string::npos) << text;
+    // Neither a sensor record nor an interval went to the probe.
+    const std::string requests = ReadFile(transcript);
+    EXPECT_EQ(requests.find("payload=4B"), std::string::npos) << requests;
+    EXPECT_EQ(requests.find("payload=49"), std::string::npos) << requests;
+}
+
 TEST_F(UnattendedTest, EveryLogLineIsInTheFileWithinASecondEvenIfTheRunIsKilled) {
     // A probe that never answers: the connect goes on for a long time, with no timer tick to flush.
     ASSERT_NO_FATAL_FAILURE(StartSim({"--mute-after", "0"}));

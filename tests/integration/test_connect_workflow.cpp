@@ -637,6 +637,31 @@ TEST_F(ConnectWorkflow, ProbeFallingSilentDuringCapabilityReadFailsTheConnect) {
               2);
 }
 
+TEST_F(ConnectWorkflow, ACapabilityQueryEndingInCorruptAnswersFailsTheConnect) {
+    // Only the interval query's answers are broken, every resend too. "Unsupported" would be an
+    // answer; corrupt data is none: the probe may well have the interval, and connecting without
+    // knowing would drop the page that shows it.
+    struct CASESTRUCT {
+        const char* szCommand;
+        int nOperation;
+    } const cases[] = {{"i", 17}, {"v", 61}, {"upd", 63}};
+    for (const CASESTRUCT& c : cases) {
+        SCOPED_TRACE(c.szCommand);
+        m_poster.Clear();
+        m_flags.m_bRun.store(true);
+        const std::string strPty = StartSim("logger", {"--corrupt-command", c.szCommand});
+        ASSERT_FALSE(strPty.empty());
+        CONNECTREQUESTSTRUCT request = Request(strPty, 9600);
+        request.settings.nRetries = 1;
+        EXPECT_FALSE(m_session->ConnectWorker(request));
+        ASSERT_TRUE(m_poster.Last(WM_CONNECT_FINISHED));
+        EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
+        EXPECT_EQ(m_poster.Ws(WM_CORRUPT_DATA), (std::vector<std::intptr_t>{c.nOperation}));
+        EXPECT_FALSE(m_session->IsOpen());
+        m_sim.Stop();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // While connected.
 

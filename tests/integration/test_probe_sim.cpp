@@ -52,8 +52,8 @@ struct IDENTIFICATIONSTRUCT {
 };
 
 // Reads an identification answer the way the utility does: a quoted type text, the address, one
-// byte, the serial number up to a quote, and each version group only when at least 5, 9, 13 or 17
-// bytes follow that quote.
+// byte, the serial number up to a quote, one byte, and each version group only when at least 5, 9,
+// 13 or 17 bytes follow that quote.
 std::optional<IDENTIFICATIONSTRUCT> ParseIdentification(const Bytes& payload) {
     if (payload.size() <= 5 || payload[1] != '"') {
         return std::nullopt;
@@ -76,7 +76,7 @@ std::optional<IDENTIFICATIONSTRUCT> ParseIdentification(const Bytes& payload) {
     }
     const std::size_t nAfter = payload.size() - nPos - 1;
     for (std::size_t nGroup = 0; nGroup < 4 && nAfter >= 5 + 4 * nGroup; ++nGroup) {
-        const std::size_t n = nPos + 1 + 4 * nGroup;
+        const std::size_t n = nPos + 2 + 4 * nGroup;
         ident.firmware.push_back(static_cast<std::uint32_t>(payload[n]) << 24 |
                                  static_cast<std::uint32_t>(payload[n + 1]) << 16 |
                                  static_cast<std::uint32_t>(payload[n + 2]) << 8 | payload[n + 3]);

@@ -115,7 +115,19 @@ private:
             }
         }
     }
-    void Write(const std::string& strBytes) {
+    void Write(const std::string& strAnswer) {
+        // A pause inside an answer holds everything after it back, as an adapter's buffer does:
+        // commands sent meanwhile are read only once the rest is out.
+        std::size_t nFrom = 0;
+        for (std::size_t nPause = strAnswer.find(PAUSE); nPause != std::string::npos;
+             nPause = strAnswer.find(PAUSE, nFrom)) {
+            WriteBytes(strAnswer.substr(nFrom, nPause - nFrom));
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_nPauseMs.load()));
+            nFrom = nPause + 1;
+        }
+        WriteBytes(strAnswer.substr(nFrom));
+    }
+    void WriteBytes(const std::string& strBytes) {
         std::size_t nDone = 0;
         const auto deadline = Clock::now() + 2s;
         while (nDone < strBytes.size() && Clock::now() < deadline) {
@@ -128,6 +140,11 @@ private:
         }
     }
 
+public:
+    static constexpr char PAUSE = '\x01';
+    std::atomic<int> m_nPauseMs{500};
+
+private:
     int m_nFd = -1;
     std::string m_strSlave;
     Responder m_responder;
@@ -320,6 +337,50 @@ TEST_F(Sdi12LinkTest, OverlongLineIsIncompleteAndItsTailIsNotTakenForTheNextAnsw
     EXPECT_EQ(m_interface.Commands(), (std::vector<std::string>{"?!", "?!"}));
     EXPECT_EQ(m_target.Lines(),
               (std::vector<std::string>{"  ?!", "  " + strLong + " (incomplete)", "  ?!", "  7"}));
+}
+
+// An answer split by a pause longer than the link waits for a byte: the first attempt ends with
+// part of a line, the rest arrives while the command is repeated. That rest is never taken for the
+// repeat's answer, whether it comes before the repeat is sent or while its answer is awaited.
+TEST_F(Sdi12LinkTest, TheLateRestOfAnAnswerIsNotTakenForTheRepeatsAnswer) {
+    const char P = CSdi12Interface::PAUSE;
+    std::atomic<int> nCase{0};
+    const std::vector<std::string> firstAnswers = {
+        std::string("0+1.5+2") + P + ".25-3\r\n", // the rest starts inside a value
+        std::string("0+1.5+") + P + "0.5-3\r\n",  // the rest starts with the address character
+        std::string("0+1.5") + P + "+2.25-3\r\n", // the rest starts with a sign
+    };
+    Start([&](const std::string& strCommand, int nRepeat) {
+        if (strCommand == "0C!") {
+            return std::string("000003\r\n");
+        }
+        if (strCommand != "0D0!") {
+            return std::string();
+        }
+        // The first answer to each case's data command is split; the repeat's comes whole.
+        return nRepeat % 2 == 0 ? firstAnswers[static_cast<std::size_t>(nCase.load())]
+                                : std::string("0+1.5+2.25-3\r\n");
+    });
+    const struct {
+        int nPauseMs;
+        const char* szWhen;
+    } pauses[] = {{600, "before the repeat"}, {1500, "during the repeat"}};
+    for (const auto& pause : pauses) {
+        m_interface.m_nPauseMs = pause.nPauseMs;
+        for (std::size_t i = 0; i < firstAnswers.size(); ++i) {
+            SCOPED_TRACE(std::string(pause.szWhen) + ", case " + std::to_string(i));
+            nCase = static_cast<int>(i);
+            const std::size_t nBefore = m_interface.Commands().size();
+            std::vector<float> values;
+            ASSERT_EQ(m_link.SendData(3, values), SDI12_OK) << m_link.Answer();
+            EXPECT_EQ(values, (std::vector<float>{1.5f, 2.25f, -3.0f}));
+            EXPECT_EQ(m_interface.Commands().size() - nBefore, 2u);
+            // Nothing of it is left for the next command either.
+            SDI12MEASUREMENTSTRUCT measurement;
+            ASSERT_EQ(m_link.StartMeasurement(-1, measurement), SDI12_OK) << m_link.Answer();
+            EXPECT_EQ(measurement.nValues, 3);
+        }
+    }
 }
 
 TEST_F(Sdi12LinkTest, AnswerOfTheWrongFormFailsWithoutRepeating) {

@@ -646,6 +646,22 @@ TEST_F(TransactionEngineTest, AnswerArrivingAfterItsTransactionFinishedIsDropped
     m_link.SetLog(nullptr);
 }
 
+TEST_F(TransactionEngineTest, ALateAnswerArrivingDuringTheNextTransactionIsNotTakenForItsAnswer) {
+    // Every answer comes 600 ms late: the identification gives up first, and its answer then
+    // arrives while the next request, of another command, waits for its own.
+    OpenSim({"--reply-delay", "600"});
+    ASSERT_LT(TIMEOUT_MS, 600);
+    EXPECT_FALSE(Run(Op(GetProbeType), 0, true));
+    m_engine.Settings().nTimeoutMs = 3000;
+    const auto tStart = Clock::now();
+    ASSERT_TRUE(Run(Op(Disconnect)));
+    EXPECT_GE(MillisSince(tStart), 600); // its own answer, not the identification that came first
+    EXPECT_TRUE(m_engine.ResponseBuffer().empty());
+    const auto requests = m_pSim->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].wTid, requests[1].wTid);
+}
+
 TEST_F(TransactionEngineTest, AbortEndsAWaitOrABusyPauseAtOnceWithoutANotice) {
     struct Case {
         const char* szName;

@@ -184,6 +184,26 @@ TEST(Sdi12Commands, EquationFormsReadBackAsWritten) {
     }
 }
 
+// A line that cannot answer the command is the late rest of an earlier answer: read past, not
+// failed on. Whether a line that can is right stays with the answer checks.
+TEST(Sdi12Commands, ALineBelongsToTheCommandOnlyFromItsProbeAndInItsForm) {
+    const struct {
+        const char* szCommand;
+        const char* szAnswer;
+        bool bBelongs;
+    } cases[] = {
+        {"?!", "7", true},         {"?!", "", true},           {"0A5!", "5", true},
+        {"0A5!", "0", false},      {"0I!", "013TORVAK", true}, {"0I!", "113TORVAK", false},
+        {"0D0!", "0+1.5-2", true}, {"0D0!", "0", true},        {"0D0!", "0.5-3", false},
+        {"0D0!", ".25-3", false},  {"0D0!", "+2.25", false},   {"0C!", "00003", true},
+        {"0C9!", "0000", true},    {"0C!", "0+3", false},      {"0XE02!", "003+1+2+3", true},
+        {"0XA01!", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(C::AnswerBelongs(c.szCommand, c.szAnswer), c.bBelongs) << c.szCommand << " " << c.szAnswer;
+    }
+}
+
 TEST(Sdi12Commands, AddressAnswers) {
     const struct {
         const char* szAnswer;

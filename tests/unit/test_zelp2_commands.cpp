@@ -595,8 +595,8 @@ TEST(Zelp2Answer, WrittenRecordsReadBackAsTheSameRecords) {
 }
 
 TEST(Zelp2Answer, Identification) {
-    const Bytes answer =
-        Cat({B({0}), S("\"PROBE XKRU-8\""), B({0x12, 0x34}), S("\"SN0042\""), B({1, 2, 0, 7, 3, 4, 1, 0})});
+    const Bytes answer = Cat(
+        {B({0}), S("\"PROBE XKRU-8\""), B({0x12, 0x34}), S("\"SN0042\""), B({0, 1, 2, 0, 7, 3, 4, 1, 0})});
     const Bytes fixed = Fixed(EZelp2Operation::GetProbeType, answer);
     const auto identity = D::Identity(fixed);
     ASSERT_TRUE(identity.has_value());
@@ -607,10 +607,10 @@ TEST(Zelp2Answer, Identification) {
     EXPECT_EQ(identity->abyVersion[0], (std::array<std::uint8_t, 4>{1, 2, 0, 7}));
     EXPECT_EQ(identity->abyVersion[1], (std::array<std::uint8_t, 4>{3, 4, 1, 0}));
 
-    // Three bytes after the serial number make no version group; an empty type text still has its
-    // address right after the closing quote.
-    const auto partial = D::Identity(
-        Fixed(EZelp2Operation::GetProbeType, Cat({B({0}), S("\"\""), B({0, 5}), S("\"X\""), B({1, 2, 3})})));
+    // Four bytes after the serial number make no version group (the first needs five); an empty
+    // type text still has its address right after the closing quote.
+    const auto partial = D::Identity(Fixed(EZelp2Operation::GetProbeType,
+                                           Cat({B({0}), S("\"\""), B({0, 5}), S("\"X\""), B({0, 1, 2, 3})})));
     ASSERT_TRUE(partial.has_value());
     EXPECT_EQ(partial->strType, "");
     EXPECT_EQ(partial->wAddress, 5);
@@ -625,6 +625,32 @@ TEST(Zelp2Answer, Identification) {
     for (const Bytes& bad : {Cat({B({0}), S("\"AB\"")}), Cat({B({0}), S("XAB\""), B({0, 1, 0})}),
                              Cat({B({0}), S("\"ABCDEF")}), Cat({B({0}), S("\"ABCD\""), B({0})})}) {
         EXPECT_FALSE(D::Identity(Fixed(EZelp2Operation::GetProbeType, bad)).has_value());
+    }
+}
+
+TEST(Zelp2Answer, VersionGroupsStartOneByteAfterTheSerialNumbersClosingQuote) {
+    // Firmware 3.1.12 and 2.0.300: a probe puts one byte (here 0) between the quote and the groups.
+    const Bytes groups = B({0, 3, 1, 0, 12, 2, 0, 0x01, 0x2C, 9, 9, 9, 9, 7, 7, 7, 7});
+    struct CASESTRUCT {
+        std::size_t nAfterQuote; // bytes of `groups` that follow the closing quote
+        std::size_t nGroups;
+    };
+    const CASESTRUCT cases[] = {{0, 0}, {4, 0}, {5, 1}, {8, 1}, {9, 2}, {12, 2}, {13, 3}, {16, 3}, {17, 4}};
+    for (const CASESTRUCT& c : cases) {
+        SCOPED_TRACE(c.nAfterQuote);
+        const Bytes answer =
+            Cat({B({'e'}), S("\"Mirelda AOC-4\""), B({0, 9}), S("\"A1\""),
+                 Bytes(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(c.nAfterQuote))});
+        const auto identity = D::Identity(Fixed(EZelp2Operation::GetProbeType, answer));
+        ASSERT_TRUE(identity.has_value());
+        EXPECT_EQ(identity->strSerial, "A1");
+        ASSERT_EQ(identity->nVersionGroups, c.nGroups);
+        if (c.nGroups >= 1) {
+            EXPECT_EQ(identity->abyVersion[0], (std::array<std::uint8_t, 4>{3, 1, 0, 12}));
+        }
+        if (c.nGroups >= 2) {
+            EXPECT_EQ(identity->abyVersion[1], (std::array<std::uint8_t, 4>{2, 0, 0x01, 0x2C}));
+        }
     }
 }
 

@@ -48,6 +48,17 @@ bool CFaultInjector::DrawCorrupt() {
     return bDrawn;
 }
 
+bool CFaultInjector::TakeCorruptCommand(const std::string& strCommand) {
+    const auto it = m_settings.corruptCommands.find(strCommand);
+    if (strCommand.empty() || it == m_settings.corruptCommands.end() || it->second == 0) {
+        return false;
+    }
+    if (it->second > 0) {
+        --it->second;
+    }
+    return true;
+}
+
 void CFaultInjector::CorruptCrc(Zelp2Frame& frame) {
     // Header CRC bytes 0 and 1, data CRC bytes 2 and 3 (only with a payload).
     const std::uint32_t nChoices = frame.length != 0 ? 4 : 2;

@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 struct FAULTSETTINGSSTRUCT {
@@ -20,6 +21,9 @@ struct FAULTSETTINGSSTRUCT {
     double fCorruptRate = 0.0; // probability that the final frame carries a wrong CRC
     long nCorruptFirst = 0;    // the first N final frames carry a wrong CRC
     long nMuteAfter = -1;      // answer only this many requests (-1: no limit)
+    // Commands (as named in supportedCommands) whose final answers carry a wrong CRC: the first
+    // N answers, or every one for -1.
+    std::map<std::string, long> corruptCommands;
 };
 
 class CFaultInjector {
@@ -38,6 +42,8 @@ public:
     // the random sequence of the other.
     bool DrawDrop();
     bool DrawCorrupt();
+    // True when this answer to the command (its supportedCommands name) is to be corrupted.
+    bool TakeCorruptCommand(const std::string& strCommand);
     // Flips one of the frame's CRC bytes (chosen by the generator).
     void CorruptCrc(Zelp2Frame& frame);
 

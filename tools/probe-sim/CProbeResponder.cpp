@@ -27,7 +27,11 @@ std::vector<SIMREPLYFRAMESTRUCT> CProbeResponder::Respond(const Zelp2Frame& requ
         nHolds = answer.nHolds + m_faults.HoldCount();
     }
     const bool bDrop = m_faults.DrawDrop();
-    const bool bCorrupt = m_faults.DrawCorrupt();
+    // Both draws are made whatever the command, so naming one does not shift the random sequence;
+    // a named command's count goes down with every answer to it.
+    const bool bDrawnCorrupt = m_faults.DrawCorrupt();
+    const bool bCommandCorrupt = m_faults.TakeCorruptCommand(m_probe.CommandName(request.payload));
+    const bool bCorrupt = bDrawnCorrupt || bCommandCorrupt;
     if (bDrop) {
         // The probe did what it was told; only its answer got lost on the way.
         if (answer.afterAnswer) {

@@ -5,11 +5,15 @@
 #include "CSimOptions.h"
 #include "CTrafficLog.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::size_t MAX_PENDING = 64;
 // The line clock times each read as one chunk: keep the read size this port has always used.
 constexpr std::size_t READ_CHUNK = 1024;
+// One character at 1200 baud (10 bits), rounded up.
+constexpr std::int64_t CHARACTER_MS = 9;
 
 } // namespace
 
@@ -45,6 +49,12 @@ void CSdi12ProbePort::TakeChunk(std::span<const std::uint8_t> chunk, Clock::time
 }
 
 void CSdi12ProbePort::ProcessArrived(Clock::time_point tNow) {
+    while (!m_held.empty() && m_held.front().tDue <= tNow) {
+        if (!m_pacer.Enqueue(std::move(m_held.front().bytes), m_held.front().tDue)) {
+            m_log.Note("sdi12: output queue full; held-back rest dropped");
+        }
+        m_held.pop_front();
+    }
     while (!m_pending.empty() && m_pending.front().tArrived <= tNow) {
         const PENDINGCOMMANDSTRUCT pending = std::move(m_pending.front());
         m_pending.pop_front();
@@ -78,7 +88,9 @@ void CSdi12ProbePort::Answer(const PENDINGCOMMANDSTRUCT& pending) {
     }
     m_log.Sdi12Answer(answer.strLine);
     const auto tReply = pending.tArrived + TURNAROUND + std::chrono::milliseconds(m_options.nReplyDelayMs);
-    Send(answer.strLine, tReply);
+    if (!SendSplit(pending.strText, answer.strLine, tReply)) {
+        Send(answer.strLine, tReply);
+    }
     if (answer.bLater) {
         Send(answer.strLaterLine, pending.tArrived + answer.laterDelay);
     }
@@ -88,16 +100,55 @@ void CSdi12ProbePort::Send(const std::string& strLine, Clock::time_point tNotBef
     std::vector<std::uint8_t> bytes(strLine.begin(), strLine.end());
     bytes.push_back('\r');
     bytes.push_back('\n');
+    if (!m_held.empty()) {
+        // The interface passes bytes on in order: a new answer waits behind a held-back rest.
+        m_held.push_back(HELDTAILSTRUCT{std::move(bytes), std::max(tNotBefore, m_held.back().tDue)});
+        return;
+    }
     if (!m_pacer.Enqueue(std::move(bytes), tNotBefore)) {
         m_log.Note("sdi12: output queue full; answer dropped");
     }
 }
 
+bool CSdi12ProbePort::SendSplit(const std::string& strCommand, const std::string& strLine,
+                                Clock::time_point tReply) {
+    if (m_bSplitDone || m_options.strSdi12SplitCommand.empty() ||
+        strCommand != m_options.strSdi12SplitCommand) {
+        return false;
+    }
+    m_bSplitDone = true;
+    const std::size_t nFirst = std::min(m_options.nSdi12SplitAfter, strLine.size());
+    std::vector<std::uint8_t> rest(strLine.begin() + static_cast<std::ptrdiff_t>(nFirst), strLine.end());
+    rest.push_back('\r');
+    rest.push_back('\n');
+    if (nFirst > 0 &&
+        !m_pacer.Enqueue(
+            std::vector<std::uint8_t>(strLine.begin(), strLine.begin() + static_cast<std::ptrdiff_t>(nFirst)),
+            tReply)) {
+        m_log.Note("sdi12: output queue full; answer dropped");
+    }
+    // The rest leaves once the first part has crossed the line and the gap has passed.
+    const auto tFirstSent =
+        tReply + std::chrono::milliseconds(CHARACTER_MS * static_cast<std::int64_t>(nFirst));
+    m_held.push_back(
+        HELDTAILSTRUCT{std::move(rest), tFirstSent + std::chrono::milliseconds(m_options.nSdi12SplitGapMs)});
+    m_log.Note("sdi12: answer split after " + std::to_string(nFirst) + " characters on purpose");
+    return true;
+}
+
 void CSdi12ProbePort::ClearRequests() {
     m_strCommand.clear();
     m_pending.clear();
+    m_held.clear();
 }
 
 std::optional<CSdi12ProbePort::Clock::time_point> CSdi12ProbePort::FirstArrival() const {
-    return m_pending.empty() ? std::nullopt : std::optional(m_pending.front().tArrived);
+    std::optional<Clock::time_point> tFirst;
+    if (!m_pending.empty()) {
+        tFirst = m_pending.front().tArrived;
+    }
+    if (!m_held.empty() && (!tFirst || m_held.front().tDue < *tFirst)) {
+        tFirst = m_held.front().tDue;
+    }
+    return tFirst;
 }

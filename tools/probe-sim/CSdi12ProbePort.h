@@ -13,6 +13,7 @@
 #include <deque>
 #include <span>
 #include <string>
+#include <vector>
 
 struct SIMOPTIONSSTRUCT;
 class CSdi12Probe;
@@ -42,12 +43,24 @@ private:
     void ClearRequests() override;
     std::optional<Clock::time_point> FirstArrival() const override;
 
+    // The rest of an answer that the interface holds back (--sdi12-split-answer), and answers
+    // queued behind it. It is the interface's buffer, not the probe talking, so a new command
+    // does not stop it.
+    struct HELDTAILSTRUCT {
+        std::vector<std::uint8_t> bytes;
+        Clock::time_point tDue;
+    };
+
     void Answer(const PENDINGCOMMANDSTRUCT& pending);
     void Send(const std::string& strLine, Clock::time_point tNotBefore);
+    // Sends the answer line in two parts when the split fault names this command (once).
+    bool SendSplit(const std::string& strCommand, const std::string& strLine, Clock::time_point tReply);
 
     CSdi12Probe& m_probe;
     CFaultInjector& m_faults;
 
     std::string m_strCommand; // characters of this burst since its last "!"
     std::deque<PENDINGCOMMANDSTRUCT> m_pending;
+    std::deque<HELDTAILSTRUCT> m_held;
+    bool m_bSplitDone = false;
 };

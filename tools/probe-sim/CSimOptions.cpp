@@ -125,6 +125,23 @@ bool CSimOptions::Parse(int argc, const char* const* argv) {
                 return bad("expects a count 0 to 100000");
             }
             m_options.nCorruptFirst = static_cast<long>(n);
+        } else if (strArg == "--corrupt-command") {
+            // CMD or CMD:N, CMD as supportedCommands names it
+            std::string strCommand;
+            if (!takeValue(strCommand) || strCommand.empty()) {
+                return bad("expects CMD[:N], CMD as supportedCommands names it, such as i or b 0x03");
+            }
+            long nTimes = -1;
+            const auto nColon = strCommand.rfind(':');
+            if (nColon != std::string::npos) {
+                const auto times = ParseInteger(strCommand.substr(nColon + 1), 1, 2147483647L);
+                if (!times || nColon == 0) {
+                    return bad("expects CMD[:N], N 1 or more");
+                }
+                nTimes = *times;
+                strCommand.resize(nColon);
+            }
+            m_options.corruptCommands[strCommand] = nTimes;
         } else if (strArg == "--echo") {
             m_options.bEcho = true;
         } else if (strArg == "--noise") {
@@ -185,6 +202,26 @@ bool CSimOptions::Parse(int argc, const char* const* argv) {
             }
             m_options.nSdi12FailAirLevel = static_cast<int>(*level);
             m_options.nSdi12FailAirTimes = *times;
+        } else if (strArg == "--sdi12-split-answer") {
+            // CMD:N:MS, the command text with its "!"
+            std::string str;
+            if (!takeValue(str)) {
+                return bad("expects CMD:N:MS");
+            }
+            const auto nSecond = str.rfind(':');
+            const auto nFirst = nSecond == std::string::npos || nSecond == 0 ? std::string::npos
+                                                                             : str.rfind(':', nSecond - 1);
+            if (nFirst == std::string::npos || nFirst == 0) {
+                return bad("expects CMD:N:MS, such as 1D0!:6:500");
+            }
+            const auto after = ParseInteger(str.substr(nFirst + 1, nSecond - nFirst - 1), 0, 128);
+            const auto gap = ParseInteger(str.substr(nSecond + 1), 0, 60000);
+            if (!after || !gap) {
+                return bad("expects CMD:N:MS, N 0 to 128, MS 0 to 60000");
+            }
+            m_options.strSdi12SplitCommand = str.substr(0, nFirst);
+            m_options.nSdi12SplitAfter = static_cast<std::size_t>(*after);
+            m_options.nSdi12SplitGapMs = static_cast<int>(*gap);
         } else {
             return Fail("unknown option " + strArg);
         }
@@ -211,6 +248,9 @@ std::string CSimOptions::Usage() {
            "  --drop-rate P         probability 0..1 of losing the whole answer to a request\n"
            "  --corrupt-rate P      probability 0..1 of a broken CRC in the final answer\n"
            "  --corrupt-first N     a broken CRC in the final answers to the first N requests\n"
+           "  --corrupt-command CMD[:N]\n"
+           "                        a broken CRC in the first N final answers to CMD (i, t, b 0x03...),\n"
+           "                        or in every one; may be repeated\n"
            "  --echo                echo each request's bytes first (shared line)\n"
            "  --noise TEXT          send TEXT CR LF before each answer frame\n"
            "  --mute-after N        answer the first N requests, then stay silent\n"
@@ -225,5 +265,9 @@ std::string CSimOptions::Usage() {
            "  --sdi12-bad-equation  an SDI-12 probe answers equation reads with four values\n"
            "  --sdi12-fail-air LEVEL[:TIMES]\n"
            "                        an SDI-12 probe answers the air count read of LEVEL without counts\n"
-           "                        (the first TIMES reads, or every read)\n";
+           "                        (the first TIMES reads, or every read)\n"
+           "  --sdi12-split-answer CMD:N:MS\n"
+           "                        the interface passes the first answer to CMD (with its !) in two\n"
+           "                        parts: N characters, then the rest MS ms later, even after a new\n"
+           "                        command\n";
 }

@@ -72,6 +72,7 @@ FAULTSETTINGSSTRUCT CSimServer::FaultSettings(const SIMOPTIONSSTRUCT& options) {
     settings.fDropRate = options.fDropRate;
     settings.fCorruptRate = options.fCorruptRate;
     settings.nCorruptFirst = options.nCorruptFirst;
+    settings.corruptCommands = options.corruptCommands;
     settings.nMuteAfter = options.nMuteAfter;
     return settings;
 }

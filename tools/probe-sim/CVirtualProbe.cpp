@@ -74,20 +74,36 @@ SIMANSWERSTRUCT CVirtualProbe::Dispatch(const Zelp2Frame& request) {
     if (const SIMTESTREPLYSTRUCT* pReply = TestReply(payload)) {
         return SIMANSWERSTRUCT::Rsp(pReply->reply);
     }
+    const std::size_t nLength = CommandLength(payload);
+    if (nLength == 0) {
+        return Answer(zelp2::FLAG_UNS);
+    }
+    const std::string strCommand(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(nLength));
+    const auto args = std::span(payload).subspan(nLength);
+    if (!IsSupported(SupportName(strCommand, args))) {
+        return Answer(zelp2::FLAG_UNS);
+    }
+    return m_handlers.at(strCommand)(request, args);
+}
+
+std::size_t CVirtualProbe::CommandLength(std::span<const std::uint8_t> payload) const {
     // Longest match first: "dis" must not be taken for a "d..." command, nor "est" for "e".
     for (std::size_t nLength = std::min(m_nLongestCommand, payload.size()); nLength > 0; --nLength) {
         const std::string strCommand(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(nLength));
-        const auto it = m_handlers.find(strCommand);
-        if (it == m_handlers.end()) {
-            continue;
+        if (m_handlers.count(strCommand) != 0) {
+            return nLength;
         }
-        const auto args = std::span(payload).subspan(nLength);
-        if (!IsSupported(SupportName(strCommand, args))) {
-            break;
-        }
-        return it->second(request, args);
     }
-    return Answer(zelp2::FLAG_UNS);
+    return 0;
+}
+
+std::string CVirtualProbe::CommandName(std::span<const std::uint8_t> payload) const {
+    const std::size_t nLength = CommandLength(payload);
+    if (nLength == 0) {
+        return std::string();
+    }
+    return SupportName(std::string(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(nLength)),
+                       payload.subspan(nLength));
 }
 
 Zelp2Frame CVirtualProbe::MakeAnswerFrame(const Zelp2Frame& request, std::uint8_t byFlags,
@@ -115,13 +131,11 @@ std::vector<std::uint8_t> CVirtualProbe::IdentificationPayload() const {
         .Be16(m_state.identity.wAddress)
         .U8(m_profile.HardwareRevision())
         .Text(m_state.identity.strSerial)
-        .U8('"');
+        .U8('"')
+        .U8(0x00); // ends the serial number for readers that look for a NUL; the groups follow it
     for (const std::uint32_t dwGroup : m_profile.Firmware()) {
         out.Be32(dwGroup);
     }
-    // A closing NUL after the version groups: a reader that wants one byte beyond the last group
-    // before it takes it still sees every group.
-    out.U8(0x00);
     return std::move(out).Payload();
 }
 

@@ -45,6 +45,10 @@ public:
     // Answers one request addressed to this probe. Unknown or unsupported commands get UNS.
     SIMANSWERSTRUCT Dispatch(const Zelp2Frame& request);
 
+    // The name a request's command goes by in supportedCommands ("i", "drs", "b 0x03"); empty for a
+    // payload that starts with no known command.
+    std::string CommandName(std::span<const std::uint8_t> payload) const;
+
     // Requests to the all-probes address and to the probe's own address are for this probe.
     bool AcceptsAddress(std::uint16_t wAddress) const;
 
@@ -73,6 +77,8 @@ public:
     static std::string SupportName(const std::string& strCommand, std::span<const std::uint8_t> args);
 
 private:
+    // Length of the longest registered command text the payload starts with; 0 for none.
+    std::size_t CommandLength(std::span<const std::uint8_t> payload) const;
     SIMANSWERSTRUCT OnIdentify(std::span<const std::uint8_t> args) const;
     SIMANSWERSTRUCT OnDisconnect(std::span<const std::uint8_t> args) const;
     std::vector<std::uint8_t> IdentificationPayload() const;

@@ -384,6 +384,12 @@ bool CProbeSession::FindCapabilities() {
     if (CheckPortLost()) {
         return false;
     }
+    // A query that ended in an error other than "unsupported" (corrupt answers once the resends
+    // were spent, a rejection) has been reported and stopped the worker. The bits are then not
+    // known, and guessing would leave a page out that the probe has: the connect fails instead.
+    if (!MayGoOn()) {
+        return false;
+    }
     // Silence to an optional request may mean that the probe went away rather than that it lacks
     // the feature: one more identification tells.
     if (nSilent > 0 && MayGoOn()) {

@@ -110,8 +110,11 @@ std::optional<CZelp2Decode::IDENTITYSTRUCT> CZelp2Decode::Identity(Payload paylo
     if (!nSerialEnd)
         return identity;
 
+    // One byte sits between the serial number's closing quote and the first version group; it is
+    // skipped whatever it holds. A group counts only when all four of its bytes are there, so the
+    // groups need at least 5, 9, 13 and 17 bytes after the quote.
     for (std::size_t i = 0; i < VERSION_GROUPS; ++i) {
-        const std::size_t nOffset = *nSerialEnd + 1 + 4 * i;
+        const std::size_t nOffset = *nSerialEnd + 2 + 4 * i;
         if (!Fits(payload, nOffset, 4))
             break;
         std::copy_n(payload.begin() + static_cast<std::ptrdiff_t>(nOffset), 4,

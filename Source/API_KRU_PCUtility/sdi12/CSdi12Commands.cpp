@@ -1,5 +1,7 @@
 #include "sdi12/CSdi12Commands.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -275,6 +277,27 @@ std::optional<std::string> CSdi12Commands::SetGroupId(char cAddress, std::uint64
     char sz[32];
     std::snprintf(sz, sizeof(sz), "%cXG%012llX!", cAddress, static_cast<unsigned long long>(qwGroupId));
     return std::string(sz);
+}
+
+bool CSdi12Commands::AnswerBelongs(std::string_view command, std::string_view answer) {
+    if (command == AddressQuery() || command.size() < 2) {
+        return true;
+    }
+    const bool bChangeAddress = command.size() == 4 && command[1] == 'A' && command[3] == '!';
+    const char cFrom = bChangeAddress ? command[2] : command[0];
+    if (answer.empty() || answer[0] != cFrom) {
+        return false;
+    }
+    const std::string_view rest = answer.substr(1);
+    switch (command[1]) {
+    case 'D':
+        // Values, each beginning with its sign, or none at all.
+        return rest.empty() || rest[0] == '+' || rest[0] == '-';
+    case 'C':
+        return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+    default:
+        return true;
+    }
 }
 
 bool CSdi12Commands::ParseAddressAnswer(std::string_view answer, char& cAddress) {

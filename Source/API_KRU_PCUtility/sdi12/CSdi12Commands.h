@@ -80,6 +80,13 @@ public:
     static std::optional<std::string> SendData(char cAddress, int nPart);
     static std::optional<std::string> SetGroupId(char cAddress, std::uint64_t qwGroupId);
 
+    // Whether a complete line can be the answer to this command at all: it comes from the
+    // addressed probe (the new address after a change of address) and, for measurements and data,
+    // has their form. A line that cannot is the late rest of an earlier answer, not this one's;
+    // whether an answer that can is right (length, index, values) the checks below decide. Any
+    // line can answer the address query.
+    static bool AnswerBelongs(std::string_view command, std::string_view answer);
+
     // Answer checks.
     static bool ParseAddressAnswer(std::string_view answer, char& cAddress);
     static bool CheckChangeAddressAnswer(std::string_view answer, char cNewAddress);

@@ -240,7 +240,56 @@ bool CSdi12Link::ReadAnswerLine() {
     return bComplete;
 }
 
+bool CSdi12Link::ReadOwnAnswerLine(const std::string& strCommand, bool bOwnAnswerOnly) {
+    for (int nStray = 0;; ++nStray) {
+        if (!ReadAnswerLine()) {
+            return false;
+        }
+        if (!bOwnAnswerOnly || CSdi12Commands::AnswerBelongs(strCommand, m_strAnswer)) {
+            return true;
+        }
+        // Not this command's answer (the late rest of an earlier one): its own may still follow.
+        if (nStray + 1 >= MAX_STRAY_LINES || m_bPortLost || Aborted()) {
+            m_strAnswer.clear();
+            return false;
+        }
+    }
+}
+
+void CSdi12Link::DropLateRest() {
+    // The rest of a line cut short by a pause: wait for its end, or for the line to stay quiet.
+    const Clock::time_point start = Clock::now();
+    std::uint8_t by = 0;
+    std::string strDropped;
+    while (Clock::now() - start < LATE_REST_LIMIT && !Aborted()) {
+        const Clock::time_point quietSince = Clock::now();
+        bool bGot = false;
+        while (Clock::now() - quietSince < LATE_REST_QUIET && !bGot) {
+            bGot = ReadByte(by);
+            if (m_bPortLost) {
+                return;
+            }
+        }
+        if (!bGot) {
+            break;
+        }
+        strDropped.push_back(static_cast<char>(by));
+        if (by == '\n') {
+            break;
+        }
+    }
+    if (!strDropped.empty()) {
+        LogLine("  " +
+                std::string(strDropped.begin(), std::find(strDropped.begin(), strDropped.end(), '\r')) +
+                " (late, dropped)");
+    }
+}
+
 bool CSdi12Link::Exchange(const std::string& strCommand) {
+    return ExchangeLine(strCommand, true);
+}
+
+bool CSdi12Link::ExchangeLine(const std::string& strCommand, bool bOwnAnswerOnly) {
     m_strAnswer.clear();
     if (!IsOpen() || strCommand.empty() || m_bPortLost) {
         return false;
@@ -248,7 +297,14 @@ bool CSdi12Link::Exchange(const std::string& strCommand) {
     const CSdi12Timing& timing = Timing();
     const bool bHighResolution = timing.HasHighResolutionCounter();
     const auto sendTime = SEND_TIME_PER_BYTE * static_cast<std::int64_t>(strCommand.size());
+    bool bCutShort = false; // the last attempt read part of a line
     for (int nAttempt = 0; nAttempt < ATTEMPTS && !Aborted(); ++nAttempt) {
+        if (bCutShort) {
+            DropLateRest();
+            if (m_bPortLost) {
+                return false;
+            }
+        }
         // Emptied before every attempt, not only the first: the rest of an over-long or late
         // answer to the previous attempt must not be taken for this attempt's answer.
         ::tcflush(m_nPort, TCIFLUSH);
@@ -263,12 +319,13 @@ bool CSdi12Link::Exchange(const std::string& strCommand) {
         if (elapsed < sendTime) {
             timing.Sleep(sendTime - elapsed + SEND_SETTLE);
         }
-        if (ReadAnswerLine()) {
+        if (ReadOwnAnswerLine(strCommand, bOwnAnswerOnly)) {
             return true;
         }
         if (m_bPortLost) {
             return false;
         }
+        bCutShort = !m_strAnswer.empty() && m_strAnswer.size() < MAX_ANSWER;
     }
     return false;
 }
@@ -496,7 +553,8 @@ ESdi12Result CSdi12Link::SendFreeText(const std::string& strText, std::string& s
     if (strText.empty()) {
         return SDI12_BAD_ARGUMENT;
     }
-    if (!Exchange(strText)) {
+    // Whatever was typed, the probe's line is the answer: there is no form to hold it to.
+    if (!ExchangeLine(strText, false)) {
         return NoAnswer();
     }
     strAnswer = m_strAnswer.substr(0, MAX_FREE_TEXT_ANSWER);

@@ -47,6 +47,13 @@ public:
     static constexpr std::size_t MAX_ANSWER = 129; // characters stored, CR LF included
     static constexpr std::size_t MAX_FREE_TEXT_ANSWER = 255;
     static constexpr int MAX_DATA_PARTS = 10; // "aD0!" to "aD9!"
+    // A line cut short by a pause may still be on its way when the command is sent again: its
+    // rest is waited for (up to its line end, while bytes keep coming no further apart than the
+    // quiet time, within the limit) and dropped before the next attempt.
+    static constexpr std::chrono::milliseconds LATE_REST_QUIET{1000};
+    static constexpr std::chrono::milliseconds LATE_REST_LIMIT{3000};
+    // Lines that cannot answer the command, read past within one attempt before it is given up.
+    static constexpr int MAX_STRAY_LINES = 4;
 
     CSdi12Link();
     CSdi12Link(const CSdi12Link&) = delete;
@@ -67,8 +74,10 @@ public:
     const LINKERRORSTRUCT& LastError() const { return m_lastError; }
 
     // Up to ATTEMPTS times: wake-up, write, read one line. True when a complete line was read; it
-    // is then Answer(). False at once when the port is closed, the command is empty or the write
-    // fails.
+    // is then Answer(). A line that cannot answer this command (another address, or not the form
+    // of a measurement or data answer) is read past, and before a repeat the rest of a line the
+    // last attempt got only part of is waited out, so a late answer never passes for the next.
+    // False at once when the port is closed, the command is empty or the write fails.
     virtual bool Exchange(const std::string& strCommand);
     // The last answer line without CR LF (the characters read so far after a failed exchange).
     const std::string& Answer() const { return m_strAnswer; }
@@ -128,6 +137,10 @@ protected:
     virtual bool ReadAnswerLine();
 
 private:
+    // Exchange; with bOwnAnswerOnly a line that cannot be the command's answer is read past.
+    bool ExchangeLine(const std::string& strCommand, bool bOwnAnswerOnly);
+    bool ReadOwnAnswerLine(const std::string& strCommand, bool bOwnAnswerOnly);
+    void DropLateRest();
     bool WriteCommand(const std::string& strCommand);
     bool ReadByte(std::uint8_t& by);
     // The result of an exchange that brought no answer.

@@ -190,8 +190,14 @@ const char* CConfigDiff::PageName(ESection eSection) {
     return "";
 }
 
+std::string CConfigDiff::AddressText(int nAddress, bool bCharacterAddress) {
+    if (bCharacterAddress && nAddress > ' ' && nAddress < 0x7F)
+        return std::string(1, static_cast<char>(nAddress));
+    return Whole(nAddress);
+}
+
 std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& current,
-                                                   const CONFIGFILESTRUCT& file) {
+                                                   const CONFIGFILESTRUCT& file, bool bCharacterAddress) {
     std::vector<CONFIGDIFFSTRUCT> out;
     CDiffList list(out);
 
@@ -289,7 +295,8 @@ std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& curre
 
     if (current.probe && file.probe) {
         list.Section(SECTION_PROBE);
-        list.Field("Probe address", Whole(current.probe->nAddress), Whole(file.probe->nAddress));
+        list.Field("Probe address", AddressText(current.probe->nAddress, bCharacterAddress),
+                   AddressText(file.probe->nAddress, bCharacterAddress));
     }
     return out;
 }

@@ -110,7 +110,7 @@ TEST_F(BackupRestoreTest, UnattendedBackupOfEveryProfileWritesTheLayout) {
                 std::string::npos)
                 << text;
             ASSERT_TRUE(config.internet);
-            EXPECT_EQ(config.internet->strLoggerId, "NORTHFIELD-03");
+            EXPECT_EQ(config.internet->strLoggerId, "NORTHFIELD_03");
             EXPECT_EQ(config.internet->strDestinationUrl,
                       "ftp://northfield:field03@ftp.example.net/uploads/northfield");
             ASSERT_TRUE(config.network);

@@ -117,20 +117,20 @@ TEST_P(SafeRestoreTest, RestoreIsPreviewedBackedUpAndVerified) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeRestoreTest,
     ::testing::Values(
-        SAFERESTORECASESTRUCT{"OwnFile", {}, false, false, false, 0, "Automatic backup saved to", "NORTHFIELD-03", 45.0f},
+        SAFERESTORECASESTRUCT{"OwnFile", {}, false, false, false, 0, "Automatic backup saved to", "NORTHFIELD_03", 45.0f},
         SAFERESTORECASESTRUCT{"DroppedValue", {"--ignore-write", "sensor.2.depth"}, false, false, false, 1,
-                              "Sensor 2 depth: wrote 45.0, the probe kept 20.0", "NORTHFIELD-03", 20.0f},
+                              "Sensor 2 depth: wrote 45.0, the probe kept 20.0", "NORTHFIELD_03", 20.0f},
         SAFERESTORECASESTRUCT{"OtherProbesFile", {}, true, false, false, 0,
                               "The file belongs to probe LGR12A99999; this probe (LGR12A20417) keeps its own "
-                              "logger ID and probe address.", "NORTHFIELD-03", 45.0f},
+                              "logger ID and probe address.", "NORTHFIELD_03", 45.0f},
         SAFERESTORECASESTRUCT{"OtherProbesFileWithIdentity", {}, true, true, false, 0,
                               "Include identity: the file's logger ID and probe address are taken.",
                               "SOUTHFIELD_09", 45.0f},
         // With a display the preview and the not-kept message could wait for a person; they must not.
         SAFERESTORECASESTRUCT{"OtherProbesFileWithADisplay", {}, true, false, true, 0,
-                              "[Load]", "NORTHFIELD-03", 45.0f},
+                              "[Load]", "NORTHFIELD_03", 45.0f},
         SAFERESTORECASESTRUCT{"DroppedValueWithADisplay", {"--ignore-write", "sensor.2.depth"}, false, false, true,
-                              1, "Sensor 2 depth: wrote 45.0, the probe kept 20.0", "NORTHFIELD-03", 20.0f}),
+                              1, "Sensor 2 depth: wrote 45.0, the probe kept 20.0", "NORTHFIELD_03", 20.0f}),
     [](const ::testing::TestParamInfo<SAFERESTORECASESTRUCT>& p) { return std::string(p.param.szName); });
 // clang-format on
 

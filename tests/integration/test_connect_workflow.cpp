@@ -453,7 +453,7 @@ TEST_F(ConnectWorkflow, LoggerIdDecidesWhetherTheLoggerAnswers) {
     // Its own ID is accepted.
     m_poster.Clear();
     m_flags.m_bRun.store(true);
-    EXPECT_TRUE(m_session->ConnectWorker(Request(strPty, 9600, "NORTHFIELD-03")));
+    EXPECT_TRUE(m_session->ConnectWorker(Request(strPty, 9600, "NORTHFIELD_03")));
     EXPECT_EQ(m_poster.Count(WM_BLANK_ID_REQUIRED), 0u);
     ASSERT_NE(Finished(), nullptr);
     EXPECT_EQ(Finished()->strSerialNumber, "LGR12A20417");
@@ -870,13 +870,22 @@ TEST(ProbeIdentityText, AddressFieldFollowsTheInterfaceClass) {
         int nClass;
         const char* szText;
     };
+    // An address the probe holds is never shown blank, not even one outside its kind's rule: the
+    // field then shows what the probe says, and only typing is held to the rule.
     const CASESTRUCT cases[] = {
-        {'a', true, INTERFACE_NONE, "a"},      {'7', false, INTERFACE_SDI12, "7"},
-        {'Z', true, INTERFACE_LOGGER, "Z"},    {'?', true, INTERFACE_NONE, ""},
-        {'{', false, INTERFACE_SDI12, ""},     {0x161, true, INTERFACE_NONE, ""}, // 'a' + 256 is no character
-        {247, false, INTERFACE_MODBUS, "247"}, {248, false, INTERFACE_MODBUS, ""},
-        {0, false, INTERFACE_MODBUS, ""},      {65534, false, INTERFACE_LOGGER, "65534"},
-        {65535, false, INTERFACE_NONE, ""},    {0, false, INTERFACE_ANALOG, ""},
+        {'a', true, INTERFACE_NONE, "a"},
+        {'7', false, INTERFACE_SDI12, "7"},
+        {'Z', true, INTERFACE_LOGGER, "Z"},
+        {'?', true, INTERFACE_NONE, "?"},
+        {'{', false, INTERFACE_SDI12, "{"},
+        {0x161, true, INTERFACE_NONE, "353"}, // 'a' + 256 is no character
+        {' ', true, INTERFACE_NONE, "32"},
+        {247, false, INTERFACE_MODBUS, "247"},
+        {2201, false, INTERFACE_MODBUS, "2201"},
+        {0, false, INTERFACE_MODBUS, "0"},
+        {65534, false, INTERFACE_LOGGER, "65534"},
+        {65535, false, INTERFACE_NONE, "65535"},
+        {0, false, INTERFACE_ANALOG, "0"},
         {417, false, INTERFACE_LOGGER, "417"},
     };
     for (const CASESTRUCT& c : cases) {

@@ -272,7 +272,7 @@ TEST_F(ProbeWorkflows, ReadOfEveryLoggerPageAsksInOrderAndPostsTheDecodedValues)
     const auto logger = Group(PROBECONFIG_LOGGER);
     ASSERT_TRUE(logger);
     const INTERNETSETTINGSSTRUCT& internet = logger->logger.settings;
-    EXPECT_EQ(internet.strLoggerId, "NORTHFIELD-03");
+    EXPECT_EQ(internet.strLoggerId, "NORTHFIELD_03");
     EXPECT_EQ(internet.nConnectionTimeout, 60);
     EXPECT_EQ(internet.nResponseTimeout, 30);
     EXPECT_EQ(internet.strDestinationUrl, "ftp://northfield:field03@ftp.example.net/uploads/northfield");

@@ -18,6 +18,7 @@
 #include "controller/EWindowMessage.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CDateTimeCD.h"
+#include "framework/CKeystrokeValidator.h"
 #include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
@@ -272,17 +273,19 @@ TEST_F(LoggerPageAlone, ValidationRefusesInOrderAndAsksOnlyAboutWhatChanged) {
         QString url; // the field afterwards
     };
     const QString original = QStringLiteral("ftp://north:pw@ftp.example.net/in");
+    // An ID against the rule cannot be typed (that keystroke is refused); it is set here the way a
+    // restored file brings it into the field.
     const std::vector<CASESTRUCT> cases = {
         {"nothing changed", [] {}, true, true, {}, {}, original},
         {"ID with a blank",
-         [&] { Type(CLoggerPage::IDC_LOGGER_ID, QStringLiteral("NORTH 03")); },
+         [&] { Edit(CLoggerPage::IDC_LOGGER_ID)->setText(QStringLiteral("NORTH 03")); },
          true,
          false,
          {QStringLiteral("Logger Id can only contain alpha-numeric characters and underscore")},
          {},
          original},
         {"ID with a hyphen",
-         [&] { Type(CLoggerPage::IDC_LOGGER_ID, QStringLiteral("NORTH-03")); },
+         [&] { Edit(CLoggerPage::IDC_LOGGER_ID)->setText(QStringLiteral("NORTH-03")); },
          true,
          false,
          {QStringLiteral("Logger Id can only contain alpha-numeric characters and underscore")},
@@ -436,6 +439,38 @@ TEST_F(LoggerPageAlone, OriginTextsAndPicksAreKeptToWhatTheProbeCounts) {
     auto* pOrigin = Control<CDateTimeCD>(CLoggerPage::IDC_SAMPLE_ORIGIN);
     pOrigin->setDateTime(QDateTime(QDate(1999, 2, 28), QTime(4, 5, 6)));
     EXPECT_EQ(Text(CLoggerPage::IDC_SAMPLE_ORIGIN), QStringLiteral("28-Feb-2000 04:05:06"));
+}
+
+// The logger ID takes letters, digits and underscores as they are typed; anything else beeps and
+// is not taken. An ID the probe holds against the rule can still be corrected in place.
+TEST_F(LoggerPageAlone, AnIdCharacterOutsideTheRuleIsRefusedAsItIsTyped) {
+    int nBeeps = 0;
+    const auto previous = CKeystrokeValidator::SetBeepHandler([&] { ++nBeeps; });
+    const struct {
+        const char* szHeld;  // the ID the probe holds
+        const char* szTyped; // typed at the end of it
+        const char* szShown;
+        int nBeeps;
+    } kCases[] = {
+        {"NORTH_03", "_A-b 9", "NORTH_03_Ab9", 2},
+        {"NORTH_03", ". *", "NORTH_03", 3},
+        {"A-B", "C-", "A-BC", 1}, // the probe's own hyphen stays, a second one is refused
+    };
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.szHeld + std::string(" + ") + test.szTyped);
+        PROBECONFIGSTRUCT::LOGGERSTRUCT record = ProbeRecord();
+        record.settings.strLoggerId = test.szHeld;
+        page->LoadRecord(record);
+        page->UpdateControls(true);
+        nBeeps = 0;
+        QLineEdit* pId = Edit(CLoggerPage::IDC_LOGGER_ID);
+        pId->setFocus();
+        pId->end(false);
+        QTest::keyClicks(pId, QString::fromUtf8(test.szTyped));
+        EXPECT_EQ(pId->text().toStdString(), test.szShown);
+        EXPECT_EQ(nBeeps, test.nBeeps);
+    }
+    CKeystrokeValidator::SetBeepHandler(previous);
 }
 
 TEST_F(LoggerPageAlone, SummaryFollowsTheFieldsAndTheClockPage) {
@@ -611,6 +646,28 @@ TEST_F(LoggerWindowTest, EditedIdAndUrlAreWrittenAloneAndTheReadAfterLeavesTheTa
         std::none_of(labels.begin(), labels.end(), [](QLabel* p) { return p->text().endsWith(" *"); }));
     EXPECT_EQ(Control<QComboBox>(CMainDlg::IDC_ID)->currentText(), QStringLiteral("SOUTH_07"));
     EXPECT_FALSE(pWrite->isEnabled());
+}
+
+// A logger ID against the rule (as a file restored into the page may bring it) is told before the
+// user is asked to confirm the write, and nothing is written.
+TEST_F(LoggerWindowTest, AnInvalidIdIsToldBeforeTheWriteConfirmation) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger")));
+    EXPECT_EQ(PageControl<QLineEdit>(CLoggerPage::IDC_LOGGER_ID)->text(), QStringLiteral("NORTHFIELD_03"));
+    PageControl<QLineEdit>(CLoggerPage::IDC_LOGGER_ID)->setText(QStringLiteral("SOUTH-07"));
+    ASSERT_TRUE(WaitFor([&] { return TabText() == QStringLiteral("Logger *"); }));
+    const std::size_t nLogFrom = LogText().size();
+    const std::size_t nBefore = Transcript().size();
+    dlg->OnWriteButton();
+    QTest::qWait(300);
+    const std::string log = LogText().substr(nLogFrom);
+    const std::size_t nRefused =
+        log.find("Logger Id can only contain alpha-numeric characters and underscore");
+    ASSERT_NE(nRefused, std::string::npos) << log;
+    EXPECT_EQ(log.find("Are you sure you want to write"), std::string::npos) << log;
+    for (const REQUESTSTRUCT& r : RequestsFrom(nBefore))
+        EXPECT_TRUE(r.strCommand.empty() || !std::isupper(static_cast<unsigned char>(r.strCommand[0])))
+            << r.strCommand;
+    EXPECT_EQ(PageControl<QLineEdit>(CLoggerPage::IDC_LOGGER_ID)->text(), QStringLiteral("SOUTH-07"));
 }
 
 TEST_F(LoggerWindowTest, DeleteReadingsRepeatsUntilTheProbeIsDoneAndSaysSo) {

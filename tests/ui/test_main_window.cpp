@@ -8,6 +8,10 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include "app/CCommandLineParser.h"
@@ -192,6 +196,44 @@ TEST(HelpTopics, EveryPagesTopicLoadsAndIsNotEmpty) {
     EXPECT_FALSE(CHelpViewer::HasTopic(999));
     EXPECT_TRUE(viewer.ShowTopicPage(999));
     EXPECT_FALSE(viewer.DocumentText().trimmed().isEmpty());
+}
+
+// F1 (the Help menu's "Help Topics" key) opens the help, and a topic's "Back to the main window"
+// link does what it says: the viewer closes and the window it was opened from is in front again.
+TEST_F(MainWindowTest, F1OpensTheHelpAndItsBackLinkReturnsToTheWindow) {
+    auto dlg = Start({});
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    auto viewer = [] {
+        for (QWidget* pWidget : QApplication::topLevelWidgets())
+            if (auto* pViewer = qobject_cast<CHelpViewer*>(pWidget); pViewer && pViewer->isVisible())
+                return pViewer;
+        return static_cast<CHelpViewer*>(nullptr);
+    };
+    ASSERT_EQ(viewer(), nullptr);
+    QTest::keyClick(Control<QPushButton>(*dlg, CMainDlg::IDC_CONNECT), Qt::Key_F1);
+    CHelpViewer* pViewer = viewer();
+    ASSERT_NE(pViewer, nullptr) << "F1 opened no help";
+    EXPECT_TRUE(pViewer->DocumentText().startsWith(QStringLiteral("Vendrix")));
+
+    // A page's topic: its general-help link opens the main topic, its back link closes the viewer.
+    pViewer->ShowTopicPage(154);
+    auto* pBrowser = pViewer->findChild<QTextBrowser*>();
+    ASSERT_NE(pBrowser, nullptr);
+    QMap<QString, QString> links; // link text -> target
+    for (QTextBlock block = pBrowser->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                links[it.fragment().text()] = it.fragment().charFormat().anchorHref();
+    ASSERT_TRUE(links.contains(QStringLiteral("General help"))) << links.keys().join('|').toStdString();
+    ASSERT_TRUE(links.contains(QStringLiteral("Back to the main window")));
+    emit pBrowser->anchorClicked(QUrl(links[QStringLiteral("General help")]));
+    EXPECT_TRUE(pViewer->DocumentText().startsWith(QStringLiteral("Vendrix")));
+    EXPECT_TRUE(pViewer->isVisible());
+    pViewer->ShowTopicPage(154);
+    emit pBrowser->anchorClicked(QUrl(links[QStringLiteral("Back to the main window")]));
+    EXPECT_EQ(viewer(), nullptr) << "the help stays in front";
 }
 
 } // namespace

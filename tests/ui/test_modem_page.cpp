@@ -212,7 +212,8 @@ TEST_F(ModemWindowTest, AnApnSessionCarriesTheModemsApnIntoTheCommandStringsAndA
     // A new APN goes to the modem, is read back from it, and the strings follow again.
     pApn->setEditText(QStringLiteral("other.apn"));
     ASSERT_TRUE(ModemControl<QPushButton>(CModemPage::IDC_CHANGE)->isEnabled());
-    QTest::keyClick(pApn->lineEdit(), Qt::Key_Return);
+    // Enter as the keyboard delivers it: to the box that has the focus.
+    QTest::keyClick(pApn, Qt::Key_Return);
     ASSERT_TRUE(uitest::WaitFor([&] { return messages.Count(WM_APN_WRITTEN) >= 2; }, 90s)) << LogText();
     EXPECT_TRUE(AnyContains(ModemWrites(), "AT+CGDCONT=1,\"IP\",\"other.apn\""));
     EXPECT_EQ(network->Record().settings.strInit, "AT+CGDCONT=1,\"IP\",\"other.apn\"");
@@ -325,7 +326,7 @@ TEST_F(ModemWindowTest, AnOpenSessionSendsTypedCommandsAndShowsTheModemsAnswer) 
     EXPECT_EQ(shown.Take(), QStringList{"Only printable, non-extended ASCII characters may be entered"});
 
     pAt->setEditText(QStringLiteral("  AT+CPIN?  "));
-    QTest::keyClick(pAt->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(pAt, Qt::Key_Return);
     EXPECT_TRUE(pAt->currentText().isEmpty());
     EXPECT_EQ(pAt->itemText(0), QStringLiteral("AT+CPIN?"));
     ASSERT_TRUE(

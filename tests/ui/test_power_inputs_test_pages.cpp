@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTest>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -24,10 +25,52 @@
 #include "framework/CPageEvent.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CKavriPage.h"
+#include "pages/CPageFields.h"
 #include "pages/CPowerPage.h"
 #include "pages/CTestPage.h"
+#include "pages/OUTPUTKINDSTRUCT.h"
 
 namespace {
+
+// The window prints numbers as C's printf does, in every locale: an exact tie rounds to even
+// (18.25 is exactly representable, so "%.1f" gives 18.2), and the decimal point stays a point.
+TEST(WindowNumbers, TiesRoundTheCWayAndThePointStaysAPoint) {
+    INPUTLIVESTRUCT live;
+    live.bTemperaturesValid = true;
+    PROBECLASSSTRUCT current;
+    current.dwOutputType = OUTPUT_TYPE_CURRENT;
+    current.outputRange = {'I', 4.0, 20.0};
+    const OUTPUTKINDSTRUCT whole = OUTPUTKINDSTRUCT::FromClass(current);
+    QLineEdit edit;
+    const struct {
+        float fValue;
+        const char* szTemperature; // "%.1f C"
+        const char* szVolts;       // "%.1f Volts"
+        const char* szWhole;       // "%4.0f", trimmed
+        const char* szField;       // "%.2f"
+    } kCases[] = {
+        {18.25f, "18.2 C", "18.2 Volts", "18", "18.25"}, {18.75f, "18.8 C", "18.8 Volts", "19", "18.75"},
+        {2.5f, "2.5 C", "2.5 Volts", "2", "2.50"},       {3.5f, "3.5 C", "3.5 Volts", "4", "3.50"},
+        {0.125f, "0.1 C", "0.1 Volts", "0", "0.12"},     {-0.25f, "-0.2 C", "-0.2 Volts", "-0", "-0.25"},
+    };
+    const char* const kLocales[] = {"C", "de_DE.UTF-8", "fr_FR.UTF-8"};
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* szLocale : kLocales) {
+        if (!std::setlocale(LC_ALL, szLocale))
+            continue; // not installed here
+        for (const auto& test : kCases) {
+            SCOPED_TRACE(std::string(szLocale) + " " + std::to_string(test.fValue));
+            live.afTemperature[0] = test.fValue;
+            EXPECT_EQ(CKavriPage::TemperatureText(live, 0).toStdString(), test.szTemperature);
+            EXPECT_EQ(CRecordPageBase::Volts(test.fValue).toStdString(), test.szVolts);
+            EXPECT_EQ(whole.Level(test.fValue).toStdString(), test.szWhole);
+            edit.clear();
+            PageFields::ShowValue(&edit, test.fValue, "%.2f");
+            EXPECT_EQ(edit.text().toStdString(), test.szField);
+        }
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+}
 
 using namespace std::chrono_literals;
 using uitest::REQUESTSTRUCT;

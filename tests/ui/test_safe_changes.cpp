@@ -149,7 +149,7 @@ TEST_F(SafeChangesTest, AnotherProbesFileKeepsTheLoggerIdUnlessIdentityIsInclude
         bool bInclude;
         const char* szLoggerIdAfter;
     };
-    for (const CASESTRUCT& c : {CASESTRUCT{false, "NORTHFIELD-03"}, CASESTRUCT{true, "SOUTHFIELD_09"}}) {
+    for (const CASESTRUCT& c : {CASESTRUCT{false, "NORTHFIELD_03"}, CASESTRUCT{true, "SOUTHFIELD_09"}}) {
         SCOPED_TRACE(c.bInclude ? "identity included" : "identity kept");
         ASSERT_NO_FATAL_FAILURE(ConnectTo());
         EditedBackup([](CONFIGFILESTRUCT& config) {
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NOTKEPTCASESTRUCT{"SensorDepth", "sensor.2.depth", "Sensor 2 depth: wrote 45.0, the probe kept 20.0"},
         NOTKEPTCASESTRUCT{"LoggerId", "loggerId",
-                          "Logger ID: wrote NORTHFIELD_04, the probe kept NORTHFIELD-03"},
+                          "Logger ID: wrote NORTHFIELD_04, the probe kept NORTHFIELD_03"},
         NOTKEPTCASESTRUCT{"Interval", "interval", "Sampling interval: wrote 600 s, the probe kept 900 s"}),
     [](const ::testing::TestParamInfo<NOTKEPTCASESTRUCT>& p) { return std::string(p.param.szName); });
 

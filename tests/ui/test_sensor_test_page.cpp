@@ -77,7 +77,13 @@ TEST(SensorTestTexts, CalibratedAndTotalValues) {
 
     EXPECT_EQ(CSensorTestPage::TotalText(fNaN, true), QStringLiteral("NO CALC"));
     EXPECT_EQ(CSensorTestPage::TotalText(fNaN, false), QStringLiteral("INVALID VALUE"));
-    EXPECT_EQ(CSensorTestPage::TotalText(117.5f, false), QStringLiteral("117.500000"));
+    // A total reads like the readings it is made of, not as the float's nearest double.
+    const struct {
+        float fValue;
+        const char* szShown;
+    } kTotals[] = {{108.8f, "108.8"}, {117.0f, "117"}, {117.5f, "117.5"}, {0.0f, "0"}, {-2.25f, "-2.25"}};
+    for (const auto& test : kTotals)
+        EXPECT_EQ(CSensorTestPage::TotalText(test.fValue, false).toStdString(), test.szShown) << test.fValue;
 }
 
 // A page on its own, with an owner that only records the queries it was asked for.

@@ -19,6 +19,7 @@
 #include "framework/CDateTimeCD.h"
 #include "framework/CDurationCombo.h"
 #include "framework/CEditCD.h"
+#include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CAnalogOPPage.h"
 #include "pages/CClockPage.h"
@@ -26,6 +27,7 @@
 #include "pages/CDetail.h"
 #include "pages/CModbusPage.h"
 #include "pages/COutputListCtrl.h"
+#include "telemetry/ui/CLoggerPage.h"
 
 namespace {
 
@@ -178,6 +180,7 @@ TEST_F(ModbusPageTest, ShowsTheProbesSettingsAndWritesOneChange) {
     EXPECT_TRUE(pPage->SampleDelayBox()->isEnabled());
     EXPECT_EQ(pPage->FormatLabel()->text(), CModbusPage::DataFormatText(1, 2));
     EXPECT_EQ(Tab(pPage), QStringLiteral("Modbus"));
+    EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->text(), QStringLiteral("22"));
 
     Sheet()->SetActivePage(pPage);
     pPage->BaudBox()->setCurrentIndex(7);
@@ -195,6 +198,24 @@ TEST_F(ModbusPageTest, ShowsTheProbesSettingsAndWritesOneChange) {
     EXPECT_EQ(pPage->BaudBox()->currentText(), QStringLiteral("38400"));
     EXPECT_EQ(Tab(pPage), QStringLiteral("Modbus"));
     EXPECT_FALSE(pPage->IsPageDirty());
+}
+
+// A probe holding an address no Modbus master could use still shows it, and a write of another
+// change goes through without asking for a valid address and leaves the address alone.
+TEST_F(ModbusPageTest, AnAddressOutsideTheRuleIsShownAndLeftAloneByAWrite) {
+    ASSERT_NO_FATAL_FAILURE(
+        ConnectAndRead(Profile("modbus", {{"\"address\": 22,", "\"address\": 2201,"}}), {"/baud:19200"}));
+    CModbusPage* pPage = ModbusPage();
+    ASSERT_TRUE(pPage);
+    EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->text(), QStringLiteral("2201"));
+    Sheet()->SetActivePage(pPage);
+    pPage->BaudBox()->setCurrentIndex(7);
+    ASSERT_TRUE(WaitFor([&] { return Tab(pPage) == QStringLiteral("Modbus *"); }));
+    const std::size_t nFrom = Transcript().size();
+    ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+    EXPECT_EQ(WriteCommands(nFrom), std::vector<std::string>{"B"});
+    EXPECT_EQ(LogText().find("Please type in a valid probe address"), std::string::npos) << LogText();
+    EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->text(), QStringLiteral("2201"));
 }
 
 TEST_F(ModbusPageTest, ShortAnswersLeaveTheMissingSettingsDisabled) {
@@ -222,6 +243,58 @@ TEST_F(ModbusPageTest, ShortAnswersLeaveTheMissingSettingsDisabled) {
 }
 
 // ---- Clock ----
+
+// ---- Clock ----
+
+// The Clock page on its own: the short-interval question and what its answer does.
+TEST(ClockPageAlone, AShortIntervalAsksOnlyWhenTheLoggerUploadsAndCancelKeepsItUnwritten) {
+    class CUploadingOwner : public CPageOwner {
+    public:
+        bool LoggerWillUpload() const override { return bUploads; }
+        bool bUploads = true;
+    };
+    class CAskedClockPage : public CClockPage {
+    public:
+        int nAsked = 0;
+        bool bAnswer = true;
+
+    protected:
+        bool ConfirmShortInterval() override {
+            ++nAsked;
+            return bAnswer;
+        }
+    };
+    const struct {
+        bool bUploads;
+        std::uint32_t dwSeconds;
+        bool bAnswer;
+        bool bAsked;
+        bool bValid;
+    } kCases[] = {
+        {true, 60, false, true, false},  {true, 90, true, true, true},    {true, 119, false, true, false},
+        {true, 120, false, false, true}, {false, 60, false, false, true}, {true, 900, false, false, true},
+    };
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(std::to_string(test.dwSeconds) + (test.bUploads ? " uploading" : " not uploading"));
+        CUploadingOwner owner;
+        owner.bUploads = test.bUploads;
+        CAskedClockPage page;
+        page.SetOwner(&owner);
+        page.SetSupport(true, true);
+        CClockPage::RECORD record;
+        record.bPresent = true;
+        record.bIntervalRead = true;
+        record.interval.dwInterval = 900;
+        page.LoadRecord(record);
+        page.UpdateControls(true);
+        page.bAnswer = test.bAnswer;
+        page.IntervalBox()->setEditText(QString::number(test.dwSeconds) + QStringLiteral(" seconds"));
+        EXPECT_EQ(page.Validate(), test.bValid);
+        EXPECT_EQ(page.nAsked, test.bAsked ? 1 : 0);
+        // Refused, the record keeps the probe's interval: nothing reaches the probe.
+        EXPECT_EQ(page.Record().interval.dwInterval, test.bValid ? test.dwSeconds : 900u);
+    }
+}
 
 class ClockPageTest : public SettingsPageTest {
 protected:
@@ -359,6 +432,65 @@ TEST_F(ClockPageTest, TheIntervalIsWrittenAloneWithinItsRange) {
     EXPECT_EQ(Tab(pPage), QStringLiteral("Clock"));
 }
 
+// A logger that uploads is warned before a sampling interval under two minutes is written; the
+// answer decides whether the write goes on.
+TEST_F(ClockPageTest, AShortIntervalOfAnUploadingLoggerIsWrittenOnlyAfterTheWarning) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(SimProfile("logger")));
+    CClockPage* pPage = ClockPage();
+    ASSERT_TRUE(pPage);
+    const std::string warning = "Sample intervals of less than 2 minutes may result in a loss of readings if "
+                                "the Internet connection time exceeds the sample interval.";
+    const struct {
+        const char* szTyped;
+        std::uint32_t dwSeconds;
+        bool bWarned;
+    } kCases[] = {{"1 minute", 60, true}, {"90 seconds", 90, true}, {"2 minutes", 120, false}};
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.szTyped);
+        Sheet()->SetActivePage(pPage);
+        pPage->IntervalBox()->setEditText(QString::fromLatin1(test.szTyped));
+        pPage->IntervalBox()->Commit();
+        const std::size_t nLogFrom = LogText().size();
+        const std::size_t nFrom = Transcript().size();
+        ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
+        const std::string log = LogText().substr(nLogFrom);
+        EXPECT_EQ(log.find(warning) != std::string::npos, test.bWarned) << log;
+        // Without a display the box takes its default, OK, and the interval is written.
+        const auto sets = Requests("I", nFrom);
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(Be32(sets[0].payload, 1), test.dwSeconds);
+    }
+}
+
+// A probe without a clock (the analog profile sets only its interval) shows no made-up date.
+TEST_F(ClockPageTest, AProbeWithoutAClockShowsNoDate) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(SimProfile("analog")));
+    CClockPage* pPage = ClockPage();
+    ASSERT_TRUE(pPage);
+    ASSERT_FALSE(pPage->ClockSupported());
+    EXPECT_EQ(pPage->DatePicker()->text(), QStringLiteral("No clock"));
+    EXPECT_EQ(pPage->TimePicker()->text(), QStringLiteral("No clock"));
+    EXPECT_FALSE(pPage->DatePicker()->isEnabled());
+    EXPECT_EQ(pPage->IntervalBox()->currentText(), QStringLiteral("1 minute"));
+    EXPECT_EQ(Tab(pPage), QStringLiteral("Clock"));
+}
+
+// The logger page's schedule counts with the interval the Clock page shows, before it is written.
+TEST_F(ClockPageTest, TheLoggerScheduleFollowsTheEditedInterval) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(SimProfile("logger")));
+    CClockPage* pClock = ClockPage();
+    CLoggerPage* pLogger = Page<CLoggerPage>();
+    ASSERT_TRUE(pClock && pLogger);
+    Sheet()->SetActivePage(pClock);
+    pClock->IntervalBox()->setEditText(QStringLiteral("10 minutes"));
+    pClock->IntervalBox()->Commit();
+    Sheet()->SetActivePage(pLogger);
+    auto* pCount = pLogger->findChild<QLineEdit*>(QStringLiteral("idc%1").arg(CLoggerPage::IDC_SAMPLE_COUNT));
+    ASSERT_TRUE(pCount);
+    pCount->setText(QStringLiteral("144"));
+    EXPECT_EQ(pLogger->SummaryText(), QStringLiteral("Probe will upload 144 readings every 1 day "));
+}
+
 // ---- Analog outputs ----
 
 TEST(OutputDetail, LinesPlaceTheErrorLevelBesideTheLimitItLiesBeyond) {
@@ -396,18 +528,9 @@ class AnalogPageTest : public SettingsPageTest {
 protected:
     CAnalogOPPage* OutputPage() const { return Page<CAnalogOPPage>(); }
     COutputListCtrl* List() const { return OutputPage()->List(); }
-    // The analog probe with levels a 4-20 mA probe accepts: error levels beyond the limits.
-    std::string Profile() {
-        const std::pair<std::string, std::string> kChannel = {
-            "\"error\": 3.6, \"lowerCalib\": 0.0, \"lowerValue\": 4.0",
-            "\"error\": 4.0, \"lowerCalib\": 0.0, \"lowerValue\": 5.0"};
-        return SettingsPageTest::Profile("analog",
-                                         {kChannel,
-                                          kChannel,
-                                          kChannel,
-                                          {"\"error\": 21.0, \"lowerCalib\": -10.0, \"lowerValue\": 4.0",
-                                           "\"error\": 4.0, \"lowerCalib\": 0.0, \"lowerValue\": 5.0"}});
-    }
+    // The analog probe as shipped: 4-20 mA outputs with the error levels of a current loop (3.6 mA
+    // below the lower limit, 21 mA above the upper one).
+    std::string Profile() { return SimProfile("analog"); }
     // Commits a text into a cell as the in-place editor would; false when the list refused it.
     bool Enter(int nRow, int nColumn, const QString& text) {
         List()->selectRow(nRow);
@@ -436,8 +559,9 @@ TEST_F(AnalogPageTest, ColumnsAndRowsShowTheProbesCurrentOutputs) {
     EXPECT_EQ(pList->HeaderBand(COutputListCtrl::COL_ERROR, nFirst, nLast), QStringLiteral("Error"));
 
     ASSERT_EQ(pList->RowCount(), 4);
-    // Row 1 of the profile: output 1, sensor 1, 0 -> 5 mA, 60 -> 20 mA, error 4 mA; whole milliamps.
-    const QStringList row = {"1", "1", "0.00", "5", "60.00", "20", "4"};
+    // Row 1 of the profile: output 1, sensor 1, 0 -> 4 mA, 60 -> 20 mA, error 3.6 mA as the probe holds
+    // it, not rounded to a level inside the limits.
+    const QStringList row = {"1", "1", "0.00", "4.00", "60.00", "20.00", "3.60"};
     for (int nColumn = 0; nColumn < row.size(); ++nColumn)
         EXPECT_EQ(pList->ItemText(0, nColumn), row.at(nColumn)) << nColumn;
     EXPECT_EQ(Tab(OutputPage()), QStringLiteral("Analog Outputs"));
@@ -461,26 +585,30 @@ TEST_F(AnalogPageTest, EachEditIsCheckedAgainstTheRangeAndTheRow) {
     using C = COutputListCtrl;
     const QString range =
         QStringLiteral("This current is outside the range of the probe.\nThe expected range is "
-                       "4.00 to 20.00 mA.");
+                       "3.50 to 22.00 mA.");
     const QString error = QStringLiteral(
         "The  'error'  current setting must be below the lower current, or above the upper current settings");
     const QString sensor = QStringLiteral("This sensor address does not exist in the probe. It should be "
                                           "either zero, or a valid sensor address.");
-    // Row 0: sensor 1, 0 -> 5 mA, 60 -> 20 mA, error 4 mA. The cases run in order on the same row.
+    // Row 0: sensor 1, 0 -> 4 mA, 60 -> 20 mA, error 3.6 mA. The cases run in order on the same row.
     const struct {
         int nColumn;
         const char* szText;
         const char* szShown; // null: refused with the message
         QString message;
     } kCases[] = {
-        {C::COL_UPPER_OUTPUT, "18.4", "18", {}},       // whole milliamps
-        {C::COL_ERROR, "19", "19", {}},                // above the upper level
-        {C::COL_LOWER_OUTPUT, "4", "4", {}},           // exactly the minimum
-        {C::COL_LOWER_OUTPUT, "3.99", nullptr, range}, // just below it
-        {C::COL_UPPER_OUTPUT, "20.01", nullptr, range},
-        {C::COL_UPPER_OUTPUT, "4.25", nullptr,
+        // The error levels a current loop signals with, low and high, keep their decimals.
+        {C::COL_ERROR, "21", "21.00", {}},
+        {C::COL_ERROR, "3.5", "3.50", {}},
+        {C::COL_ERROR, "3.6", "3.60", {}},
+        {C::COL_UPPER_OUTPUT, "18.4", "18.40", {}},
+        {C::COL_ERROR, "19", "19.00", {}},             // above the upper level
+        {C::COL_LOWER_OUTPUT, "3.5", "3.50", {}},      // exactly the minimum
+        {C::COL_LOWER_OUTPUT, "3.49", nullptr, range}, // just below it
+        {C::COL_UPPER_OUTPUT, "22.01", nullptr, range},
+        {C::COL_UPPER_OUTPUT, "3.5", nullptr,
          QStringLiteral("The upper current must be greater than the lower current.")},
-        {C::COL_ERROR, "4", nullptr, error}, // equal to the lower level
+        {C::COL_ERROR, "3.5", nullptr, error}, // equal to the lower level
         {C::COL_ERROR, "25", nullptr, range},
         {C::COL_SENSOR, "255", "255", {}}, // not configured, but allowed
         {C::COL_SENSOR, "9", nullptr, sensor},
@@ -528,21 +656,13 @@ TEST_F(AnalogPageTest, AWriteSendsEveryRowWithTheChangeAndMarksThemWritten) {
     EXPECT_FLOAT_EQ(BeFloat(writes[1].payload, 21), 18.0f);
     EXPECT_FLOAT_EQ(BeFloat(writes[0].payload, 21), 20.0f);
     EXPECT_EQ(messages.Count(WM_OUTPUT_WRITTEN), 4u);
-    EXPECT_EQ(List()->ItemText(1, COutputListCtrl::COL_UPPER_OUTPUT), QStringLiteral("18"));
+    EXPECT_EQ(List()->ItemText(1, COutputListCtrl::COL_UPPER_OUTPUT), QStringLiteral("18.00"));
     EXPECT_EQ(Tab(pPage), QStringLiteral("Analog Outputs"));
 }
 
 TEST_F(AnalogPageTest, AnOutputTheProbeRefusesIsReportedAndKeptAsAnEdit) {
-    const std::pair<std::string, std::string> kChannel = {
-        "\"error\": 3.6, \"lowerCalib\": 0.0, \"lowerValue\": 4.0",
-        "\"error\": 4.0, \"lowerCalib\": 0.0, \"lowerValue\": 5.0"};
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead(SettingsPageTest::Profile(
-        "analog", {kChannel,
-                   {"\"error\": 3.6, \"lowerCalib\": 0.0, \"lowerValue\": 4.0",
-                    "\"error\": 4.0, \"lowerCalib\": 0.0, \"lowerValue\": 5.0, \"rejectWrite\": true"},
-                   kChannel,
-                   {"\"error\": 21.0, \"lowerCalib\": -10.0, \"lowerValue\": 4.0",
-                    "\"error\": 4.0, \"lowerCalib\": 0.0, \"lowerValue\": 5.0"}})));
+        "analog", {{"{\"output\": 2,", "{\"output\": 2, \"rejectWrite\": true,"}})));
     CAnalogOPPage* pPage = OutputPage();
     ASSERT_TRUE(pPage);
     Sheet()->SetActivePage(pPage);
@@ -560,8 +680,9 @@ TEST_F(AnalogPageTest, AnOutputTheProbeRefusesIsReportedAndKeptAsAnEdit) {
 }
 
 TEST_F(AnalogPageTest, ARowBreakingARuleKeepsThePageAndStopsTheWrite) {
-    // The profile's own error level of 21 mA lies outside the 4-20 mA range of the probe.
-    ASSERT_NO_FATAL_FAILURE(ConnectAndRead(SimProfile("analog")));
+    // A probe holding an error level of 25 mA, beyond what its outputs can drive.
+    ASSERT_NO_FATAL_FAILURE(
+        ConnectAndRead(SettingsPageTest::Profile("analog", {{"\"error\": 21.0,", "\"error\": 25.0,"}})));
     CAnalogOPPage* pPage = OutputPage();
     ASSERT_TRUE(pPage);
     Sheet()->SetActivePage(pPage);
@@ -579,7 +700,7 @@ TEST_F(AnalogPageTest, ARowBreakingARuleKeepsThePageAndStopsTheWrite) {
     QTest::qWait(300);
     EXPECT_TRUE(WriteCommands(nFrom).empty());
     EXPECT_NE(
-        LogText().find("An error current is outside the range of the probe (which is 4.00 to 20.00 mA),"),
+        LogText().find("An error current is outside the range of the probe (which is 3.50 to 22.00 mA),"),
         std::string::npos)
         << LogText();
 }

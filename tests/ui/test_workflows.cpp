@@ -123,8 +123,8 @@ TEST_F(WorkflowTest, AfterConnectingEveryPageIsReadInOrderWithoutAQuestion) {
     EXPECT_EQ(rows.back().bySensorType, SENSOR_TYPE_TEMPERATURE);
     EXPECT_EQ(Page<CClockPage>()->Record().interval.dwInterval, 900u);
     EXPECT_EQ(Page<CSensorTestPage>()->SensorCountText(), QStringLiteral("12 sensors"));
-    EXPECT_EQ(Control<QComboBox>(CMainDlg::IDC_ID)->currentText(), QStringLiteral("NORTHFIELD-03"));
-    EXPECT_EQ(CSettingsStore::LoggerIdHistory(), QStringList{QStringLiteral("NORTHFIELD-03")});
+    EXPECT_EQ(Control<QComboBox>(CMainDlg::IDC_ID)->currentText(), QStringLiteral("NORTHFIELD_03"));
+    EXPECT_EQ(CSettingsStore::LoggerIdHistory(), QStringList{QStringLiteral("NORTHFIELD_03")});
     EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
     EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_AUTODETECT)->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(CMainDlg::IDC_WRITE)->isEnabled()); // nothing unsaved

@@ -502,8 +502,9 @@ TEST(ShippedNameMap, ClassifiesKnownTypes) {
         // The simulator's profiles.
         {"Mirelda LGR-12 Logger", "Mirelda LGR-12 Logger", INTERFACE_LOGGER, OUTPUT_TYPE_NONE, false, 0, 0,
          0},
-        {"Mirelda AOC-4 Analog", "Mirelda AOC-4 Analog", INTERFACE_ANALOG, OUTPUT_TYPE_CURRENT, false, 'I', 4,
-         20},
+        // A current loop's range holds its error levels (3.5 to 3.6 mA, 21 to 22 mA) with decimals.
+        {"Mirelda AOC-4 Analog", "Mirelda AOC-4 Analog", INTERFACE_ANALOG, OUTPUT_TYPE_CURRENT, false, 'D',
+         3.5, 22},
         {"Mirelda MBS-6 Modbus", "Mirelda MBS-6 Modbus", INTERFACE_MODBUS, OUTPUT_TYPE_NONE, false, 0, 0, 0},
         {"Mirelda BAS-1", "Mirelda BAS-1", INTERFACE_NONE, OUTPUT_TYPE_NONE, false, 0, 0, 0},
         // The other interface kinds the file covers.

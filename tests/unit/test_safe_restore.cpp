@@ -488,7 +488,30 @@ TEST_F(TamletRestoreWrite, AddressComesFromTheFileOfThisProbeOnly) {
     file.probe->nAddress = 417;
     const RESTOREWRITESTRUCT bad = CRestoreWrite::Prepare(profile, values, file, false);
     EXPECT_FALSE(bad.request.HasNewAddress());
-    EXPECT_FALSE(bad.astrNotes.empty());
+    ASSERT_FALSE(bad.astrNotes.empty());
+    EXPECT_EQ(bad.astrNotes[0],
+              "The file's probe address 417 is not one this probe can take; the address stays.");
+}
+
+// The preview names an SDI-12 address as the character the user types and the probe answers to,
+// not as its character code.
+TEST_F(TamletRestoreWrite, ThePreviewShowsAddressesAsTheirCharacters) {
+    const struct {
+        int nFileAddress;
+        const char* szLine;
+    } kCases[] = {
+        {'1', "Probe, Probe address: probe 0, file 1"},
+        {'z', "Probe, Probe address: probe 0, file z"},
+    };
+    for (const auto& test : kCases) {
+        CONFIGFILESTRUCT file = OwnFile();
+        file.probe->nAddress = test.nFileAddress;
+        const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
+        std::vector<std::string> lines;
+        for (const CONFIGDIFFSTRUCT& diff : plan.changes)
+            lines.push_back(CConfigDiff::PreviewLine(diff));
+        EXPECT_EQ(lines, std::vector<std::string>{test.szLine}) << test.nFileAddress;
+    }
 }
 
 } // namespace

@@ -363,12 +363,14 @@ RESTOREWRITESTRUCT CRestoreWrite::Prepare(const PROBEPROFILESTRUCT& profile, con
             request.wNewAddress = static_cast<std::uint16_t>(nAddress);
             expectedProfile.identity.wAddress = static_cast<std::uint16_t>(nAddress);
         } else {
-            out.astrNotes.push_back("The file's probe address " + std::to_string(nAddress) +
+            out.astrNotes.push_back("The file's probe address " +
+                                    CConfigDiff::AddressText(nAddress, identity.bSdi12) +
                                     " is not one this probe can take; the address stays.");
         }
     }
 
     out.expected = CProbeConfigPlan::Backup(expectedProfile, applied);
-    out.changes = CConfigDiff::Compare(out.current, out.expected);
+    out.changes = CConfigDiff::Compare(
+        out.current, out.expected, identity.bSdi12 || profile.probeClass.nInterfaceClass == INTERFACE_SDI12);
     return out;
 }

@@ -11,10 +11,6 @@ bool StartsWith(const std::string& str, std::string_view prefix) {
     return str.size() >= prefix.size() && std::string_view(str).substr(0, prefix.size()) == prefix;
 }
 
-bool IsAsciiLetterOrDigit(std::uint16_t w) {
-    return (w >= '0' && w <= '9') || (w >= 'A' && w <= 'Z') || (w >= 'a' && w <= 'z');
-}
-
 } // namespace
 
 std::string PROBEIDENTITYSTRUCT::VersionText() const {
@@ -38,16 +34,11 @@ std::string PROBEIDENTITYSTRUCT::VersionText() const {
 }
 
 std::string PROBEIDENTITYSTRUCT::AddressText(std::uint16_t wAddress, bool bSdi12, int nInterfaceClass) {
-    if (bSdi12 || nInterfaceClass == INTERFACE_SDI12) {
-        if (!IsAsciiLetterOrDigit(wAddress)) {
-            return {};
-        }
+    // An address the probe holds is always shown, also one outside the rule for its kind: a blank
+    // field would hide what the probe says. Writing it back unchanged is allowed; typing such an
+    // address is not.
+    if ((bSdi12 || nInterfaceClass == INTERFACE_SDI12) && wAddress > ' ' && wAddress < 0x7F)
         return std::string(1, static_cast<char>(wAddress));
-    }
-    const unsigned nHighest = nInterfaceClass == INTERFACE_MODBUS ? 247u : 65534u;
-    if (wAddress < 1 || wAddress > nHighest) {
-        return {};
-    }
     return std::to_string(wAddress);
 }
 

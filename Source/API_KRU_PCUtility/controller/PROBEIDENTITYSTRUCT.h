@@ -46,8 +46,8 @@ struct PROBEIDENTITYSTRUCT {
     std::string VersionText() const;
 
     // The address field. For an SDI-12 connection or interface class 2 the address is one character,
-    // shown only when it is a letter or digit; otherwise a decimal number from 1 to 247 (interface
-    // class 3) or from 1 to 65534 (other classes). Empty when the address cannot be shown.
+    // shown as that character when it is a printable one; any other address in decimal, also one
+    // outside its kind's range (1 to 247 for interface class 3, 1 to 65534 for the others).
     static std::string AddressText(std::uint16_t wAddress, bool bSdi12, int nInterfaceClass);
     std::string AddressText(int nInterfaceClass) const {
         return AddressText(wAddress, bSdi12, nInterfaceClass);

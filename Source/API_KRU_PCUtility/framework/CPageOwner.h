@@ -42,6 +42,8 @@ public:
     // The clock page's sampling interval in seconds, for the logger page's schedule summary; none
     // when the probe has no clock page or its interval was not read.
     virtual std::optional<std::uint32_t> SamplingInterval() const { return std::nullopt; }
+    // The logger page's answer to whether the probe will upload its readings (false without one).
+    virtual bool LoggerWillUpload() const { return false; }
 
     // The logger page's "Delete Readings": the probe's stored data files are deleted on the worker
     // while the window's commands wait; the status line tells how it went.

@@ -46,6 +46,9 @@ public:
     // Takes the control values into the page's settings record and checks them; false aborts the
     // operation (the page has told the user why).
     virtual bool Validate();
+    // Refuses an entry no write could carry, before the user is asked to confirm the write: no
+    // question, no change to the record. False after telling the user why.
+    virtual bool CheckEntries() { return true; }
     // Shows the page's settings record in the controls; with bTakeBaseline every control becomes
     // clean.
     virtual void UpdateControls(bool bTakeBaseline);

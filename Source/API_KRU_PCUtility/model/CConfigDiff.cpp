@@ -226,8 +226,14 @@ const char* CConfigDiff::PageName(ESection eSection) {
     return "";
 }
 
+std::string CConfigDiff::AddressText(int nAddress, bool bCharacterAddress) {
+    if (bCharacterAddress && nAddress > ' ' && nAddress < 0x7F)
+        return std::string(1, static_cast<char>(nAddress));
+    return Whole(nAddress);
+}
+
 std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& current,
-                                                   const CONFIGFILESTRUCT& file) {
+                                                   const CONFIGFILESTRUCT& file, bool bCharacterAddress) {
     std::vector<CONFIGDIFFSTRUCT> out;
     CDiffList list(out);
 
@@ -335,7 +341,12 @@ std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& curre
 
     if (current.probe && file.probe) {
         list.Section(SECTION_PROBE);
-        list.Wholes("Probe address", current.probe->nAddress, file.probe->nAddress);
+        // An SDI-12 address is a character; a ZELP2 address is a number scripts can compare.
+        if (bCharacterAddress)
+            list.Field("Probe address", AddressText(current.probe->nAddress, true),
+                       AddressText(file.probe->nAddress, true));
+        else
+            list.Wholes("Probe address", current.probe->nAddress, file.probe->nAddress);
     }
     return out;
 }

@@ -37,8 +37,14 @@ class CConfigDiff {
 public:
     // Every difference between current and file, in page order, sensors and outputs in the
     // order the first side lists them.
-    static std::vector<CONFIGDIFFSTRUCT> Compare(const CONFIGFILESTRUCT& current,
-                                                 const CONFIGFILESTRUCT& file);
+    // bCharacterAddress: the probe's address is one character (an SDI-12 address), shown as that
+    // character rather than its code.
+    static std::vector<CONFIGDIFFSTRUCT>
+    Compare(const CONFIGFILESTRUCT& current, const CONFIGFILESTRUCT& file, bool bCharacterAddress = false);
+
+    // A probe address as the user knows it: a one-character address as its character when it is a
+    // printable one, any other value as its number.
+    static std::string AddressText(int nAddress, bool bCharacterAddress);
 
     // "Configuration, Sensor 2 depth: probe 40.0, file 45.0" (a preview line and a log line).
     static std::string PreviewLine(const CONFIGDIFFSTRUCT& diff);

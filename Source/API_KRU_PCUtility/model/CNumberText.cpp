@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <climits>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <locale.h>
 #include <system_error>
 
 namespace {
@@ -123,6 +126,34 @@ std::string CNumberText::FormatTrimmed(double dValue, int nDecimals, bool bKeepO
     if (!std::isfinite(dValue))
         return "ERR";
     return TrimTrailingZeros(FormatFixed(dValue, nDecimals), bKeepOneDigit);
+}
+
+std::string CNumberText::Printf(const char* pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    std::string strText = VPrintf(pszFormat, args);
+    va_end(args);
+    return strText;
+}
+
+std::string CNumberText::VPrintf(const char* pszFormat, va_list args) {
+    // One "C" locale for the life of the program, made current only on this thread and only while
+    // printing.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = cLocale ? uselocale(cLocale) : static_cast<locale_t>(nullptr);
+    va_list measure;
+    va_copy(measure, args);
+    const int nLength = std::vsnprintf(nullptr, 0, pszFormat, measure);
+    va_end(measure);
+    std::string strText;
+    if (nLength > 0) {
+        strText.resize(static_cast<std::size_t>(nLength) + 1);
+        std::vsnprintf(strText.data(), strText.size(), pszFormat, args);
+        strText.resize(static_cast<std::size_t>(nLength));
+    }
+    if (cLocale)
+        uselocale(previous);
+    return strText;
 }
 
 std::string CNumberText::FormatInt(long long llValue) {

@@ -4,6 +4,7 @@
 // from the environment, and a decimal-comma locale must not turn "0.5" into "0,5" in a cell or into
 // 0 when a cell is read back.
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ public:
 
     // "%i".
     static std::string FormatInt(long long llValue);
+
+    // The C library's printf in the "C" locale, whatever locale the program runs in: a tie rounds the
+    // way the C rule has it (an exactly representable 18.25 with "%.1f" gives "18.2"), the point is a
+    // point.
+    static std::string Printf(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+    static std::string VPrintf(const char* pszFormat, va_list args) __attribute__((format(printf, 1, 0)));
 
     // Reads a decimal number at the start of the text the way atof does: leading blanks skipped,
     // optional sign, digits with an optional point and exponent, or "inf"/"infinity"/"nan" in any

@@ -6,6 +6,7 @@
 
 #include "app/ui/CMessageBox.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
+#include "framework/CPrintfText.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CDetail.h"
 #include "pages/COutputListCtrl.h"
@@ -31,8 +32,8 @@ CAnalogOPPage::CAnalogOPPage(QWidget* parent)
 
 void CAnalogOPPage::SetOutputKind(const OUTPUTKINDSTRUCT& kind) {
     m_pList->SetOutputKind(kind);
-    m_pNote->setText(QString::asprintf("%s outputs, range %.2f to %.2f %s", qPrintable(kind.strName),
-                                       kind.dMinimum, kind.dMaximum, qPrintable(kind.strUnit)));
+    m_pNote->setText(PrintfText("%s outputs, range %.2f to %.2f %s", qPrintable(kind.strName), kind.dMinimum,
+                                kind.dMaximum, qPrintable(kind.strUnit)));
 }
 
 void CAnalogOPPage::SetSensors(std::vector<std::uint8_t> abyAddresses, bool bTotalConfigured) {

@@ -6,12 +6,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/CMessageBox.h"
 #include "controller/CProbeWorkflows.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CCheckDirtyBase.h"
 #include "framework/CDateTimeCD.h"
 #include "framework/CDurationCombo.h"
 #include "framework/CPageOwner.h"
+#include "framework/CPropertySheetBase.h"
+#include "resources/CStringTable.h"
 
 namespace {
 const char* const kIntervals[] = {"30 seconds", "1 minute", "10 minutes", "30 minutes", "1 hour",
@@ -33,6 +36,11 @@ public:
 private:
     const CClockPage& m_page;
 };
+
+// Below any date a probe's clock holds (it counts from 2000).
+const QDate kNoClockDate(1900, 1, 1);
+// The date the time picker carries with its time.
+const QDate kTimePickerDate(2000, 1, 1);
 
 QDate DateOf(const ZELP2DATETIMESTRUCT& t) {
     return QDate(t.wYear, t.byMonth, t.byDay);
@@ -56,6 +64,12 @@ CClockPage::CClockPage(QWidget* parent)
     m_pTime = new CClockPickerCD(*this);
     m_pTime->setObjectName(QStringLiteral("time"));
     m_pTime->setDisplayFormat(QStringLiteral("H:mm:ss"));
+    // A probe without a clock has no date to show: the pickers say so instead of showing a made-up
+    // date. The text stands for the pickers' lowest value, which no probe clock reaches.
+    for (CDateTimeCD* pPicker : {m_pDate, m_pTime}) {
+        pPicker->setMinimumDateTime(QDateTime(kNoClockDate, QTime(0, 0)));
+        pPicker->setSpecialValueText(QStringLiteral("No clock"));
+    }
     m_pDateLabel = new QLabel(QStringLiteral("Date:"));
     m_pTimeLabel = new QLabel(QStringLiteral("Time:"));
     m_pDateLabel->setBuddy(m_pDate);
@@ -108,6 +122,15 @@ void CClockPage::SetSupport(bool bClockSupported, bool bIntervalSupported) {
 }
 
 void CClockPage::EnableControls() {
+    m_bSettingPickers = true;
+    if (!m_bClockSupported) {
+        m_pDate->setDateTime(m_pDate->minimumDateTime());
+        m_pTime->setDateTime(m_pTime->minimumDateTime());
+    } else if (m_pDate->dateTime() == m_pDate->minimumDateTime()) {
+        m_pDate->setDateTime(QDateTime(kTimePickerDate, QTime(0, 0)));
+        m_pTime->setDateTime(QDateTime(kTimePickerDate, QTime(0, 0)));
+    }
+    m_bSettingPickers = false;
     for (QWidget* pWidget :
          {static_cast<QWidget*>(m_pDate), static_cast<QWidget*>(m_pTime), static_cast<QWidget*>(m_pDateLabel),
           static_cast<QWidget*>(m_pTimeLabel), static_cast<QWidget*>(m_pSync)})
@@ -126,6 +149,12 @@ bool CClockPage::ClockChanged() const {
 
 bool CClockPage::IntervalChanged() const {
     return !SameSettings(Record(), Baseline());
+}
+
+std::optional<std::uint32_t> CClockPage::EditedInterval() const {
+    if (!Record().bIntervalRead)
+        return std::nullopt;
+    return m_bIntervalSupported ? m_pInterval->GetValue() : Record().interval.dwInterval;
 }
 
 ZELP2DATETIMESTRUCT CClockPage::ShownClock() const {
@@ -148,8 +177,8 @@ void CClockPage::ShowClock(const ZELP2DATETIMESTRUCT& clock) {
     // Only what changed is set, so a picker the user has open is not disturbed every tick.
     if (date.isValid() && m_pDate->date() != date)
         m_pDate->setDate(date);
-    if (time.isValid() && m_pTime->time() != time)
-        m_pTime->setTime(time);
+    if (time.isValid() && m_pTime->dateTime() != QDateTime(kTimePickerDate, time))
+        m_pTime->setDateTime(QDateTime(kTimePickerDate, time));
     m_bSettingPickers = false;
 }
 
@@ -231,12 +260,29 @@ bool CClockPage::Validate() {
     if (m_bIntervalSupported && record.bIntervalRead) {
         m_pInterval->Commit();
         record.interval.dwInterval = m_pInterval->GetValue();
+        // A logger that uploads between samples may lose readings when a connection outlasts a short
+        // interval. Asked only about an interval the user set: the probe's own may be written back
+        // (a backup restored onto its probe) without a question nobody can answer.
+        const bool bChanged = record.interval.dwInterval != Baseline().interval.dwInterval;
+        if (bChanged && record.interval.dwInterval < kShortIntervalSeconds && Owner() &&
+            Owner()->LoggerWillUpload() && !ConfirmShortInterval()) {
+            m_pInterval->setFocus();
+            return false;
+        }
     }
     if (m_bClockSupported && m_eMode == CLOCK_EDITED)
         record.dateTime = ShownClock();
     MarkShown(record);
     SetRecord(record);
     return true;
+}
+
+bool CClockPage::ConfirmShortInterval() {
+    if (CPropertySheetBase* pSheet = Sheet())
+        pSheet->SetActivePage(this);
+    return CMessageBox::Show(this, QString::fromUtf8(LoadString(IDS_SHORT_SAMPLE_INTERVAL)),
+                             QStringLiteral("Vendrix"), QMessageBox::Ok | QMessageBox::Cancel,
+                             QMessageBox::Ok, QMessageBox::Warning) == QMessageBox::Ok;
 }
 
 void CClockPage::Snapshot(WRITEREQUESTSTRUCT& request) const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "pages/CControlsRecordPage.h"
@@ -33,9 +35,15 @@ public:
     bool ClockSupported() const { return m_bClockSupported; }
     bool IntervalSupported() const { return m_bIntervalSupported; }
 
+    // Below this a logger that uploads is warned about losing readings.
+    static constexpr std::uint32_t kShortIntervalSeconds = 120;
+
     EClockMode Mode() const { return m_eMode; }
     bool ClockChanged() const;
     bool IntervalChanged() const;
+    // The sampling interval the box shows now, edits included; none while the probe's interval is
+    // unknown or not supported.
+    std::optional<std::uint32_t> EditedInterval() const;
     // The page's part of a write: its values and which of them changed.
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
@@ -65,6 +73,8 @@ public:
 protected:
     // The interval and whether it was read; the clock's change is the clock mode.
     bool SameSettings(const RECORD& a, const RECORD& b) const override;
+    // The short-interval warning (OK and Cancel); true for OK.
+    virtual bool ConfirmShortInterval();
 
 private:
     bool ControlsBuilt() const override;

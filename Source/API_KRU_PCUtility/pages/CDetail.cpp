@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "framework/CPrintfText.h"
+
 namespace {
 constexpr int kMargin = 10;
 constexpr int kSketchHeight = 80; // room for the sketch below the text
@@ -26,32 +28,31 @@ QStringList CDetail::LinesFor(const SENSOROPINFOSTRUCT& output, int nSensorKind,
     const QByteArray unit = kind.strUnit.toLatin1();
     const QByteArray name = kind.strName.toLatin1();
     QStringList lines;
-    lines << QString::asprintf("Output Channel: %d", output.byOutput);
+    lines << PrintfText("Output Channel: %d", output.byOutput);
     lines << (output.byAddress == 0 ? QStringLiteral("Sensors: Total Moisture")
-                                    : QString::asprintf("Sensor Address: %d", output.byAddress));
-    const QString error =
-        QString::asprintf("Error level = %5.2f %s", double{output.fErrorValue}, unit.constData());
+                                    : PrintfText("Sensor Address: %d", output.byAddress));
+    const QString error = PrintfText("Error level = %5.2f %s", double{output.fErrorValue}, unit.constData());
     const bool bAbove = output.fErrorValue > output.fUpperValue;
     const bool bBelow = output.fErrorValue < output.fLowerValue;
     // The upper limit is the upper line of the sketch, so it comes first; the error level sits on
     // the side of the limit it lies beyond.
     if (bAbove)
         lines << error;
-    lines << QString::asprintf("Upper Limit: %10.3f %s = %4.2f %s", double{output.fUpperCalib},
-                               valueUnit.constData(), double{output.fUpperValue}, unit.constData());
-    lines << QString::asprintf("Lower Limit: %10.3f %s = %4.2f %s", double{output.fLowerCalib},
-                               valueUnit.constData(), double{output.fLowerValue}, unit.constData());
+    lines << PrintfText("Upper Limit: %10.3f %s = %4.2f %s", double{output.fUpperCalib},
+                        valueUnit.constData(), double{output.fUpperValue}, unit.constData());
+    lines << PrintfText("Lower Limit: %10.3f %s = %4.2f %s", double{output.fLowerCalib},
+                        valueUnit.constData(), double{output.fLowerValue}, unit.constData());
     if (bBelow)
         lines << error;
     if (!bAbove && !bBelow) {
         const QByteArray lower = kind.strName.toLower().toLatin1();
-        lines << QString::asprintf(
-            "The  'error'  %s = %4.2f,  but must be below the lower %s, or above the upper "
-            "%s settings",
-            lower.constData(), double{output.fErrorValue}, lower.constData(), lower.constData());
+        lines << PrintfText("The  'error'  %s = %4.2f,  but must be below the lower %s, or above the upper "
+                            "%s settings",
+                            lower.constData(), double{output.fErrorValue}, lower.constData(),
+                            lower.constData());
     }
-    lines << QString::asprintf(" All calibrated values outside these limits will be clipped to the limit %ss",
-                               name.constData());
+    lines << PrintfText(" All calibrated values outside these limits will be clipped to the limit %ss",
+                        name.constData());
     return lines;
 }
 

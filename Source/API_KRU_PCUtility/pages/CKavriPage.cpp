@@ -15,6 +15,7 @@
 #include "framework/CFloatEdit.h"
 #include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
+#include "framework/CPrintfText.h"
 #include "framework/CSpinFloatEdit.h"
 #include "model/CNumberText.h"
 #include "pages/CPageFields.h"
@@ -172,13 +173,11 @@ QString CKavriPage::TemperatureText(const INPUTLIVESTRUCT& values, std::size_t n
     if (!values.bTemperaturesValid)
         return kUnavail;
     const float fValue = values.afTemperature[nInput];
-    return std::isnan(fValue) ? QStringLiteral("Error")
-                              : QString::asprintf("%.1f C", static_cast<double>(fValue));
+    return std::isnan(fValue) ? QStringLiteral("Error") : PrintfText("%.1f C", static_cast<double>(fValue));
 }
 
 QString CKavriPage::CountText(const INPUTLIVESTRUCT& values, std::size_t nInput) {
-    return values.bCountsValid ? QString::asprintf("%d", static_cast<int>(values.adwCount[nInput]))
-                               : kUnavail;
+    return values.bCountsValid ? PrintfText("%d", static_cast<int>(values.adwCount[nInput])) : kUnavail;
 }
 
 QString CKavriPage::StatusText(const INPUTLIVESTRUCT& values, std::size_t nInput) {

@@ -12,6 +12,7 @@
 #include "framework/CKeystrokeValidator.h"
 #include "framework/CListCellPainter.h"
 #include "framework/CListModel.h"
+#include "framework/CPrintfText.h"
 #include "model/CNumberText.h"
 
 namespace {
@@ -247,13 +248,12 @@ bool COutputListCtrl::SensorConfigured(long long llAddress) const {
 QString COutputListCtrl::CellRule(int nRow, int nColumn, QString& strText) const {
     const QString name = m_kind.strName.toLower();
     const QString rangeText =
-        QString::asprintf("This %s is outside the range of the probe.\nThe expected range is "
-                          "%.2f to %.2f %s.",
-                          qPrintable(name), m_kind.dMinimum, m_kind.dMaximum, qPrintable(m_kind.strUnit));
-    const QString errorText =
-        QString::asprintf("The  'error'  %s setting must be below the lower %s, or above "
-                          "the upper %s settings",
-                          qPrintable(name), qPrintable(name), qPrintable(name));
+        PrintfText("This %s is outside the range of the probe.\nThe expected range is "
+                   "%.2f to %.2f %s.",
+                   qPrintable(name), m_kind.dMinimum, m_kind.dMaximum, qPrintable(m_kind.strUnit));
+    const QString errorText = PrintfText("The  'error'  %s setting must be below the lower %s, or above "
+                                         "the upper %s settings",
+                                         qPrintable(name), qPrintable(name), qPrintable(name));
     switch (nColumn) {
     case COL_SENSOR: {
         long long llAddress = 0;
@@ -292,8 +292,8 @@ QString COutputListCtrl::CellRule(int nRow, int nColumn, QString& strText) const
         const double dUpper = nColumn == COL_UPPER_OUTPUT ? dValue : CellNumber(nRow, COL_UPPER_OUTPUT);
         const double dError = nColumn == COL_ERROR ? dValue : CellNumber(nRow, COL_ERROR);
         if (nColumn != COL_ERROR && dUpper <= dLower)
-            return QString::asprintf("The upper %s must be greater than the lower %s.", qPrintable(name),
-                                     qPrintable(name));
+            return PrintfText("The upper %s must be greater than the lower %s.", qPrintable(name),
+                              qPrintable(name));
         if (dError >= dLower && dError <= dUpper)
             return errorText;
         return {};
@@ -335,21 +335,18 @@ QString COutputListCtrl::CheckMessage(int nCode) const {
             "One of the sensor addresses assigned to an analog output\nis not configured in the "
             "probe. ");
     case OUTPUT_CHECK_LOWER_RANGE:
-        return QString::asprintf(
-            "A lower %s is outside the range\nof the probe, (which is %.2f to %.2f %s).\n", name.constData(),
-            dMin, dMax, unit.constData());
+        return PrintfText("A lower %s is outside the range\nof the probe, (which is %.2f to %.2f %s).\n",
+                          name.constData(), dMin, dMax, unit.constData());
     case OUTPUT_CHECK_UPPER_RANGE:
-        return QString::asprintf(
-            "An upper %s is outside the range\nof the probe, (which is %.2f to %.2f %s).\n", name.constData(),
-            dMin, dMax, unit.constData());
+        return PrintfText("An upper %s is outside the range\nof the probe, (which is %.2f to %.2f %s).\n",
+                          name.constData(), dMin, dMax, unit.constData());
     case OUTPUT_CHECK_OUTPUT_ORDER:
-        return QString::asprintf("A lower %s is higher than it's corresponding upper %s\n", name.constData(),
-                                 name.constData());
+        return PrintfText("A lower %s is higher than it's corresponding upper %s\n", name.constData(),
+                          name.constData());
     case OUTPUT_CHECK_ERROR_LEVEL:
-        return QString::asprintf(
-            "An error %s is outside the range of the probe (which is %.2f to %.2f %s),\nor is "
-            "not outside the upper and lower %ss. ",
-            name.constData(), dMin, dMax, unit.constData(), name.constData());
+        return PrintfText("An error %s is outside the range of the probe (which is %.2f to %.2f %s),\nor is "
+                          "not outside the upper and lower %ss. ",
+                          name.constData(), dMin, dMax, unit.constData(), name.constData());
     default:
         return QStringLiteral("A lower calibrated value is greater than\nor equal to the corresponding upper "
                               "calibrated value.\n");

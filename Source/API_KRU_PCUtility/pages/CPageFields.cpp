@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "framework/CCheckDirtyBase.h"
+#include "framework/CPrintfText.h"
 #include "model/RecordCompare.h"
 
 namespace {
@@ -37,8 +38,7 @@ void ShowValue(QLineEdit* pEdit, float fValue, const char* pszFormat) {
     if (FloatsMatch(EditValue(pEdit), fValue))
         return;
     const QSignalBlocker block(pEdit);
-    pEdit->setText(std::isnan(fValue) ? QString()
-                                      : QString::asprintf(pszFormat, static_cast<double>(fValue)));
+    pEdit->setText(std::isnan(fValue) ? QString() : PrintfText(pszFormat, static_cast<double>(fValue)));
 }
 
 void ShowText(QLineEdit* pField, const QString& text) {

@@ -16,6 +16,7 @@
 #include "framework/CFloatEdit.h"
 #include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
+#include "framework/CPrintfText.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CPageFields.h"
 
@@ -194,14 +195,14 @@ bool CPowerPage::CheckRange(float fValue, const PROBECONFIGSTRUCT::VOLTAGESTRUCT
     if (!range.bRead)
         return true;
     if (fValue > range.fMaximum) {
-        Refuse(QString::asprintf("%s must be less than or equal to %.1f Volts for this probe",
-                                 qUtf8Printable(name), static_cast<double>(range.fMaximum)));
+        Refuse(PrintfText("%s must be less than or equal to %.1f Volts for this probe", qUtf8Printable(name),
+                          static_cast<double>(range.fMaximum)));
         return false;
     }
     // An empty edit is no voltage at all: it is refused like one below the range, never sent.
     if (std::isnan(fValue) || fValue < range.fMinimum) {
-        Refuse(QString::asprintf("%s must be greater than or equal to %.1f Volts for this probe",
-                                 qUtf8Printable(name), static_cast<double>(range.fMinimum)));
+        Refuse(PrintfText("%s must be greater than or equal to %.1f Volts for this probe",
+                          qUtf8Printable(name), static_cast<double>(range.fMinimum)));
         return false;
     }
     return true;
@@ -292,14 +293,14 @@ void CPowerPage::RecommendLowerThreshold() {
 
 QString CPowerPage::ChargeText(float fValue) {
     return std::isnan(fValue) ? QStringLiteral("Unavail")
-                              : QString::asprintf("%.0f mA", static_cast<double>(fValue));
+                              : PrintfText("%.0f mA", static_cast<double>(fValue));
 }
 
 QString CPowerPage::RangeText(const PROBECONFIGSTRUCT::VOLTAGESTRUCT& range) {
     if (!range.bRead)
         return {};
-    return QString::asprintf("(%.1f - %.1f Volts)", static_cast<double>(range.fMinimum),
-                             static_cast<double>(range.fMaximum));
+    return PrintfText("(%.1f - %.1f Volts)", static_cast<double>(range.fMinimum),
+                      static_cast<double>(range.fMaximum));
 }
 
 bool CPowerPage::LoggedSupported(std::size_t nReading) const {

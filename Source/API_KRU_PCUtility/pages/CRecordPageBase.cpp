@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "framework/CCheckDirtyBase.h"
+#include "framework/CPrintfText.h"
 
 CRecordPageBase::CRecordPageBase(QString caption, int nTemplateId, QString hint, QWidget* parent)
     : CPropertyPageBase(std::move(caption), nTemplateId, parent) {
@@ -106,7 +107,7 @@ void CRecordPageBase::RecordChanged() {
 QString CRecordPageBase::Volts(float fValue) {
     if (std::isnan(fValue))
         return QStringLiteral("Unavail");
-    return QString::asprintf("%.1f Volts", static_cast<double>(fValue));
+    return PrintfText("%.1f Volts", static_cast<double>(fValue));
 }
 
 QString CRecordPageBase::YesNo(bool bValue) {

@@ -109,12 +109,10 @@ QString CSensorTestPage::RawCountText(std::intptr_t nCount) {
     return QString::number(static_cast<long long>(nCount));
 }
 
-QString CSensorTestPage::CalibratedText(float fValue) {
-    // The probe marks a value it could not calculate with -999.9999.
-    if (std::isnan(fValue) || (fValue <= -999.9998f && fValue > -1000.0f))
-        return QStringLiteral("INVALID VALUE");
-    // "%f" of the float as the probe meant it: its shortest exact decimal form, so that 18.56 does
-    // not come out as 18.559999 through the wider double.
+namespace {
+// "%f" of the float as the probe meant it: its shortest exact decimal form, so that 18.56 does not
+// come out as 18.559999 through the wider double.
+QString FloatText(float fValue) {
     std::string strText;
     char szBuffer[64];
     const auto result = std::to_chars(szBuffer, szBuffer + sizeof szBuffer, fValue, std::chars_format::fixed);
@@ -137,11 +135,20 @@ QString CSensorTestPage::CalibratedText(float fValue) {
     }
     return QString::fromStdString(CNumberText::TrimTrailingZeros(strText, false));
 }
+} // namespace
+
+QString CSensorTestPage::CalibratedText(float fValue) {
+    // The probe marks a value it could not calculate with -999.9999.
+    if (std::isnan(fValue) || (fValue <= -999.9998f && fValue > -1000.0f))
+        return QStringLiteral("INVALID VALUE");
+    return FloatText(fValue);
+}
 
 QString CSensorTestPage::TotalText(float fValue, bool bPartial) {
     if (std::isnan(fValue))
         return bPartial ? QStringLiteral("NO CALC") : QStringLiteral("INVALID VALUE");
-    return QString::fromStdString(CNumberText::FormatFixed(fValue, 6));
+    // The total is a float like every reading: 108.8, not the 108.799995 of its nearest double.
+    return FloatText(fValue);
 }
 
 bool CSensorTestPage::RawOutOfRange(std::uint8_t bySensorType, std::intptr_t nCount) const {

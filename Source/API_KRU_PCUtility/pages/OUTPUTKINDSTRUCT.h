@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "framework/CPrintfText.h"
 #include "model/PROBECLASSSTRUCT.h"
 
 struct OUTPUTKINDSTRUCT {
@@ -48,9 +49,9 @@ struct OUTPUTKINDSTRUCT {
     // An output level as the page shows it: "%4.0f" for whole-number kinds, "%4.2f" otherwise,
     // without the padding.
     QString Level(double dValue) const {
-        return QString::asprintf(bWholeNumbers ? "%4.0f" : "%4.2f", dValue).trimmed();
+        return PrintfText(bWholeNumbers ? "%4.0f" : "%4.2f", dValue).trimmed();
     }
     // A calibrated value: always "%4.2f".
-    static QString Value(double dValue) { return QString::asprintf("%4.2f", dValue).trimmed(); }
+    static QString Value(double dValue) { return PrintfText("%4.2f", dValue).trimmed(); }
     bool InRange(double dValue) const { return dValue >= dMinimum && dValue <= dMaximum; }
 };

@@ -4,7 +4,7 @@
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<unsigned, std::string_view>, 81> kStrings{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 82> kStrings{{
     {IDS_CONNECTING_TO_PROBE, "Connecting to probe"},
     {IDS_ATTEMPTING_BAUD, "Attempting baud %i..."},
     {IDS_READING_CAPABILITIES, "Reading probe capabilities"},
@@ -74,6 +74,9 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 81> kStrings{{
     {IDS_SDI12_RECEIVE_SALINITY_DEPTHS, "Error receiving salinity sensor depths"},
     {IDS_SDI12_COMMUNICATION, "Error communicating with probe. Check connection and try again."},
     {IDS_SDI12_SENSORS_NOT_READ, "The sensors of this SDI-12 probe are not read by this utility."},
+    {IDS_SHORT_SAMPLE_INTERVAL,
+     "Sample intervals of less than 2 minutes may result in a loss of readings if the "
+     "Internet connection time exceeds the sample interval."},
     {IDS_GETTING_PORT_DATA, "Getting external port data"},
     {IDS_SETTING_PORT_DATA, "Setting external port data"},
     {IDS_TESTING_SERVER, "Testing Internet server connection"},

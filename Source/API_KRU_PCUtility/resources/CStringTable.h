@@ -77,6 +77,8 @@ enum EStringId : unsigned {
     IDS_SDI12_RECEIVE_SALINITY_DEPTHS,
     IDS_SDI12_COMMUNICATION,
     IDS_SDI12_SENSORS_NOT_READ,
+    // The clock page's question when a logger that uploads gets a short interval.
+    IDS_SHORT_SAMPLE_INTERVAL = 57532,
     // The modem page and its workers.
     IDS_GETTING_PORT_DATA = 57538,
     IDS_SETTING_PORT_DATA = 57539,

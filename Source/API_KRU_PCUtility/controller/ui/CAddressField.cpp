@@ -34,7 +34,11 @@ QString CAddressField::Text(std::uint16_t wAddress) const {
 }
 
 void CAddressField::ShowProbeAddress() {
-    m_pEdit->setText(Text(m_wProbeAddress));
+    const QString text = Text(m_wProbeAddress);
+    // The length limit is for typing; the probe's own address is shown whole even when longer.
+    if (text.size() > m_pEdit->maxLength())
+        m_pEdit->setMaxLength(static_cast<int>(text.size()));
+    m_pEdit->setText(text);
     SetChanged(false);
 }
 

@@ -26,7 +26,8 @@ CHelpViewer::CHelpViewer(QWidget* parent) : QDialog(parent) {
     InitResources();
     setWindowTitle(QStringLiteral("Vendrix Help"));
     m_pBrowser = new QTextBrowser;
-    m_pBrowser->setOpenLinks(true);
+    m_pBrowser->setOpenLinks(false);
+    connect(m_pBrowser, &QTextBrowser::anchorClicked, this, &CHelpViewer::OnLink);
     m_pBrowser->setSearchPaths({QStringLiteral(":/help")});
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(m_pBrowser);
@@ -42,6 +43,18 @@ bool CHelpViewer::ShowTopicPage(int nTopic) {
         nTopic = kMainTopic;
     m_pBrowser->setSource(QUrl(TopicUrl(nTopic)));
     return !m_pBrowser->document()->isEmpty();
+}
+
+void CHelpViewer::OnLink(const QUrl& url) {
+    if (url.scheme() == QLatin1String(kProgramScheme)) {
+        close();
+        if (QWidget* pMain = parentWidget()) {
+            pMain->raise();
+            pMain->activateWindow();
+        }
+        return;
+    }
+    m_pBrowser->setSource(m_pBrowser->source().resolved(url));
 }
 
 bool CHelpViewer::HasTopic(int nTopic) {

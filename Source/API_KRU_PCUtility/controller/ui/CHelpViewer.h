@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QTextBrowser;
+class QUrl;
 
 // In-app help: one HTML topic per page template number, shown in a text browser.
 class CHelpViewer : public QDialog {
@@ -22,6 +23,13 @@ public:
     static void ShowTopic(QWidget* parent, int nTopic);
     static QString TopicUrl(int nTopic);
 
+    // The scheme of links that act on the program instead of opening a topic.
+    static constexpr const char* kProgramScheme = "vendrix";
+
 private:
+    // A clicked link: a topic opens in the viewer; "Back to the main window" closes the viewer and
+    // hands the focus back to the window it was opened from.
+    void OnLink(const QUrl& url);
+
     QTextBrowser* m_pBrowser = nullptr;
 };

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -47,6 +46,7 @@
 #include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
 #include "resources/CStringTable.h"
+#include "telemetry/ui/CLoggerPage.h"
 #include "telemetry/ui/CModemPage.h"
 
 namespace {
@@ -175,8 +175,8 @@ void CMainDlg::BuildControls() {
         if (m_state.State() == ESessionState::NotConnected)
             OnConnectButton();
     });
-    auto* pHelpKey = new QShortcut(QKeySequence::HelpContents, this);
-    connect(pHelpKey, &QShortcut::activated, this, &CMainDlg::ShowHelp);
+    // F1 is the Help menu's "Help Topics" shortcut; a second shortcut on the same key would make
+    // it ambiguous and neither would fire.
 }
 
 QList<CPropertyPageBase*> CMainDlg::Pages() const {
@@ -204,10 +204,13 @@ void CMainDlg::StopQuery() {
     m_pWorkflow->StopQuery();
 }
 std::optional<std::uint32_t> CMainDlg::SamplingInterval() const {
+    // The interval as the Clock page shows it: the schedule is the one the user is about to write.
     const CClockPage* pClock = m_pPages ? m_pPages->m_pClockPage : nullptr;
-    if (!pClock || !pClock->Record().bIntervalRead)
-        return std::nullopt;
-    return pClock->Record().interval.dwInterval;
+    return pClock ? pClock->EditedInterval() : std::nullopt;
+}
+bool CMainDlg::LoggerWillUpload() const {
+    const CLoggerPage* pLogger = m_pPages ? m_pPages->m_pLoggerPage : nullptr;
+    return pLogger && pLogger->WillUpload();
 }
 void CMainDlg::StartDeleteReadings() {
     m_pLoggerData->StartDelete();

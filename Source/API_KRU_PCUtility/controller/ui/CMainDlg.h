@@ -125,6 +125,7 @@ public:
     void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage) override;
     void StopQuery() override;
     std::optional<std::uint32_t> SamplingInterval() const override;
+    bool LoggerWillUpload() const override;
     void StartDeleteReadings() override;
     bool IsSdi12Link() const override { return m_state.Identity().bSdi12; }
     bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,

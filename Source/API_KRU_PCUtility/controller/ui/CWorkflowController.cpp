@@ -30,6 +30,7 @@
 #include "controller/ui/CWorkflowHost.h"
 #include "framework/CConfirmDialog.h"
 #include "framework/CPageOwner.h"
+#include "framework/CPrintfText.h"
 #include "framework/CPropertySheetBase.h"
 #include "model/CConfigDiff.h"
 #include "pages/CAnalogOPPage.h"
@@ -555,7 +556,10 @@ QStringList CWorkflowController::VerifyWrite(std::uint32_t dwGroupsRead) {
     CLastReadConfig::CopyGroups(expected, m_expected, dwGroups);
     expected.probe = m_lastRead.Source().probe; // the address write reports itself
     const CONFIGFILESTRUCT wrote = CBackupRestore::Collect(expected);
-    std::vector<CONFIGDIFFSTRUCT> diffs = CConfigDiff::Compare(wrote, m_lastRead.Config());
+    const PROBEIDENTITYSTRUCT& identity = m_host.State().Identity();
+    std::vector<CONFIGDIFFSTRUCT> diffs = CConfigDiff::Compare(
+        wrote, m_lastRead.Config(),
+        identity.bSdi12 || m_host.State().ProbeClass().nInterfaceClass == INTERFACE_SDI12);
     // Only sensors and outputs that were sent count: a probe may change others on its own (a
     // Tamlet level's depth is every sensor's of that level). Those the probe refused were reported
     // as such and stay edits already.
@@ -727,7 +731,7 @@ bool CWorkflowController::PowerRecommendation() {
                        "setting?\n\n        Disable Probe : 8.0 Volts\n        Enable Probe : 8.5 Volts");
     if (pPower->Options().bTelemetry)
         text += QStringLiteral("\n        Disable Telemetry : ") +
-                QString::asprintf("%.1f", static_cast<double>(fTelemetry)) + QStringLiteral(" Volts\n");
+                PrintfText("%.1f", static_cast<double>(fTelemetry)) + QStringLiteral(" Volts\n");
     const auto answer =
         CMessageBox::Show(m_host.Window(), text, m_host.Window()->windowTitle(),
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Question);
@@ -746,8 +750,11 @@ void CWorkflowController::OnWriteButton() {
 
     CAddressField& field = m_host.AddressField();
     std::uint16_t wAddress = field.ProbeAddress();
-    if (field.Edit()->text().trimmed().isEmpty()) {
+    const QString addressText = field.Edit()->text().trimmed();
+    if (addressText.isEmpty()) {
         field.ShowProbeAddress();
+    } else if (addressText == field.Text(field.ProbeAddress())) {
+        // The probe's own address, even one outside the rule for typed addresses: nothing to change.
     } else if (!field.Parse(field.Edit()->text(), wAddress)) {
         m_wNewAddress = 0;
         const auto answer =
@@ -770,6 +777,11 @@ void CWorkflowController::OnWriteButton() {
         return;
     }
     m_wNewAddress = wAddress == field.ProbeAddress() ? 0 : wAddress;
+
+    // An entry no write could take is told now, not after the user confirmed the write.
+    for (CPropertyPageBase* pPage : PageList())
+        if (!pPage->CheckEntries())
+            return;
 
     m_host.SetCommandButtons(false);
     const bool bConfirmed = m_host.Options().m_bRestoreAtStart || Confirm(CConfirmDialog::MODE_WRITE_PROBE);

@@ -58,6 +58,13 @@ ZELP2DATETIMESTRUCT FromDateTime(const QDateTime& value) {
     return t;
 }
 
+// How many characters of a logger ID break its rule (letters, digits and underscore only).
+qsizetype BadIdCharacters(const QString& text) {
+    return std::count_if(text.begin(), text.end(), [](QChar c) {
+        return !(c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetterOrNumber()));
+    });
+}
+
 bool Changed(CCheckDirtyBase* pControl) {
     int nErrorCode = 0;
     return pControl->CheckDirty(false, nErrorCode);
@@ -106,6 +113,11 @@ void CLoggerPage::BuildControls() {
     m_pLoggerId = new CEditCD;
     m_pLoggerId->setObjectName(QStringLiteral("idc%1").arg(IDC_LOGGER_ID));
     m_pLoggerId->setMaxLength(static_cast<int>(CLoggerSchedule::kMaxLoggerId));
+    // A typed character outside letters, digits and underscore is refused with a beep. Characters
+    // of the ID the probe holds stay, so such an ID can still be corrected a character at a time.
+    CKeystrokeValidator::Attach(m_pLoggerId, [pEdit = m_pLoggerId](const QString& text) {
+        return BadIdCharacters(text) <= BadIdCharacters(pEdit->SavedText());
+    });
 
     m_pSampleOrigin = new CDateTimeCD;
     m_pSampleOrigin->setObjectName(QStringLiteral("idc%1").arg(IDC_SAMPLE_ORIGIN));
@@ -443,19 +455,8 @@ bool CLoggerPage::Validate() {
             return false;
         }
     }
-    if (Changed(m_pLoggerId)) {
-        switch (CLoggerSchedule::CheckLoggerId(m_pLoggerId->text().toStdString())) {
-        case CLoggerSchedule::EIdCheck::Empty:
-            Refuse(QStringLiteral("Please enter a Logger Id"), m_pLoggerId);
-            return false;
-        case CLoggerSchedule::EIdCheck::BadCharacter:
-            Refuse(QStringLiteral("Logger Id can only contain alpha-numeric characters and underscore"),
-                   m_pLoggerId);
-            return false;
-        case CLoggerSchedule::EIdCheck::Valid:
-            break;
-        }
-    }
+    if (!CheckLoggerIdField())
+        return false;
     if (m_bDialIn && Changed(m_pUptime) && UptimeSeconds() != 0 &&
         !Confirm(QStringLiteral("Use of the Dial-In Uptime feature will reduce battery life. Do you want to "
                                 "proceed?"))) {
@@ -489,6 +490,27 @@ bool CLoggerPage::Validate() {
     SetRecord(record);
     m_bTakingControls = false;
     return true;
+}
+
+bool CLoggerPage::CheckLoggerIdField() {
+    if (!Changed(m_pLoggerId))
+        return true;
+    switch (CLoggerSchedule::CheckLoggerId(m_pLoggerId->text().toStdString())) {
+    case CLoggerSchedule::EIdCheck::Empty:
+        Refuse(QStringLiteral("Please enter a Logger Id"), m_pLoggerId);
+        return false;
+    case CLoggerSchedule::EIdCheck::BadCharacter:
+        Refuse(QStringLiteral("Logger Id can only contain alpha-numeric characters and underscore"),
+               m_pLoggerId);
+        return false;
+    case CLoggerSchedule::EIdCheck::Valid:
+        break;
+    }
+    return true;
+}
+
+bool CLoggerPage::CheckEntries() {
+    return !m_pLoggerId || !IsPageEnabled() || CheckLoggerIdField();
 }
 
 void CLoggerPage::OnEditUrl() {

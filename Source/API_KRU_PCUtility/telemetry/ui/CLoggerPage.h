@@ -67,6 +67,8 @@ public:
     bool DestinationUrlClean() const;
 
     bool Validate() override;
+    // A changed logger ID that breaks the rule.
+    bool CheckEntries() override;
     void UpdateControls(bool bTakeBaseline) override;
     bool OnSetActive() override;
     // The server's last response (WM_LOGGER_SERVER_RESPONSE with a text).
@@ -97,6 +99,8 @@ private:
     void Refuse(const QString& text, QWidget* pFocus);
     int UptimeSeconds() const;
     bool SampleOriginChanged() const;
+    // The logger ID's rule, checked when the user changed the ID; false after telling why.
+    bool CheckLoggerIdField();
     bool PortParamsChanged() const;
 
     bool m_bSampleOriginSupported = false;

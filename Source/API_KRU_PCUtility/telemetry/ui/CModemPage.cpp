@@ -144,7 +144,11 @@ void CModemPage::BuildControls() {
     // Edits and choices in the boxes decide whether Send and Change can go.
     connect(m_pAtCommands, &QComboBox::currentTextChanged, this, [this] { RefreshButtons(); });
     connect(m_pApn, &QComboBox::currentTextChanged, this, [this] { RefreshButtons(); });
+    // The keys reach the combo box (its edit has the box as focus proxy, and the box hands keys to
+    // the edit directly); the edit itself is watched too for keys sent to it alone.
+    m_pAtCommands->installEventFilter(this);
     m_pAtCommands->lineEdit()->installEventFilter(this);
+    m_pApn->installEventFilter(this);
     m_pApn->lineEdit()->installEventFilter(this);
 }
 
@@ -251,8 +255,8 @@ void CModemPage::HandleMessage(const CPageEvent& event) {
 }
 
 bool CModemPage::eventFilter(QObject* pWatched, QEvent* pEvent) {
-    const bool bAt = pWatched == m_pAtCommands->lineEdit();
-    const bool bApn = pWatched == m_pApn->lineEdit();
+    const bool bAt = pWatched == m_pAtCommands || pWatched == m_pAtCommands->lineEdit();
+    const bool bApn = pWatched == m_pApn || pWatched == m_pApn->lineEdit();
     if (bAt || bApn) {
         switch (pEvent->type()) {
         case QEvent::FocusIn:

@@ -310,8 +310,8 @@ int CCliCommands::Identify() {
         json.Text("port", run.strPort).Text("result", bOk ? "ok" : "failed");
         if (bOk) {
             // The name only where the name map gives the probe another name than its type.
-            json.Text("serial", identity.strSerialNumber)
-                .Text("type", identity.strIdentification)
+            json.TextOrNull("serial", identity.strSerialNumber)
+                .TextOrNull("type", identity.strIdentification)
                 .TextOrNull("name", profile.strDisplayName != identity.strIdentification
                                         ? profile.strDisplayName
                                         : std::string())

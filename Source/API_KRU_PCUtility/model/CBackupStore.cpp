@@ -1,5 +1,6 @@
 #include "model/CBackupStore.h"
 
+#include "model/CBackupHistory.h"
 #include "model/CConfigurationWriter.h"
 
 #include <algorithm>
@@ -207,6 +208,8 @@ std::optional<std::string> CBackupStore::Newest(const std::string& strSerial) co
 
 void CBackupStore::Prune(const std::string& strSerial) const {
     const std::vector<std::string> astrPaths = List(strSerial);
-    for (std::size_t i = MAX_PER_PROBE; i < astrPaths.size(); ++i)
+    for (std::size_t i = MAX_PER_PROBE; i < astrPaths.size(); ++i) {
         ::unlink(astrPaths[i].c_str());
+        ::unlink(CBackupHistory::NotePath(astrPaths[i]).c_str()); // a revert's note goes with its backup
+    }
 }

@@ -241,8 +241,7 @@ TEST_F(VendrixCli, RevertListsEveryBackupAndASecondRevertDoesNotUndoTheFirst) {
     const json revert = CliJson({"revert", strPort}, 0);
     EXPECT_EQ(revert["file"], before.string());
     const std::string strRevertOwn = revert["backup"].get<std::string>();
-    EXPECT_NE(revert.dump().find("Made by the revert to " + before.filename().string() + "."),
-              std::string::npos)
+    EXPECT_NE(revert.dump().find(CBackupHistory::RevertText(before.filename().string())), std::string::npos)
         << revert.dump();
 
     const json list = CliJson({"revert", strPort, "--list"}, 0);

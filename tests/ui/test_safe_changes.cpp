@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -226,6 +227,11 @@ TEST_F(SafeChangesTest, EveryWriteLeavesABackupAndRevertBringsTheLastOneBack) {
     CRevertDialog::SetAnswerer([&](CRevertDialog& dialog) {
         revertLines = dialog.Lines();
         offered = dialog.Chosen();
+        if (!choose) {
+            dialog.List()->expandAll();
+            EXPECT_TRUE(dialog.grab().save(QDir(QStringLiteral(VENDRIX_BIN_DIR "/.."))
+                                               .absoluteFilePath(QStringLiteral("revert-dialog.png"))));
+        }
         if (choose)
             dialog.Choose(*choose);
         dialog.accept();
@@ -234,7 +240,8 @@ TEST_F(SafeChangesTest, EveryWriteLeavesABackupAndRevertBringsTheLastOneBack) {
     pRevert->trigger();
     EXPECT_EQ(offered, std::optional<std::size_t>(1));
     ASSERT_EQ(revertLines.size(), 2);
-    EXPECT_TRUE(revertLines[0].endsWith(QString::fromStdString("Made by the revert to " + strFirst + ".)")))
+    EXPECT_TRUE(
+        revertLines[0].endsWith(QString::fromStdString("(" + CBackupHistory::RevertText(strFirst) + ")")))
         << revertLines[0].toStdString();
     EXPECT_TRUE(revertLines[1].startsWith(QStringLiteral("* ")) &&
                 revertLines[1].contains(QStringLiteral("then changed: Sensor 2 depth 20.0 -> 45.0")))

@@ -109,9 +109,10 @@ TEST_F(BackupHistoryTest, ARevertsOwnBackupIsMarkedAndPassedOverSoRevertingTwice
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].strRevertOf, "20261213-110000.cfg");
     EXPECT_EQ(entries[1].strRevertOf, "");
-    EXPECT_EQ(CBackupHistory::Summary(entries[0]),
-              "2026-12-13 11:00:30  then changed: Sensor 1 depth 45.0 -> 20.0  (Made by the revert to "
-              "20261213-110000.cfg.)");
+    EXPECT_EQ(
+        CBackupHistory::Summary(entries[0]),
+        "2026-12-13 11:00:30  then changed: Sensor 1 depth 45.0 -> 20.0  (Made by the revert to the backup "
+        "of 2026-12-13 11:00:00.)");
     // A second revert offers the backup before the change, not the 45 the first revert undid.
     EXPECT_EQ(CBackupHistory::DefaultChoice(entries), 1u);
 

@@ -117,7 +117,7 @@ std::string CBackupHistory::ChangeText(const CONFIGDIFFSTRUCT& diff) {
 }
 
 std::string CBackupHistory::RevertText(const std::string& strRevertOf) {
-    return "Made by the revert to " + strRevertOf + ".";
+    return "Made by the revert to the backup of " + WhenOf(strRevertOf) + ".";
 }
 
 std::string CBackupHistory::Summary(const BACKUPENTRYSTRUCT& entry, std::size_t nMaxFields) {

@@ -51,6 +51,6 @@ public:
     static std::string ChangeText(const CONFIGDIFFSTRUCT& diff);
     // One line for a list: date, then what followed, then the revert note.
     static std::string Summary(const BACKUPENTRYSTRUCT& entry, std::size_t nMaxFields = 3);
-    // "Made by the revert to 20261213-114500.cfg."
+    // "Made by the revert to the backup of 2026-12-13 11:45:00." for the note "20261213-114500.cfg".
     static std::string RevertText(const std::string& strRevertOf);
 };

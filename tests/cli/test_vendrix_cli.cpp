@@ -4,6 +4,8 @@
 
 #include "CChildProcess.h"
 
+#include "model/CBackupHistory.h"
+#include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
 
 #include <gtest/gtest.h>
@@ -349,8 +351,52 @@ TEST_F(VendrixCli, RestoreLeavesABackupBesideEarlierOnesThatRevertsIt) {
     EXPECT_EQ(revert["file"], backup.string());
     EXPECT_EQ(Fields(revert["fieldsWritten"]), (Strings{"Sensor 2 depth", "Sampling interval"}));
     EXPECT_TRUE(CliJson({"diff", strPort, (dir / "original.cfg").string()}, 0)["differences"].empty());
-    // The revert backed up what it replaced, so it can be reverted in turn.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    // The revert backed up what it replaced, so it can be reverted in turn; that backup says it is
+    // the revert's own (a note beside it).
+    EXPECT_EQ(CBackupStore((dir / "data/Torvak/Vendrix/backups").string()).List("LGR12A20417").size(), 3u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+    EXPECT_EQ(CBackupHistory::RevertOf(revert["backup"].get<std::string>()), backup.filename().string());
+}
+
+// Revert does not ping-pong: its own backup is marked, a second plain revert goes to the backup
+// from before the change (which the probe already holds), and any backup can be listed and chosen.
+TEST_F(VendrixCli, RevertListsEveryBackupAndASecondRevertDoesNotUndoTheFirst) {
+    const std::string strPort = StartSim("probe", kLoggerProfile);
+    const fs::path edited = EditedBackup(strPort);
+    const json restore = CliJson({"restore", strPort, edited.string()}, 0);
+    const fs::path before = restore["backup"].get<std::string>();
+    const json revert = CliJson({"revert", strPort}, 0);
+    EXPECT_EQ(revert["file"], before.string());
+    const std::string strRevertOwn = revert["backup"].get<std::string>();
+    EXPECT_NE(revert.dump().find(CBackupHistory::RevertText(before.filename().string())), std::string::npos)
+        << revert.dump();
+
+    const json list = CliJson({"revert", strPort, "--list"}, 0);
+    ASSERT_EQ(list["backups"].size(), 2u) << list.dump();
+    const json& newest = list["backups"][0];
+    const json& older = list["backups"][1];
+    EXPECT_EQ(newest["file"], strRevertOwn);
+    EXPECT_EQ(newest["revertOf"], before.filename().string());
+    EXPECT_FALSE(newest["default"].get<bool>());
+    EXPECT_EQ(Fields(newest["changedAfter"]), (Strings{"Sensor 2 depth", "Sampling interval"}));
+    EXPECT_EQ(older["file"], before.string());
+    EXPECT_TRUE(older["default"].get<bool>());
+    EXPECT_EQ(
+        older["changedAfter"][0],
+        json(
+            {{"page", "Configuration"}, {"field", "Sensor 2 depth"}, {"before", "20.0"}, {"after", "45.0"}}));
+    const RUNSTRUCT text = Cli({"revert", strPort, "--list"});
+    EXPECT_EQ(text.nExit, 0);
+    EXPECT_NE(text.strOut.find("* " + before.filename().string()), std::string::npos) << text.strOut;
+
+    // A second plain revert changes nothing; the revert's own backup, chosen, brings the edit back.
+    const json again = CliJson({"revert", strPort, "--dry-run"}, 0);
+    EXPECT_EQ(again["file"], before.string());
+    EXPECT_TRUE(again["changes"].empty()) << again.dump();
+    const json chosen =
+        CliJson({"revert", strPort, "--dry-run", "--backup", fs::path(strRevertOwn).filename().string()}, 0);
+    EXPECT_EQ(Fields(chosen["changes"]), (Strings{"Sensor 2 depth", "Sampling interval"}));
+    EXPECT_EQ(Cli({"restore", strPort, edited.string(), "--list"}).nExit, 2);
 }
 
 // The upload URL carries the FTP password: a preview shows it masked on the screen, in the JSON
@@ -687,6 +733,14 @@ TEST_F(VendrixCli, TamletRestoreWritesItsLevelsAndAddress) {
     ASSERT_FALSE(refused["errors"].empty());
     EXPECT_NE(refused["errors"][0].get<std::string>().find("Tamlet"), std::string::npos);
     EXPECT_TRUE(refused["backup"].is_null()) << refused.dump();
+    // Nor is a file set against its stand-in values, not even in a dry run.
+    const RUNSTRUCT dry = Cli({"restore", strXkre, xkreFile.string(), "--dry-run"});
+    EXPECT_EQ(dry.nExit, 1);
+    EXPECT_NE(
+        dry.strErr.find("This SDI-12 probe takes no settings: only Tamlet probes are written over SDI-12."),
+        std::string::npos)
+        << dry.strErr;
+    EXPECT_EQ((dry.strOut + dry.strErr).find("65535"), std::string::npos) << dry.strOut;
 }
 
 TEST_F(VendrixCli, ReachesAProbeThroughTheUdpRelay) {

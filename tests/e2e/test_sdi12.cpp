@@ -119,4 +119,27 @@ TEST_F(Sdi12EndToEndTest, AFailedUnattendedRunSaysWhyOnItsResultLine) {
     }
 }
 
+// An unattended restore onto an XKRE: its backup is fine, but a file goes onto it no more than the
+// command line lets it; the run ends with 1, says why, and no stand-in value is ever put in words.
+TEST_F(Sdi12EndToEndTest, UnattendedRestoreOntoAnXkreIsRefusedWithOne) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({}, "xkre"));
+    const fs::path backup = dir / "xkre.cfg";
+    const auto run = [&](const std::string& strJob) {
+        CChildProcess app;
+        EXPECT_TRUE(app.Start(
+            kVendrix, {"/port:" + link.string(), "/baud:1200", strJob, "/exit", "/log:" + log.string()},
+            env));
+        return app.Wait(90s);
+    };
+    ASSERT_EQ(run("/backupcfg:" + backup.string()), 0) << ReadFile(log);
+    fs::remove(log);
+    EXPECT_EQ(run("/restorecfg:" + backup.string()), 1) << ReadFile(log);
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("This SDI-12 probe takes no settings: only Tamlet probes are written over SDI-12."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("65535"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[Write To Probe]"), std::string::npos) << text;
+}
+
 } // namespace

@@ -9,8 +9,12 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
+#include "framework/CConfirmDialog.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
+#include "model/CBackupHistory.h"
+#include "model/CBackupStore.h"
+#include "model/CConfigurationReader.h"
 #include "telemetry/CSessionAPN.h"
 #include "telemetry/ModemState.h"
 #include "telemetry/ui/CAPNCombo.h"
@@ -170,6 +174,17 @@ protected:
                            [&](const std::string& text) { return text.find(strPart) != std::string::npos; });
     }
 
+    // The probe's automatic backups, newest first, and the modem command string a backup holds.
+    static std::vector<std::string> Backups() {
+        return CBackupStore(CBackupStore::DefaultRoot()).List("LGR12A20417");
+    }
+    static std::string InitIn(const std::string& strPath) {
+        CConfigurationReader reader;
+        EXPECT_TRUE(reader.Load(strPath)) << reader.ErrorText();
+        const CONFIGFILESTRUCT config = reader.Configuration();
+        return config.network ? config.network->strInit : std::string("(no network section)");
+    }
+
     CModemPage* modem = nullptr;
     CNetworkPage* network = nullptr;
 };
@@ -195,6 +210,9 @@ TEST_F(ModemWindowTest, AnApnSessionCarriesTheModemsApnIntoTheCommandStringsAndA
     EXPECT_EQ(messages.Params(WM_APN_WRITTEN).back(), 1);
     EXPECT_EQ(network->Record().settings.strInit, "AT+CGDCONT=1,\"IP\",\"my.apn-1\"");
     EXPECT_FALSE(network->IsPageDirty()) << "the strings were read back from the probe";
+    // Like every write, it went after the automatic backup of what the probe held.
+    ASSERT_EQ(Backups().size(), 1u) << LogText();
+    EXPECT_EQ(InitIn(Backups()[0]), "AT+CGDCONT=1,\"IP\",\"internet.example\"");
     EXPECT_EQ(dlg->Sheet().GetActivePage(), modem);
     // The session's lines: what went to the modem and what it answered, with the session's states.
     EXPECT_TRUE(ModemResponse().contains(QStringLiteral("SEND: AT+CGDCONT?\n[APN Session] Reading APN\n")))
@@ -218,6 +236,33 @@ TEST_F(ModemWindowTest, AnApnSessionCarriesTheModemsApnIntoTheCommandStringsAndA
     EXPECT_TRUE(AnyContains(ModemWrites(), "AT+CGDCONT=1,\"IP\",\"other.apn\""));
     EXPECT_EQ(network->Record().settings.strInit, "AT+CGDCONT=1,\"IP\",\"other.apn\"");
     EXPECT_FALSE(network->IsPageDirty());
+    // The second write's backup holds the first APN, and a revert's list says what came after it.
+    ASSERT_EQ(Backups().size(), 2u) << LogText();
+    EXPECT_EQ(InitIn(Backups()[0]), "AT+CGDCONT=1,\"IP\",\"my.apn-1\"");
+    const CONFIGFILESTRUCT now = dlg->Workflow().LastRead().Config();
+    const std::vector<BACKUPENTRYSTRUCT> history = CBackupHistory::List(CBackupStore(), "LGR12A20417", &now);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(
+        CBackupHistory::Summary(history[0]).substr(21),
+        "then changed: Initialization AT+CGDCONT=1,\"IP\",\"my.apn-1\" -> AT+CGDCONT=1,\"IP\",\"other.apn\"");
+
+    // "Show Page" of an APN confirmation while the session runs: the session is the user's work
+    // with the modem, so it is not ended without asking (without a display the answer is No).
+    {
+        uitest::CShownMessages shown;
+        CConfirmDialog confirm({{network->Caption(), network->IncludeFlag(), network}},
+                               CConfirmDialog::MODE_APN_FROM_MODEM, dlg.get(), dlg.get());
+        confirm.show();
+        QCoreApplication::processEvents();
+        confirm.OnShowPage();
+        confirm.reject();
+        EXPECT_TRUE(modem->HasSession()) << "the session was kept";
+        EXPECT_EQ(dlg->Sheet().GetActivePage(), modem);
+        const QStringList texts = shown.Take();
+        ASSERT_EQ(texts.size(), 1) << texts.join('\n').toStdString();
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The APN session is still open.")))
+            << texts[0].toStdString();
+    }
 
     Click(CModemPage::IDC_APN_SESSION);
     EXPECT_FALSE(modem->HasSession());

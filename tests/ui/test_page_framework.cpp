@@ -41,7 +41,10 @@ class CRecordingOwner : public CPageOwner {
 public:
     bool IsProbeConnected() const override { return m_bConnected; }
     void LogDiagnostic(const QString& text) override { m_log << text; }
-    void OnApnShowPage() override { m_log << QStringLiteral("apn-hook"); }
+    bool OnApnShowPage() override {
+        m_log << QStringLiteral("apn-hook");
+        return true;
+    }
     void OnApnPageShown(CPropertyPageBase* pPage) override {
         m_log << QStringLiteral("page-shown:") + pPage->Caption();
     }

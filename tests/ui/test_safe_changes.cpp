@@ -4,11 +4,18 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +26,8 @@
 #include "controller/ui/CBackupRestoreController.h"
 #include "controller/ui/CPageTransfer.h"
 #include "controller/ui/CRestorePreviewDialog.h"
+#include "controller/ui/CRevertDialog.h"
+#include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigDiff.h"
 #include "model/CConfigurationReader.h"
@@ -39,6 +48,7 @@ protected:
         CWindowTestBase::TearDown();
         CBackupRestoreController::SetChoosers({});
         CRestorePreviewDialog::SetAnswerer({});
+        CRevertDialog::SetAnswerer({});
     }
 
     void ConnectTo(const std::vector<std::string>& simArgs = {}) {
@@ -203,6 +213,157 @@ TEST_F(SafeChangesTest, EveryWriteLeavesABackupAndRevertBringsTheLastOneBack) {
     EXPECT_EQ(Sensor(saved, 2).fDepth, 45.0f) << "the newest backup is the state before the revert's write";
     CONFIGFILESTRUCT now = PagesNow();
     EXPECT_EQ(Sensor(now, 2).fDepth, 20.0f) << "read back from the probe after the write";
+
+    // The revert's own backup says which backup it went back to.
+    const std::string strFirst = fs::path(backups[1]).filename().string();
+    EXPECT_EQ(CBackupHistory::RevertOf(backups[0]), strFirst);
+    EXPECT_EQ(CBackupHistory::RevertOf(backups[1]), "");
+
+    // Reverting again offers the backup from before the change, not the revert's own: the 45 the
+    // first revert undid does not come back. The person sees every backup, newest first.
+    QStringList revertLines;
+    std::optional<std::size_t> offered;
+    std::optional<std::size_t> choose;
+    CRevertDialog::SetAnswerer([&](CRevertDialog& dialog) {
+        revertLines = dialog.Lines();
+        offered = dialog.Chosen();
+        if (!choose) {
+            dialog.List()->expandAll();
+            EXPECT_TRUE(dialog.grab().save(QDir(QStringLiteral(VENDRIX_BIN_DIR "/.."))
+                                               .absoluteFilePath(QStringLiteral("revert-dialog.png"))));
+        }
+        if (choose)
+            dialog.Choose(*choose);
+        dialog.accept();
+    });
+    QAction* pRevert = dlg->findChild<QAction*>(QStringLiteral("actionRevert"));
+    pRevert->trigger();
+    EXPECT_EQ(offered, std::optional<std::size_t>(1));
+    ASSERT_EQ(revertLines.size(), 2);
+    EXPECT_TRUE(
+        revertLines[0].endsWith(QString::fromStdString("(" + CBackupHistory::RevertText(strFirst) + ")")))
+        << revertLines[0].toStdString();
+    EXPECT_TRUE(revertLines[1].startsWith(QStringLiteral("* ")) &&
+                revertLines[1].contains(QStringLiteral("then changed: Sensor 2 depth 20.0 -> 45.0")))
+        << revertLines[1].toStdString();
+    EXPECT_EQ(previewLines.join('\n').toStdString(), CConfigDiff::NO_DIFFERENCES_TEXT);
+    EXPECT_FALSE(Page<CConfigurationPage>()->IsPageDirty());
+
+    // Any backup can be chosen: the revert's own one brings the 45 back, on purpose.
+    choose = 0;
+    pRevert->trigger();
+    EXPECT_EQ(previewLines.join('\n').toStdString(), "Configuration, Sensor 2 depth: probe 20.0, file 45.0");
+}
+
+// The status line's last field says what finished and how it went; while a read fills the sensor
+// table, the empty table says so rather than asking to connect.
+TEST_F(SafeChangesTest, EveryCommandEndsWithAWordOnTheStatusLine) {
+    ASSERT_NO_FATAL_FAILURE(ConnectTo());
+    auto* pOutcome = Control<QLabel>(CMainDlg::IDC_STATUS2);
+    const QString backupFile = dir.filePath(QStringLiteral("manual.cfg"));
+    QString tableDuringRead;
+    struct CASESTRUCT {
+        const char* szCommand;
+        std::function<void()> run;
+        const char* szOutcome;
+    } const cases[] = {
+        {"Backup Configuration",
+         [&] {
+             CBackupRestoreController::CHOOSERSSTRUCT choosers;
+             choosers.saveFile = [backupFile](const QString&, const QString&) { return backupFile; };
+             CBackupRestoreController::SetChoosers(choosers);
+             Control<QPushButton>(CMainDlg::IDC_BACKUP)->click();
+         },
+         "Backed up to manual.cfg"},
+        {"Write To Probe",
+         [&] {
+             EditedBackup([](CONFIGFILESTRUCT& config) { Sensor(config, 2).fDepth = 45.0f; });
+             AnswerPreview(true);
+             Restore();
+             Control<QPushButton>(CMainDlg::IDC_WRITE)->click();
+             ASSERT_TRUE(uitest::WaitFor(
+                 [&] { return dlg->Workflow().Running() == CWorkflowController::WORKFLOW_READ; }, 60s))
+                 << LogText();
+             tableDuringRead = Page<CConfigurationPage>()->EmptyText();
+             ASSERT_TRUE(uitest::WaitFor([&] { return Ready(); }, 90s)) << LogText();
+         },
+         "Write verified: the probe holds every value written."},
+        {"Auto-detect Sensors",
+         [&] {
+             Control<QPushButton>(CMainDlg::IDC_AUTODETECT)->click();
+             ASSERT_TRUE(uitest::WaitFor([&] { return !Ready(); }, 5s));
+             ASSERT_TRUE(uitest::WaitFor([&] { return Ready(); }, 90s)) << LogText();
+         },
+         "Auto-detect finished: 12 sensor(s) found."},
+        {"Baud rate",
+         [&] {
+             auto* pBaud = Control<QComboBox>(CMainDlg::IDC_BAUD);
+             const int n38400 = pBaud->findText(QStringLiteral("38400"));
+             pBaud->setCurrentIndex(n38400);
+             emit pBaud->activated(n38400);
+             ASSERT_TRUE(uitest::WaitFor(
+                 [&] {
+                     return Ready() && !pOutcome->text().isEmpty() &&
+                            pOutcome->text().startsWith(QStringLiteral("Baud"));
+                 },
+                 20s))
+                 << LogText();
+         },
+         "Baud rate changed to 38400."},
+    };
+    for (const CASESTRUCT& c : cases) {
+        SCOPED_TRACE(c.szCommand);
+        ASSERT_NO_FATAL_FAILURE(c.run());
+        EXPECT_EQ(pOutcome->text().toStdString(), c.szOutcome) << LogText();
+    }
+    EXPECT_EQ(tableDuringRead.toStdString(), "Reading the sensors from the probe...");
+}
+
+// A port that goes away takes the pages with it: the edits the probe never received are counted,
+// kept in a configuration file on request, and that file restores them after the reconnect.
+TEST_F(SafeChangesTest, ALostConnectionOffersToKeepTheUnsavedChangesInAFileRestoreLoads) {
+    ASSERT_NO_FATAL_FAILURE(ConnectTo());
+    EditedBackup([](CONFIGFILESTRUCT& config) {
+        Sensor(config, 2).fDepth = 45.0f;
+        config.internet->strLoggerId = "NORTHFIELD_04";
+    });
+    AnswerPreview(true);
+    Restore();
+    ASSERT_TRUE(Page<CConfigurationPage>()->IsPageDirty());
+    const QString kept = dir.filePath(QStringLiteral("kept.cfg"));
+    CBackupRestoreController::CHOOSERSSTRUCT choosers;
+    choosers.saveFile = [kept](const QString&, const QString&) { return kept; };
+    CBackupRestoreController::SetChoosers(choosers);
+
+    const std::string port = dlg->State().ConnectRequest().strPortName;
+    {
+        uitest::CShownMessages shown;
+        sim->Signal(SIGTERM);
+        sim->Wait(5s);
+        ASSERT_TRUE(uitest::WaitFor([&] { return !dlg->IsConnected(); }, 10s)) << LogText();
+        EXPECT_EQ(
+            shown.Take(),
+            QStringList{QString::fromStdString(
+                "Lost the connection: the port " + port +
+                " was closed or unplugged.\n\n2 change(s) were not written to the probe. Save them to a "
+                "file? After you reconnect, Restore Configuration loads it.")});
+    }
+    ASSERT_TRUE(QFileInfo::exists(kept)) << LogText();
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS2)->text(),
+              QStringLiteral("Lost the connection; the unsaved changes are in ") +
+                  QFileInfo(kept).absoluteFilePath());
+
+    // Back on the probe, the file goes through the preview like any other and brings both edits.
+    dlg->OnExit();
+    dlg.reset();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo());
+    choosers.openFile = [kept](const QString&) { return kept; };
+    CBackupRestoreController::SetChoosers(choosers);
+    AnswerPreview(true);
+    Restore();
+    EXPECT_EQ(previewLines.join('\n').toStdString(),
+              "Configuration, Sensor 2 depth: probe 20.0, file 45.0\n"
+              "Logger, Logger ID: probe NORTHFIELD-03, file NORTHFIELD_04");
 }
 
 // A field the probe answers OK to but does not keep, on three pages.

@@ -3,14 +3,18 @@
 // normalisation from a count header, a read that fails and disconnects, and the sensor test page's
 // live values.
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -18,7 +22,10 @@
 
 #include "app/CCommandLineParser.h"
 #include "controller/EWindowMessage.h"
+#include "controller/PROBEIDENTITYSTRUCT.h"
+#include "controller/ui/CBackupRestoreController.h"
 #include "controller/ui/CMainDlg.h"
+#include "controller/ui/CRestorePreviewDialog.h"
 #include "controller/ui/CWorkflowController.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CConfigurationList.h"
@@ -152,6 +159,56 @@ TEST_F(Sdi12WindowTest, XkreRowsCarryFixedCountsAndSensorTestShowsTheProfilesVal
     pTest->findChild<QPushButton*>(QStringLiteral("stopQuerying"))->click();
     ASSERT_TRUE(WaitFor([&] { return !dlg->WorkerRunning(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(WaitFor([&] { return Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled(); }));
+}
+
+// An XKRE answers standard measurements only: what its rows carry beyond them are stand-ins, not
+// the probe's values. Nothing is loaded onto it, compared with it or written to it, and the window
+// says so in the words the command line uses.
+TEST_F(Sdi12WindowTest, AnXkreTakesNoFileAndNoWriteAndSaysWhyInTheCommandLinesWords) {
+    ASSERT_NO_FATAL_FAILURE(ConnectSdi12(SimProfile("xkre")));
+    const QString refusal = QString::fromLatin1(PROBEIDENTITYSTRUCT::READ_ONLY_TEXT);
+    EXPECT_EQ(refusal.toStdString(),
+              "This SDI-12 probe takes no settings: only Tamlet probes are written over SDI-12.");
+    EXPECT_FALSE(Control<QPushButton>(CMainDlg::IDC_WRITE)->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->isEnabled()) << "no address to edit";
+
+    // A file of this very probe, as its backup wrote it.
+    const QString file = dir.filePath(QStringLiteral("xkre.cfg"));
+    CBackupRestoreController::CHOOSERSSTRUCT choosers;
+    choosers.saveFile = [file](const QString&, const QString&) { return file; };
+    choosers.openFile = [file](const QString&) { return file; };
+    CBackupRestoreController::SetChoosers(choosers);
+    Control<QPushButton>(CMainDlg::IDC_BACKUP)->click();
+    ASSERT_TRUE(QFileInfo::exists(file)) << LogText();
+
+    bool bPreviewShown = false;
+    CRestorePreviewDialog::SetAnswerer([&](CRestorePreviewDialog& dialog) {
+        bPreviewShown = true;
+        dialog.accept();
+    });
+    struct CASESTRUCT {
+        const char* szCommand;
+        std::function<void()> run;
+    } const cases[] = {
+        {"Restore Configuration", [&] { Control<QPushButton>(CMainDlg::IDC_RESTORE)->click(); }},
+        {"Revert to Last Backup",
+         [&] { dlg->findChild<QAction*>(QStringLiteral("actionRevert"))->trigger(); }},
+        {"Write To Probe", [&] { dlg->OnWriteButton(); }},
+    };
+    for (const CASESTRUCT& c : cases) {
+        SCOPED_TRACE(c.szCommand);
+        uitest::CShownMessages shown;
+        const std::size_t nRequests = Transcript().size();
+        c.run();
+        EXPECT_EQ(shown.Take(), QStringList{refusal});
+        EXPECT_FALSE(bPreviewShown) << "no value of the file is set against a stand-in";
+        EXPECT_FALSE(config->IsPageDirty());
+        EXPECT_EQ(dlg->Outcome(), refusal);
+        EXPECT_EQ(Transcript().size(), nRequests) << "nothing went to the probe";
+    }
+    EXPECT_EQ(LogText().find("65535"), std::string::npos) << LogText();
+    CBackupRestoreController::SetChoosers({});
+    CRestorePreviewDialog::SetAnswerer({});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "controller/CFailureText.h"
 #include "controller/CRestoreWrite.h"
+#include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
@@ -458,15 +459,31 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         return run;
     const PROBEPROFILESTRUCT& profile = probe.Profile();
 
-    // No file: the probe's newest automatic backup, found before this run adds one.
+    // Nothing is loaded onto a probe that takes no settings: its stand-in values are not a state.
+    if (!profile.identity.TakesSettings()) {
+        AddError(run, PROBEIDENTITYSTRUCT::READ_ONLY_TEXT);
+        return run;
+    }
+
+    // No file: a revert, to a backup found before this run adds one.
     std::string strFile = strFileGiven;
-    if (strFile.empty()) {
-        const std::optional<std::string> newest = CBackupStore().Newest(run.strSerial);
-        if (!newest) {
-            AddError(run, "There is no automatic backup of probe " + run.strSerial + " to revert to.");
-            return run;
+    const bool bRevert = strFile.empty();
+    if (bRevert) {
+        const CBackupStore store;
+        if (!m_options.strBackup.empty()) {
+            strFile = m_options.strBackup.find('/') == std::string::npos
+                          ? store.FolderOf(run.strSerial) + "/" + m_options.strBackup
+                          : m_options.strBackup;
+        } else {
+            const CONFIGFILESTRUCT now = CProbeConfigPlan::Backup(profile, probe.Values());
+            const std::vector<BACKUPENTRYSTRUCT> entries = CBackupHistory::List(store, run.strSerial, &now);
+            const std::optional<std::size_t> choice = CBackupHistory::DefaultChoice(entries);
+            if (!choice) {
+                AddError(run, "There is no automatic backup of probe " + run.strSerial + " to revert to.");
+                return run;
+            }
+            strFile = entries[*choice].strPath;
         }
-        strFile = *newest;
         run.astrNotes.push_back("Reverting to the backup " + strFile);
     }
     run.strFile = strFile;
@@ -494,11 +511,6 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     for (const CONFIGDIFFSTRUCT& diff : plan.changes)
         m_log.Line(CConfigDiff::PreviewLine(diff));
 
-    // Of the SDI-12 probes only a Tamlet takes settings; the others can only be compared.
-    if (profile.identity.bSdi12 && !profile.identity.bTamlet && !bDryRun) {
-        AddError(run, "This SDI-12 probe takes no settings: only Tamlet probes are written over SDI-12.");
-        return run;
-    }
     if (bDryRun) {
         run.bOk = true;
         run.strResult = "dry run";
@@ -518,6 +530,14 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         return run;
     }
     m_log.Line("Automatic backup saved to " + run.strBackup);
+    if (bRevert) {
+        // Marked, so that the next revert offers what came before this one rather than undoing it.
+        if (CBackupHistory::MarkRevert(run.strBackup, strFile, strError))
+            run.astrNotes.push_back(CBackupHistory::RevertText(CBackupHistory::RevertOf(run.strBackup)) +
+                                    " (" + run.strBackup + ")");
+        else
+            m_log.Line(strError);
+    }
 
     const std::size_t nFailuresBeforeWrite = probe.Sink().Failures().size();
     const bool bWritten = probe.Write(plan.request, plan.applied.sensors.aSensors);
@@ -601,7 +621,61 @@ int CCliCommands::Restore() {
     return run.bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
 }
 
+int CCliCommands::RevertList() {
+    const std::string& strPort = m_options.astrArgs[0];
+    CCliProbe probe(m_log, strPort, m_options.bJson);
+    CAbortScope scope(probe);
+    PROBERUNSTRUCT run;
+    std::vector<BACKUPENTRYSTRUCT> entries;
+    std::optional<std::size_t> choice;
+    const bool bOk = Open(probe, strPort, run) && ReadAll(probe, run);
+    if (bOk) {
+        const CONFIGFILESTRUCT now = CProbeConfigPlan::Backup(probe.Profile(), probe.Values());
+        entries = CBackupHistory::List(CBackupStore(), run.strSerial, &now);
+        choice = CBackupHistory::DefaultChoice(entries);
+    }
+    probe.Disconnect();
+    if (m_options.bJson) {
+        std::vector<std::string> astrEntries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::vector<std::string> astrChanges;
+            for (const CONFIGDIFFSTRUCT& diff : entries[i].changes)
+                astrChanges.push_back(CJsonObject()
+                                          .Text("page", diff.strPage)
+                                          .Text("field", diff.strField)
+                                          .Text("before", diff.strCurrent)
+                                          .Text("after", diff.strFile)
+                                          .Str());
+            astrEntries.push_back(CJsonObject()
+                                      .Text("file", entries[i].strPath)
+                                      .Text("date", entries[i].strWhen)
+                                      .Bool("readable", entries[i].bReadable)
+                                      .Text("revertOf", entries[i].strRevertOf)
+                                      .Bool("default", choice && *choice == i)
+                                      .Raw("changedAfter", CJsonText::List(astrChanges))
+                                      .Str());
+        }
+        Out(CJsonObject()
+                .Text("port", strPort)
+                .Text("serial", run.strSerial)
+                .Text("result", bOk ? "ok" : "failed")
+                .Raw("backups", CJsonText::List(astrEntries))
+                .Raw("errors", CJsonText::TextList(run.astrErrors))
+                .Str() +
+            "\n");
+    } else if (bOk) {
+        if (entries.empty())
+            Out("There is no automatic backup of probe " + run.strSerial + ".\n");
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            Out(std::string(choice && *choice == i ? "* " : "  ") + entries[i].strName + "  " +
+                CBackupHistory::Summary(entries[i], entries[i].changes.size()) + "\n");
+    }
+    return bOk ? CCliOptions::EXIT_OK : CCliOptions::EXIT_FAILED;
+}
+
 int CCliCommands::Revert() {
+    if (m_options.bList)
+        return RevertList();
     const PROBERUNSTRUCT run = RestoreOnto(m_options.astrArgs[0], std::string(), m_options.bDryRun, false);
     if (m_options.bJson)
         Out(RunJson(run, Report()).Str() + "\n");

@@ -47,13 +47,15 @@ private:
     int Diff();
     int Restore();
     int Revert();
+    int RevertList();
     int Fleet();
 
     // Connects, reporting a failure into run; false when nothing more can be done.
     bool Open(CCliProbe& probe, const std::string& strPort, PROBERUNSTRUCT& run);
     // Reads every page; false when the probe could not be read.
     bool ReadAll(CCliProbe& probe, PROBERUNSTRUCT& run);
-    // An empty file name restores the probe's newest automatic backup.
+    // An empty file name reverts: to the backup of --backup, else to the newest one no revert made;
+    // the backup this run takes is then marked as a revert's.
     PROBERUNSTRUCT RestoreOnto(const std::string& strPort, const std::string& strFile, bool bDryRun,
                                bool bWithIdentity);
 

@@ -37,9 +37,14 @@ const std::array<COMMANDSTRUCT, 7> COMMANDS = {{
      "A file taken from another probe (another serial number) leaves this probe's logger ID and probe\n"
      "address as they are, unless --withidentity is given. A FILE that cannot be read as a\n"
      "configuration file is refused before connecting.\n"},
-    {"revert", 1, 1, "revert PORT [--dry-run]",
-     "Restores the newest automatic backup of the probe on PORT (the configuration it had before the\n"
-     "last restore), with the same preview, backup and verified write as restore.\n"},
+    {"revert", 1, 1, "revert PORT [--dry-run] [--list] [--backup FILE]",
+     "Restores an automatic backup of the probe on PORT, with the same preview, backup and verified\n"
+     "write as restore. Without --backup it takes the newest backup that no revert made (the\n"
+     "configuration the probe had before its last restore); the backup a revert takes is marked as\n"
+     "such, so a second revert does not put back what the first one undid.\n"
+     "--list prints the probe's backups, newest first: the date, what the write after each changed\n"
+     "and which a revert made; the one a plain revert takes is marked with \"*\". Nothing is written.\n"
+     "--backup FILE goes back to that backup (a file name from the list, or a path).\n"},
     {"diff", 2, 2, "diff PORT FILE",
      "Lists every field in which the probe on PORT and the configuration file FILE differ, the\n"
      "logger ID and probe address included. Nothing is written. FILE is read before connecting.\n"
@@ -180,6 +185,13 @@ bool CCliOptions::Parse(int argc, const char* const* argv, CLIOPTIONSSTRUCT& opt
             options.bDryRun = true;
         } else if (strArg == "--withidentity") {
             options.bWithIdentity = true;
+        } else if (strArg == "--list") {
+            options.bList = true;
+        } else if (strArg == "--backup") {
+            if (!takeValue(options.strBackup) || options.strBackup.empty()) {
+                strError = "--backup expects a file";
+                return false;
+            }
         } else if (strArg == "--logzelp2") {
             options.bLogZelp2 = true;
         } else if (strArg == "--logsdi12") {
@@ -259,6 +271,14 @@ bool CCliOptions::Parse(int argc, const char* const* argv, CLIOPTIONSSTRUCT& opt
     }
     if (options.bWithIdentity && options.strCommand != "restore") {
         strError = "--withidentity belongs to restore";
+        return false;
+    }
+    if ((options.bList || !options.strBackup.empty()) && options.strCommand != "revert") {
+        strError = "--list and --backup belong to revert";
+        return false;
+    }
+    if (options.bList && (options.bDryRun || !options.strBackup.empty())) {
+        strError = "--list writes nothing: it takes neither --dry-run nor --backup";
         return false;
     }
     if ((options.bLogZelp2 || options.bLogSdi12) && options.strLog.empty()) {

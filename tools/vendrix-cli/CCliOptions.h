@@ -17,6 +17,8 @@ struct CLIOPTIONSSTRUCT {
     bool bJson = false;
     bool bDryRun = false;
     bool bWithIdentity = false;
+    bool bList = false;       // revert: list the probe's automatic backups only
+    std::string strBackup;    // revert: the backup to go back to (a path, or a name in the probe's folder)
     std::uint32_t dwBaud = 0; // 0: auto baud
     std::string strId;        // the logger ID to connect with
     std::string strLog;

@@ -53,6 +53,13 @@ struct PROBEIDENTITYSTRUCT {
         return AddressText(wAddress, bSdi12, nInterfaceClass);
     }
 
+    // Of the probes behind an SDI-12 interface only a Tamlet takes settings: the others are read with
+    // standard measurements, whose records carry fixed stand-ins for what the probe never reports,
+    // so nothing may be loaded into them, compared with them or written to them.
+    bool TakesSettings() const { return !bSdi12 || bTamlet; }
+    static constexpr const char* READ_ONLY_TEXT =
+        "This SDI-12 probe takes no settings: only Tamlet probes are written over SDI-12.";
+
     // Identification strings of the SDI-12 probe families.
     static bool IsTamletIdentification(const std::string& strIdentification);
     static bool IsXkreXkruIdentification(const std::string& strIdentification);

@@ -222,8 +222,10 @@ void CConfirmDialog::UpdateButtons() {
 }
 
 void CConfirmDialog::OnShowPage() {
-    if (IsApnMode(m_nMode) && m_pOwner)
-        m_pOwner->OnApnShowPage();
+    if (IsApnMode(m_nMode) && m_pOwner && !m_pOwner->OnApnShowPage()) {
+        m_pTree->setFocus();
+        return;
+    }
     if (const CConfirmInfo* pInfo = SelectedInfo(); pInfo && pInfo->pPage) {
         if (CPropertySheetBase* pSheet = pInfo->pPage->Sheet())
             pSheet->SetActivePage(pInfo->pPage);

@@ -60,9 +60,9 @@ public:
         return false;
     }
 
-    // "Show Page" of an APN confirmation: runs before the page is looked up (the owner closes a
-    // running modem session, so the user can leave the modem page).
-    virtual void OnApnShowPage() {}
+    // "Show Page" of an APN confirmation: runs before the page is looked up. A running modem session
+    // holds the modem page in front; the owner asks before it ends one. False: the page stays.
+    virtual bool OnApnShowPage() { return true; }
 
     // "Show Page" of an APN confirmation made pPage the active page; the owner lets the network
     // page bring its command strings up to date when pPage is that page.

@@ -1,6 +1,7 @@
 #include "model/CBackupStore.h"
 
 #include "model/CAtomicFile.h"
+#include "model/CBackupHistory.h"
 #include "model/CConfigurationWriter.h"
 
 #include <algorithm>
@@ -229,6 +230,8 @@ std::optional<std::string> CBackupStore::Newest(const std::string& strSerial) co
 
 void CBackupStore::Prune(const std::string& strSerial) const {
     const std::vector<std::string> astrPaths = List(strSerial);
-    for (std::size_t i = MAX_PER_PROBE; i < astrPaths.size(); ++i)
+    for (std::size_t i = MAX_PER_PROBE; i < astrPaths.size(); ++i) {
         ::unlink(astrPaths[i].c_str());
+        ::unlink(CBackupHistory::NotePath(astrPaths[i]).c_str()); // a revert's note goes with its backup
+    }
 }

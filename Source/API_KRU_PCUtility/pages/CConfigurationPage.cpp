@@ -107,6 +107,14 @@ void CConfigurationPage::PrepareForNewRows() {
     RecordChanged();
 }
 
+void CConfigurationPage::SetEmptyText(const QString& text) {
+    HintLabel()->setText(text);
+}
+
+QString CConfigurationPage::EmptyText() const {
+    return HintLabel()->text();
+}
+
 void CConfigurationPage::AddSensor(const SENSORINFOSTRUCT& sensor, bool bDepthEditable) {
     const int nRow = m_pList->InsertSensor(sensor, bDepthEditable);
     m_pList->UpdateRangeFlags(nRow, Check());

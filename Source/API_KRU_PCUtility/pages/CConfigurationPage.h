@@ -39,6 +39,9 @@ public:
     // Rows from the probe: a read clears the rows first and then adds each sensor as it arrives;
     // they are clean as they come.
     void PrepareForNewRows();
+    // What the empty table says: why there are no rows (not connected, being read, none reported).
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const;
     void Clear();
     void AddSensor(const SENSORINFOSTRUCT& sensor, bool bDepthEditable = true);
 

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "app/CStartupOptions.h"
 #include "app/ui/CMessageBox.h"
@@ -29,10 +30,12 @@
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CPageTransfer.h"
 #include "controller/ui/CRestorePreviewDialog.h"
+#include "controller/ui/CRevertDialog.h"
 #include "controller/ui/CTmlProdDialog.h"
 #include "controller/ui/CWorkflowController.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "framework/CConfirmDialog.h"
+#include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
@@ -133,6 +136,27 @@ bool CBackupRestoreController::ProductionBackup() {
     return Backup((DefaultName() + QStringLiteral(".cfg")).toStdString());
 }
 
+QString CBackupRestoreController::SaveUnsavedChanges() {
+    const QString folder = BackupFolder();
+    const QString name = DefaultName() + QStringLiteral("-unsaved");
+    QString path;
+    if (Choosers().saveFile)
+        path = Choosers().saveFile(folder, name);
+    else if (!CMessageBox::IsHeadless())
+        path = QFileDialog::getSaveFileName(
+            m_host.Window(), QStringLiteral("Save the Unsaved Changes"), QDir(folder).filePath(name),
+            QString::fromLatin1(BACKUP_FILE_FILTER), nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty()) {
+        m_host.Log(QStringLiteral("The unsaved changes were not saved."));
+        return {};
+    }
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".") + QString::fromLatin1(BACKUP_FILE_EXTENSION);
+    if (!Save(path))
+        return {};
+    return QFileInfo(path).absoluteFilePath();
+}
+
 bool CBackupRestoreController::Backup(const std::string& strFile) {
     if (!ValidatePages())
         return false;
@@ -216,13 +240,26 @@ bool CBackupRestoreController::Save(QString strPath) {
         m_host.Options().m_strBackupDir.clear();
         m_host.Log(QStringLiteral("Configuration backed up to ") + info.absoluteFilePath());
         m_host.SetRunResult(QStringLiteral("backup written to ") + info.absoluteFilePath());
+        m_host.ShowOutcome(QStringLiteral("Backed up to ") + info.fileName());
         return true;
     }
 }
 
+bool CBackupRestoreController::RefuseReadOnly() {
+    if (!m_host.State().IsConnected() || m_host.State().Identity().TakesSettings())
+        return false;
+    const QString text = QString::fromLatin1(PROBEIDENTITYSTRUCT::READ_ONLY_TEXT);
+    if (m_host.Options().m_bExitAfterRun)
+        CMessageBox::NoteProblem(text); // the run ends with it; the exit code and log tell
+    else
+        Message(text, QMessageBox::Information);
+    m_host.ShowOutcome(text);
+    return true;
+}
+
 void CBackupRestoreController::OnRestoreButton() {
     m_host.Log(QStringLiteral("[Restore Configuration]"));
-    if (!m_workflow.MayStartWorkflow())
+    if (!m_workflow.MayStartWorkflow() || RefuseReadOnly())
         return;
     if (!m_workflow.Confirm(CConfirmDialog::MODE_READ_FILE)) {
         m_host.SetCommandButtons(true);
@@ -246,34 +283,50 @@ void CBackupRestoreController::OnRestoreButton() {
     m_host.SetCommandButtons(true);
 }
 
-void CBackupRestoreController::LoadChosenFile(const QString& strPath) {
+bool CBackupRestoreController::LoadChosenFile(const QString& strPath) {
     const bool bPeriodic = m_host.Flags().m_bPeriodicCheck;
     m_host.Flags().m_bPeriodicCheck = false;
     m_workflow.StopQuery();
     m_host.SetCommandButtons(false);
-    RestoreFromFile(strPath);
+    const bool bLoaded = RestoreFromFile(strPath);
     m_host.Flags().m_bPeriodicCheck = bPeriodic;
     m_host.SetCommandButtons(true);
+    return bLoaded;
 }
 
 void CBackupRestoreController::OnRevertCommand() {
     m_host.Log(QStringLiteral("[Revert to Last Backup]"));
-    if (!m_workflow.MayStartWorkflow())
+    if (!m_workflow.MayStartWorkflow() || RefuseReadOnly())
         return;
     const std::string& strSerial = m_host.State().Identity().strSerialNumber;
-    const std::optional<std::string> newest = CBackupStore().Newest(strSerial);
-    if (!newest) {
+    const CLastReadConfig& lastRead = m_workflow.LastRead();
+    const CONFIGFILESTRUCT now = lastRead.Config();
+    std::vector<BACKUPENTRYSTRUCT> entries =
+        CBackupHistory::List(CBackupStore(), strSerial, lastRead.HasRead() ? &now : nullptr);
+    if (entries.empty()) {
         const QString text =
             QStringLiteral("There is no automatic backup of probe %1 to revert to.").arg(Q(strSerial));
         m_host.Log(text);
         Message(text, QMessageBox::Information);
         return;
     }
+    CRevertDialog dialog(Q(strSerial), std::move(entries), m_host.Window());
+    const bool bChosen = dialog.exec() == QDialog::Accepted;
+    m_host.Log(QStringLiteral("Automatic backups of probe %1:").arg(Q(strSerial)));
+    for (const QString& line : dialog.Lines())
+        m_host.Log(line);
+    if (!bChosen) {
+        m_host.Log(QStringLiteral("[Cancel]"));
+        return;
+    }
+    const std::string strPath = dialog.Entries()[*dialog.Chosen()].strPath;
+    m_host.Log(QStringLiteral("Reverting to the backup ") + Q(strPath));
     if (!m_workflow.Confirm(CConfirmDialog::MODE_READ_FILE)) {
         m_host.SetCommandButtons(true);
         return;
     }
-    LoadChosenFile(Q(*newest));
+    if (LoadChosenFile(Q(strPath)))
+        m_strRevertTo = strPath;
 }
 
 bool CBackupRestoreController::AutomaticBackup(const CLastReadConfig& lastRead) {
@@ -287,6 +340,16 @@ bool CBackupRestoreController::AutomaticBackup(const CLastReadConfig& lastRead) 
         strError = "there is no folder for the user's data (HOME is not set).";
     else if (store.Save(strSerial, lastRead.Config(), std::time(nullptr), strPath, strError)) {
         m_host.Log(QStringLiteral("Automatic backup saved to ") + Q(strPath));
+        // The revert's own backup says so, and the next revert passes over it.
+        if (const std::string strRevertTo = std::exchange(m_strRevertTo, {}); !strRevertTo.empty()) {
+            std::string strNoteError;
+            if (CBackupHistory::MarkRevert(strPath, strRevertTo, strNoteError))
+                m_host.Log(
+                    QStringLiteral("The automatic backup %1 is the revert's own. %2")
+                        .arg(Q(strPath), Q(CBackupHistory::RevertText(CBackupHistory::RevertOf(strPath)))));
+            else
+                m_host.Log(Q(strNoteError));
+        }
         return true;
     }
     const QString text = QStringLiteral("The automatic backup before the write failed: ") + Q(strError);
@@ -350,6 +413,9 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     const CPageSet& pages = m_host.PageSet();
     const PAGESETPLANSTRUCT& plan = m_host.State().Plan();
     const PROBEIDENTITYSTRUCT& identity = m_host.State().Identity();
+    m_strRevertTo.clear(); // a revert marks itself once this file is in
+    if (RefuseReadOnly())
+        return false;
     m_host.Log(QStringLiteral("Restoring the configuration from ") + strPath);
 
     const MODBUSSETTINGSSTRUCT* pModbus =

@@ -35,9 +35,16 @@ public:
     // The buttons.
     void OnBackupButton();
     void OnRestoreButton();
-    // "Revert to Last Backup": the newest automatic backup of the connected probe, loaded through
-    // the preview like any file.
+    // "Revert to Last Backup": the person picks one of the connected probe's automatic backups
+    // (newest first, with what followed each); it is loaded through the preview like any file, and
+    // the backup the write after it takes is marked as that revert's.
     void OnRevertCommand();
+    // The pages no longer hold a revert (they were read again, or the probe went).
+    void ForgetRevert() { m_strRevertTo.clear(); }
+
+    // A probe that takes no settings gets no file and no write: says so (the command line's words)
+    // and answers true. False for any other probe.
+    bool RefuseReadOnly();
 
     // Backs up the pages' values. strFile: the file of an unattended backup or of the production
     // backup (relative names land in the backup folder); empty asks with the save dialog. True when
@@ -45,6 +52,10 @@ public:
     bool Backup(const std::string& strFile = {});
     // The production backup: default name in the backup folder, no dialog.
     bool ProductionBackup();
+    // The pages' values, edits included, to a file the user chooses (a configuration file that
+    // Restore Configuration loads later); before the pages go with a lost connection. The file
+    // written; empty when none was.
+    QString SaveUnsavedChanges();
     // Loads a configuration file into the pages (their unsaved changes); false when it could not be
     // read. The reason is shown and logged.
     bool RestoreFromFile(const QString& strPath);
@@ -75,7 +86,7 @@ private:
     QString RestoreFolder() const;
     bool ValidatePages();
     // The chosen file into the pages, with the commands off meanwhile.
-    void LoadChosenFile(const QString& strPath);
+    bool LoadChosenFile(const QString& strPath);
     // Shows what loading the file changes; false on Cancel. bIncludeIdentity: in, the start value of
     // "Include identity"; out, the user's choice.
     bool Preview(const QString& strPath, const CONFIGFILESTRUCT& file, bool bOutputs, bool& bIncludeIdentity);
@@ -91,4 +102,5 @@ private:
     bool m_bHalomet = false;
     bool m_bChecksPassed = false;
     std::string m_strProductionSerial;
+    std::string m_strRevertTo; // the backup the pages were reverted to, until the write's backup
 };

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 #include "VendrixVersion.h"
 #include "app/ui/CMessageBox.h"
@@ -189,6 +190,23 @@ CMessagePoster& CMainDlg::Poster() {
 
 void CMainDlg::SetProgress(const QString& text) {
     m_pNotices->SetProgress(text);
+}
+
+void CMainDlg::ShowOutcome(const QString& text) {
+    m_pStatus2->setText(text);
+    m_pStatus2->setToolTip(text);
+}
+
+QString CMainDlg::Outcome() const {
+    return m_pStatus2->text();
+}
+
+bool CMainDlg::BackUpBeforeWrite() {
+    return m_pWorkflow->BackUpBeforeWrite();
+}
+
+void CMainDlg::TookRead(std::uint32_t dwGroups) {
+    m_pWorkflow->TookRead(dwGroups);
 }
 
 bool CMainDlg::MayStartQuery() const {
@@ -473,7 +491,8 @@ void CMainDlg::SetCommandButtons(bool bEnabled) {
     m_pBackup->setEnabled(bIdle);
     m_pRestore->setEnabled(bIdle);
     m_pRevert->setEnabled(bIdle);
-    m_pAddress->setEnabled(bIdle);
+    // A probe that takes no settings has no address to change either.
+    m_pAddress->setEnabled(bIdle && m_state.Identity().TakesSettings());
     // A baud change would end the worker of a running workflow.
     m_pBaud->setEnabled(!m_options.m_bBaudLocked && (bIdle || !m_state.IsConnected()));
     // Connect stays available whenever nothing is connected, so a failed connect can be retried.
@@ -484,7 +503,8 @@ void CMainDlg::SetCommandButtons(bool bEnabled) {
 
 void CMainDlg::RefreshWriteButton() {
     m_pWrite->setEnabled(m_bCommandsEnabled && m_state.IsConnected() && !m_state.IsBaudChanging() &&
-                         !m_state.IsWorkflowRunning() && m_pWorkflow->AnyUnsaved());
+                         !m_state.IsWorkflowRunning() && m_state.Identity().TakesSettings() &&
+                         m_pWorkflow->AnyUnsaved());
 }
 
 void CMainDlg::OnReadButton() {
@@ -666,7 +686,27 @@ void CMainDlg::OnPortLost() {
     m_flags.m_bSuppressTimeoutPrompt = true;
     m_timer1.stop();
     const bool bUnattended = m_pWorkflow->UnattendedRun() || m_options.m_bExitAfterRun;
-    CMessageBox::Show(this, text, windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+    // Edits the probe never received go with the pages: they can be kept in a file that Restore
+    // Configuration loads once the probe is back.
+    const int nUnsaved = m_pWorkflow->UnsavedChangeCount();
+    if (nUnsaved > 0 && !bUnattended) {
+        const QString question =
+            text + QStringLiteral("\n\n%1 change(s) were not written to the probe. Save them to a file? "
+                                  "After you reconnect, Restore Configuration loads it.")
+                       .arg(nUnsaved);
+        QString saved;
+        if (CMessageBox::Show(this, question, windowTitle(), QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::Yes, QMessageBox::Warning) == QMessageBox::Yes)
+            saved = m_pWorkflow->BackupRestore().SaveUnsavedChanges();
+        else
+            Log(QStringLiteral("The unsaved changes were not saved."));
+        ShowOutcome(saved.isEmpty()
+                        ? QStringLiteral("Lost the connection; %1 change(s) were not written.").arg(nUnsaved)
+                        : QStringLiteral("Lost the connection; the unsaved changes are in ") + saved);
+    } else {
+        CMessageBox::Show(this, text, windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+        ShowOutcome(QStringLiteral("Lost the connection."));
+    }
     Disconnect();
     if (bUnattended)
         FinishRun(false);
@@ -796,6 +836,30 @@ void CMainDlg::OnSessionStateChanged(ESessionState eOld, ESessionState eNew) {
     if (eOld == ESessionState::Querying && eNew != ESessionState::Idle)
         m_pWorkflow->Queries().OnReplaced();
     m_pWorkflow->Clock().OnStateChanged(eOld, eNew);
+    // The sensor table is empty while a read fills it: it says what is going on, not "connect".
+    if (CConfigurationPage* pConfiguration = m_pPages->m_pConfigurationPage) {
+        QString text;
+        switch (eNew) {
+        case ESessionState::NotConnected:
+        case ESessionState::Connecting:
+        case ESessionState::Disconnecting:
+            text = QStringLiteral("Connect to a probe to see its sensors.");
+            break;
+        case ESessionState::Reading:
+            text = QStringLiteral("Reading the sensors from the probe...");
+            break;
+        case ESessionState::Writing:
+            text = QStringLiteral("Writing to the probe...");
+            break;
+        case ESessionState::Detecting:
+            text = QStringLiteral("Detecting the probe's sensors...");
+            break;
+        default:
+            text = QStringLiteral("The probe reported no sensors.");
+            break;
+        }
+        pConfiguration->SetEmptyText(text);
+    }
 }
 
 void CMainDlg::OnTimer1() {
@@ -922,6 +986,7 @@ void CMainDlg::OnBaudSelected(int nIndex) {
     m_pBaud->setEnabled(false);
     SetCommandButtons(false);
     m_pConnect->setEnabled(false);
+    m_dwBaudAsked = dwBaud;
     StartWorker([this, dwBaud] { m_pSession->BaudChangeWorker(dwBaud); });
 }
 
@@ -940,6 +1005,14 @@ void CMainDlg::OnBaudChanged(std::uint32_t dwBaud) {
     }
     if (m_state.IsConnected())
         PresentationUpdate(true);
+    const std::uint32_t dwAsked = std::exchange(m_dwBaudAsked, 0);
+    const QString outcome = dwBaud == dwAsked
+                                ? QStringLiteral("Baud rate changed to %1.").arg(dwBaud)
+                                : QStringLiteral("The baud rate was not changed to %1: the link runs at %2.")
+                                      .arg(dwAsked)
+                                      .arg(dwBaud);
+    Log(outcome);
+    ShowOutcome(outcome);
 }
 
 // ---- disconnect and exit ----

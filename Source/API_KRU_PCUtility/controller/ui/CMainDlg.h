@@ -132,7 +132,7 @@ public:
                           CPropertyPageBase* pPage) override;
     void StartClockRefresh(CPropertyPageBase* pPage) override;
     void StopClockRefresh() override;
-    void OnApnShowPage() override { m_pModem->CloseSessionForShowPage(); }
+    bool OnApnShowPage() override { return m_pModem->CloseSessionForShowPage(); }
     // The Modem page's requests go to its controller.
     bool StartModemWork(EModemWork eWork, const std::string& strCommand, CPropertyPageBase*) override {
         return m_pModem->StartWork(eWork, strCommand);
@@ -167,6 +167,10 @@ public:
     QList<CPropertyPageBase*> Pages() const override;
     QWidget* Window() override { return this; }
     void SetProgress(const QString& text) override;
+    void ShowOutcome(const QString& text) override;
+    bool BackUpBeforeWrite() override;
+    void TookRead(std::uint32_t dwGroups) override;
+    QString Outcome() const;
     void StartWorker(std::function<void()> routine, bool bWaitCursor = true) override;
     void StopWorker(bool bGently) override;
     void JoinWorker() override { m_worker.Stop(false); }
@@ -287,6 +291,7 @@ private:
     QLabel* m_pStatus = nullptr;
     QLabel* m_pProgress = nullptr;
     QLabel* m_pStatus2 = nullptr;
+    std::uint32_t m_dwBaudAsked = 0; // the rate of the running baud change
     CPropertySheetBase* m_pSheet = nullptr;
     std::unique_ptr<CPageSet> m_pPages;
     std::unique_ptr<CAddressField> m_pAddressField;

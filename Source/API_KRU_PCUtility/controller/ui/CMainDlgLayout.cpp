@@ -129,9 +129,11 @@ MAINDLGCONTROLSSTRUCT CMainDlgLayout::Build(CMainDlg& dlg) {
         pLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         pLabel->setMinimumWidth(120);
     }
+    // The last field says what finished and how it went; a long word there must not widen the window.
+    c.pStatus2->setSizePolicy(QSizePolicy::Ignored, c.pStatus2->sizePolicy().verticalPolicy());
     pStatusRow->addWidget(c.pStatus, 1);
-    pStatusRow->addWidget(c.pProgress, 3);
-    pStatusRow->addWidget(c.pStatus2, 1);
+    pStatusRow->addWidget(c.pProgress, 2);
+    pStatusRow->addWidget(c.pStatus2, 2);
 
     auto* pMain = new QVBoxLayout(&dlg);
     pMain->setMenuBar(c.pMenuBar);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 
+#include "app/ui/CMessageBox.h"
 #include "controller/CControllerFlags.h"
 #include "controller/CModemPortWorkflows.h"
 #include "controller/CProbeSession.h"
@@ -20,6 +21,7 @@
 #include "framework/CConfirmDialog.h"
 #include "framework/CPropertySheetBase.h"
 #include "telemetry/CCommandStringApn.h"
+#include "telemetry/CSessionBase.h"
 #include "telemetry/ui/CLoggerPage.h"
 #include "telemetry/ui/CModemPage.h"
 #include "telemetry/ui/CNetworkPage.h"
@@ -166,6 +168,9 @@ void CModemController::StartApnWrite() {
     const CSessionState& state = m_host.State();
     if (!pNetwork || !state.IsIdle() || state.Identity().bSdi12 || m_host.Flags().m_bAbort)
         return;
+    // The strings reach the probe like any other write: only after the automatic backup.
+    if (!m_host.BackUpBeforeWrite())
+        return;
     WRITEREQUESTSTRUCT request;
     request.dwGroups = PROBECONFIG_NETWORK;
     request.bOvin = state.Plan().bOvin;
@@ -188,6 +193,10 @@ void CModemController::OnApnWritten(const CWindowEvent& event) {
     if (event.W() != 0 && pNetworkValues && pages.m_pNetworkPage) {
         pages.m_pNetworkPage->LoadRecord(*pNetworkValues);
         pages.m_pNetworkPage->UpdateControls(true); // what was read is what the probe holds: clean
+        m_host.TookRead(PROBECONFIG_NETWORK);       // and the next backup saves that
+        m_host.ShowOutcome(QStringLiteral("The command strings were written and read back."));
+    } else {
+        m_host.ShowOutcome(QStringLiteral("The command strings did not reach the probe; they stay unsaved."));
     }
     if (m_host.State().IsConnected())
         m_host.Flags().m_bPeriodicCheck = true;
@@ -219,10 +228,23 @@ void CModemController::OnDisconnected() {
     m_bApnWriteRunning = false;
 }
 
-void CModemController::CloseSessionForShowPage() {
+bool CModemController::CloseSessionForShowPage() {
     CModemPage* pPage = Page();
-    if (pPage && pPage->HasSession() && m_host.Sheet().GetActivePage() == pPage)
-        pPage->ShutDown();
+    if (!pPage || !pPage->HasSession() || m_host.Sheet().GetActivePage() != pPage)
+        return true;
+    // The session is the user's work with the modem: it ends only when they say so.
+    const QString text =
+        pPage->Session()->IsApnSession()
+            ? QStringLiteral("The APN session is still open. Showing another page ends it.\n"
+                             "End the APN session and show the page?")
+            : QStringLiteral("The modem session is still open. Showing another page ends it.\n"
+                             "End the session and show the page?");
+    if (CMessageBox::Show(m_host.Window(), text, m_host.Window()->windowTitle(),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                          QMessageBox::Question) != QMessageBox::Yes)
+        return false;
+    pPage->ShutDown();
+    return true;
 }
 
 bool CModemController::HandleMessage(const CWindowEvent& event) {

@@ -52,9 +52,9 @@ public:
     void ShutDown();
     // The connection ended: nothing of the page's work is left running.
     void OnDisconnected();
-    // "Show Page" of an APN confirmation: a session of the page in front is closed, so the user
-    // can go to the network page.
-    void CloseSessionForShowPage();
+    // "Show Page" of an APN confirmation: a session of the page in front holds that page, so the
+    // user is asked whether to end it; false when the session stays (and so does the page).
+    bool CloseSessionForShowPage();
 
     // The page's workers' messages and WM_APN_WRITTEN; false for others.
     bool HandleMessage(const CWindowEvent& event);

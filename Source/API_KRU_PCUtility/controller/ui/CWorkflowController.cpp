@@ -57,7 +57,7 @@ public:
             m_owner.LogDiagnostic(QStringLiteral("  ") + item);
         m_items.clear();
     }
-    void OnApnShowPage() override { m_owner.OnApnShowPage(); }
+    bool OnApnShowPage() override { return m_owner.OnApnShowPage(); }
     void OnApnPageShown(CPropertyPageBase* pPage) override { m_owner.OnApnPageShown(pPage); }
 
 private:
@@ -104,6 +104,18 @@ bool CWorkflowController::AnyUnsaved() const {
     const auto pages = PageList();
     return std::any_of(pages.begin(), pages.end(),
                        [](CPropertyPageBase* pPage) { return pPage->IsPageDirty(); });
+}
+
+int CWorkflowController::UnsavedChangeCount() const {
+    if (!AnyUnsaved())
+        return 0;
+    int nChanges = m_host.AddressField().Changed() ? 1 : 0;
+    if (m_lastRead.HasRead()) {
+        const CONFIGFILESTRUCT pages = CBackupRestore::Collect(CPageTransfer::PageValues(
+            m_host.PageSet(), m_host.State().Identity(), m_host.State().Plan(), m_host.State().ProbeClass()));
+        nChanges += static_cast<int>(CConfigDiff::Compare(m_lastRead.Config(), pages).size());
+    }
+    return std::max(nChanges, 1);
 }
 
 bool CWorkflowController::UnattendedRun() const {
@@ -248,6 +260,8 @@ void CWorkflowController::OnDisconnected() {
     m_nDeferredSerialMode = -1;
     m_lastRead.Clear();
     m_dwVerifyGroups = PROBECONFIG_NONE;
+    m_eAfterRead = AFTER_NOTHING;
+    m_pBackupRestore->ForgetRevert();
     EndQuery();
     CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
     pConfiguration->PrepareForNewRows();
@@ -413,8 +427,10 @@ void CWorkflowController::RepeatAfterSerialQuestion(int nMode) {
 
 void CWorkflowController::OnReadButton() {
     m_host.Log(QStringLiteral("[Read From Probe]"));
-    if (MayStartWorkflow())
+    if (MayStartWorkflow()) {
+        m_eAfterRead = AFTER_NOTHING;
         Read(READ_ASK);
+    }
 }
 
 void CWorkflowController::Read(EReadMode eMode) {
@@ -426,6 +442,7 @@ void CWorkflowController::Read(EReadMode eMode) {
             m_host.SetCommandButtons(true);
             return;
         }
+        m_pBackupRestore->ForgetRevert(); // the pages take the probe's values again
     } else if (eMode == READ_ALL) {
         for (CPropertyPageBase* pPage : pages)
             pPage->SetIncluded(pPage->IsAvailable());
@@ -469,7 +486,11 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
     const bool bSucceeded = event.W() != 0;
     m_host.StopWorker(false);
 
+    const EAfterRead eAfterRead = std::exchange(m_eAfterRead, AFTER_NOTHING);
     if (!bSucceeded) {
+        m_host.ShowOutcome(eAfterRead == AFTER_WRITE
+                               ? QStringLiteral("The probe could not be read back after the write.")
+                               : QStringLiteral("The probe could not be read."));
         m_aKeptSensorEdits.clear();
         if (TakeDeferredSerialQuestion())
             return;
@@ -524,6 +545,27 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
     if (pages.m_pSensorTestPage) {
         pages.m_pSensorTestPage->SetSensorCount(m_nSensorCount);
         pages.m_pSensorTestPage->SetSensors(pages.m_pConfigurationPage->Rows());
+    }
+
+    switch (eAfterRead) {
+    case AFTER_WRITE:
+        if (!notKept.isEmpty())
+            m_host.ShowOutcome(
+                QStringLiteral("Written, but the probe did not keep %1 value(s); they stay unsaved.")
+                    .arg(notKept.size()));
+        else if (m_bLastWriteWent)
+            m_host.ShowOutcome(QStringLiteral("Write verified: the probe holds every value written."));
+        else
+            m_host.ShowOutcome(
+                QStringLiteral("The write did not go through completely; what the probe did not "
+                               "take stays unsaved."));
+        break;
+    case AFTER_DETECT:
+        m_host.ShowOutcome(QStringLiteral("Auto-detect finished: %1 sensor(s) found.").arg(m_nSensorCount));
+        break;
+    case AFTER_NOTHING:
+        m_host.ShowOutcome(QStringLiteral("Read from the probe: %1 sensor(s).").arg(m_nSensorCount));
+        break;
     }
 
     if (!notKept.isEmpty()) {
@@ -620,6 +662,18 @@ QStringList CWorkflowController::VerifyWrite(std::uint32_t dwGroupsRead) {
         m_host.PageSet().m_pAnalogOPPage->SetOutputs(again.aOutputs);
     m_pBackupRestore->LoadRecords(again);
     return lines;
+}
+
+bool CWorkflowController::BackUpBeforeWrite() {
+    return m_pBackupRestore->AutomaticBackup(m_lastRead);
+}
+
+void CWorkflowController::TookRead(std::uint32_t dwGroups) {
+    if (!m_lastRead.HasRead())
+        return; // the rest was never read: a backup of this part alone would not be the probe
+    m_lastRead.TakeRead(CPageTransfer::PageValues(m_host.PageSet(), m_host.State().Identity(),
+                                                  m_host.State().Plan(), m_host.State().ProbeClass()),
+                        dwGroups);
 }
 
 void CWorkflowController::RememberId() {
@@ -743,7 +797,7 @@ bool CWorkflowController::PowerRecommendation() {
 
 void CWorkflowController::OnWriteButton() {
     m_host.Log(QStringLiteral("[Write To Probe]"));
-    if (!MayStartWorkflow() || m_host.Flags().m_bSuppressTimeoutPrompt)
+    if (!MayStartWorkflow() || m_host.Flags().m_bSuppressTimeoutPrompt || m_pBackupRestore->RefuseReadOnly())
         return;
     if (!PowerRecommendation())
         return;
@@ -791,6 +845,10 @@ void CWorkflowController::OnWriteButton() {
 }
 
 bool CWorkflowController::StartWrite() {
+    if (m_pBackupRestore->RefuseReadOnly()) {
+        m_host.SetCommandButtons(true);
+        return false;
+    }
     const auto pages = PageList();
     for (CPropertyPageBase* pPage : pages) {
         if (!pPage->Validate()) {
@@ -870,6 +928,11 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
     ReportRejected(pRejected, true, false, true);
     m_host.Flags().m_bPeriodicCheck = true;
 
+    m_bLastWriteWent =
+        bSensorsOk && bAddressOk && !m_bOutputsRejected && !(pRejected && pRejected->bCutShort);
+    m_host.ShowOutcome(m_bLastWriteWent ? QStringLiteral("Written; reading the probe back to verify...")
+                                        : QStringLiteral("The write did not go through completely."));
+
     CStartupOptions& options = m_host.Options();
     if (options.m_bRestoreAtStart) {
         options.m_bRestoreAtStart = false;
@@ -888,8 +951,12 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
             }
         }
     }
-    if (m_host.State().IsConnected())
+    if (m_host.State().IsConnected()) {
+        m_eAfterRead = AFTER_WRITE;
         Read(READ_AGAIN);
+        if (Running() != WORKFLOW_READ)
+            m_eAfterRead = AFTER_NOTHING;
+    }
     if (std::exchange(m_bFinishAfterVerify, Running() == WORKFLOW_READ && m_bFinishAfterVerify)) {
         if (Running() != WORKFLOW_READ) {
             CMessageBox::NoteProblem(QStringLiteral("The probe could not be read back after the write."));
@@ -967,6 +1034,11 @@ void CWorkflowController::StartAutoDetect() {
                 return;
         }
     }
+    // The detection replaces the probe's own sensor list: no change without a way back.
+    if (!m_pBackupRestore->AutomaticBackup(m_lastRead)) {
+        m_host.SetCommandButtons(true);
+        return;
+    }
     if (!m_host.State().Request(ESessionState::Detecting))
         return;
     pConfiguration->SetDirty(false);
@@ -989,12 +1061,16 @@ void CWorkflowController::OnAutoDetectFinished(const CWindowEvent& event) {
         return;
     }
     const bool bAtStart = options.m_bAutoDetectAtStart;
-    if (!m_host.State().IsConnected() || m_host.State().IsBaudChanging())
+    m_host.ShowOutcome(bDetected ? QStringLiteral("Sensors detected; reading them...")
+                                 : QStringLiteral("Auto-detect did not go through."));
+    if (!m_host.State().IsConnected() || m_host.State().IsBaudChanging()) {
         m_host.SetCommandButtons(false);
-    else if (bDetected)
+    } else if (bDetected) {
+        m_eAfterRead = AFTER_DETECT;
         Read(bAtStart ? READ_ALL : READ_AGAIN);
-    else
+    } else {
         m_host.SetCommandButtons(true);
+    }
     if (m_host.State().IsConnected())
         m_host.FocusControl(CWorkflowHost::CONTROL_AUTODETECT);
     options.m_bAutoDetectAtStart = false;

@@ -93,6 +93,9 @@ public:
     bool MayStartWorkflow() const;
     // Some page or the address holds changes the probe has not received.
     bool AnyUnsaved() const;
+    // How many values the pages and the address hold that the probe has not received (0 when
+    // none; at least 1 when any page is marked changed).
+    int UnsavedChangeCount() const;
     bool AddressIncluded() const { return m_bAddressIncluded; }
     int SensorCount() const { return m_nSensorCount; }
     const QString& IdText() const { return m_strIdText; }
@@ -101,6 +104,10 @@ public:
     CSdi12Workflows& Sdi12Workflows() { return *m_pSdi12Workflows; }
     // The probe's configuration as last read (what an automatic backup saves).
     const CLastReadConfig& LastRead() const { return m_lastRead; }
+    // The automatic backup of that, before a write that is not Write To Probe's.
+    bool BackUpBeforeWrite();
+    // Pages read outside Read From Probe: their values become the last read ones.
+    void TookRead(std::uint32_t dwGroups);
     // Backup Configuration, Restore Configuration and the production steps.
     CBackupRestoreController& BackupRestore() { return *m_pBackupRestore; }
 
@@ -174,6 +181,11 @@ private:
     std::uint32_t m_dwVerifyGroups = PROBECONFIG_NONE;
     bool m_bFinishAfterVerify = false;
     bool m_bWriteSucceeded = false;
+
+    // What the read that runs now follows, for the status line's word when it ends.
+    enum EAfterRead { AFTER_NOTHING, AFTER_WRITE, AFTER_DETECT };
+    EAfterRead m_eAfterRead = AFTER_NOTHING;
+    bool m_bLastWriteWent = false; // the last write: every step went through
 
     int m_nDeferredSerialMode = -1;
     std::string m_strDeferredSerial;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,6 +43,8 @@ public:
 
     virtual void Log(const QString& text) = 0;
     virtual void SetProgress(const QString& text) = 0;
+    // The status line's word on what finished and how it went; it stays until the next one.
+    virtual void ShowOutcome(const QString& text) = 0;
 
     // Starts a worker (stopping a running query first); the periodic check pauses meanwhile.
     virtual void StartWorker(std::function<void()> routine, bool bWaitCursor = true) = 0;
@@ -50,6 +53,12 @@ public:
     // Only the thread: waits for a stopped worker without touching the window's controls.
     virtual void JoinWorker() = 0;
     virtual void SetCommandButtons(bool bEnabled) = 0;
+    // Every write of the probe's configuration goes after the automatic backup of what the probe
+    // held; false when the write must not go on.
+    virtual bool BackUpBeforeWrite() = 0;
+    // The pages of the EProbeConfigGroup bits dwGroups were read outside Read From Probe and now show
+    // what the probe holds.
+    virtual void TookRead(std::uint32_t dwGroups) = 0;
     // Write To Probe follows the pages' unsaved changes.
     virtual void RefreshWriteButton() = 0;
 

@@ -381,10 +381,12 @@ TEST_F(VendrixCli, RevertListsEveryBackupAndASecondRevertDoesNotUndoTheFirst) {
     EXPECT_EQ(Fields(newest["changedAfter"]), (Strings{"Sensor 2 depth", "Sampling interval"}));
     EXPECT_EQ(older["file"], before.string());
     EXPECT_TRUE(older["default"].get<bool>());
-    EXPECT_EQ(
-        older["changedAfter"][0],
-        json(
-            {{"page", "Configuration"}, {"field", "Sensor 2 depth"}, {"before", "20.0"}, {"after", "45.0"}}));
+    EXPECT_EQ(older["changedAfter"][0], json({{"page", "Configuration"},
+                                              {"field", "Sensor 2 depth"},
+                                              {"before", 20.0},
+                                              {"after", 45.0},
+                                              {"unit", nullptr}}));
+    EXPECT_TRUE(older["revertOf"].is_null()) << older.dump();
     const RUNSTRUCT text = Cli({"revert", strPort, "--list"});
     EXPECT_EQ(text.nExit, 0);
     EXPECT_NE(text.strOut.find("* " + before.filename().string()), std::string::npos) << text.strOut;
@@ -659,6 +661,8 @@ TEST_F(VendrixCli, EveryJsonReportFollowsOneSchema) {
              {{"restore", strPort, edited.string(), "--dry-run"}, 0},
              {{"restore", strBad, edited.string(), "--dry-run"}, 1},
              {{"revert", strPort, "--dry-run"}, 1},
+             {{"revert", strPort, "--list"}, 0},
+             {{"revert", strBad, "--list"}, 1},
              {{"fleet", edited.string(), strPort, strBad, "--dry-run"}, 1},
          }) {
         const json report = CliJson(args, nExit);

@@ -638,26 +638,18 @@ int CCliCommands::RevertList() {
     if (m_options.bJson) {
         std::vector<std::string> astrEntries;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            std::vector<std::string> astrChanges;
-            for (const CONFIGDIFFSTRUCT& diff : entries[i].changes)
-                astrChanges.push_back(CJsonObject()
-                                          .Text("page", diff.strPage)
-                                          .Text("field", diff.strField)
-                                          .Text("before", diff.strCurrent)
-                                          .Text("after", diff.strFile)
-                                          .Str());
             astrEntries.push_back(CJsonObject()
                                       .Text("file", entries[i].strPath)
                                       .Text("date", entries[i].strWhen)
                                       .Bool("readable", entries[i].bReadable)
-                                      .Text("revertOf", entries[i].strRevertOf)
+                                      .TextOrNull("revertOf", entries[i].strRevertOf)
                                       .Bool("default", choice && *choice == i)
-                                      .Raw("changedAfter", CJsonText::List(astrChanges))
+                                      .Raw("changedAfter", DiffsJson(entries[i].changes, "before", "after"))
                                       .Str());
         }
-        Out(CJsonObject()
+        Out(Report()
                 .Text("port", strPort)
-                .Text("serial", run.strSerial)
+                .TextOrNull("serial", run.strSerial)
                 .Text("result", bOk ? "ok" : "failed")
                 .Raw("backups", CJsonText::List(astrEntries))
                 .Raw("errors", CJsonText::TextList(run.astrErrors))

@@ -6,6 +6,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "E2eSupport.h"
 
@@ -80,6 +84,87 @@ TEST_F(AppStartupTest, CommandLineErrorsAreLoggedAndTheSessionEndSignalsExitWith
         EXPECT_NE(text.find("/vendrix (1.0.0.1) /retries:10 /preamble:50,600 /log:"), std::string::npos)
             << text;
     }
+}
+
+// A run does one job, and "/exit" needs one: anything else is refused at once, with -1 and the
+// reason on the result line, before a probe or a file is touched.
+TEST_F(AppStartupTest, TwoJobsOrNoneAreRefusedBeforeAnythingIsTouched) {
+    const fs::path transcript = dir / "transcript.txt";
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--transcript", transcript.string()}));
+    const fs::path backup = dir / "new-backup.cfg";
+    const fs::path edited = dir / "edited.cfg";
+    const std::string editedText = "the file the user edited\n";
+    std::ofstream(edited) << editedText;
+    const std::string both = "/BACKUPCFG: and /RESTORECFG: are separate jobs; a run does one of them";
+    const struct {
+        const char* pszName;
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {"backup then restore", {"/backupcfg:" + backup.string(), "/restorecfg:" + edited.string()}, both},
+        {"restore then backup", {"/restorecfg:" + edited.string(), "/backupcfg:" + backup.string()}, both},
+        {"restore and new equations",
+         {"/restorecfg:" + edited.string(), "/tc:0.01"},
+         "/RESTORECFG: and /TC: are separate jobs; a run does one of them"},
+        {"nothing to do", {}, "/EXIT: nothing to do"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<std::string> args = {"/port:" + link.string(), "/exit"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CChildProcess app;
+        ASSERT_TRUE(app.Start(kVendrix, args, env));
+        const int nExit = app.Wait(15s);
+        if (nExit == -1) {
+            app.Signal(SIGKILL);
+            app.Wait(5s);
+        }
+        EXPECT_EQ(nExit, 255) << app.Out() << app.Err();
+        EXPECT_EQ(app.Out().rfind("Vendrix: failed (exit -1): Error on command-line: ", 0), 0u) << app.Out();
+        EXPECT_NE(app.Out().find(c.reason), std::string::npos) << app.Out();
+        EXPECT_FALSE(fs::exists(backup));
+        EXPECT_EQ(ReadFile(edited), editedText);
+    }
+    EXPECT_EQ(ReadFile(transcript).find("payload="), std::string::npos) << "no request reached the probe";
+}
+
+// A FIFO as the log (nobody reading it) once held the program in open() for ever, before anything
+// could end it.
+TEST_F(AppStartupTest, AFifoAsTheLogIsReportedAndTheRunEndsAtOnce) {
+    const fs::path fifo = dir / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CChildProcess app;
+    ASSERT_TRUE(app.Start(
+        kVendrix, {"/log:" + fifo.string(), "/port:" + (dir / "no-port").string(), "/connect", "/exit"},
+        env));
+    const int nExit = app.Wait(15s);
+    if (nExit == -1) {
+        app.Signal(SIGKILL);
+        app.Wait(5s);
+    }
+    EXPECT_EQ(nExit, 255) << app.Err();
+    EXPECT_NE(
+        app.Out().find("Failed to open log file \"" + fifo.string() + "\" /LOG: it is not a regular file"),
+        std::string::npos)
+        << app.Out();
+}
+
+// Folders, probe IDs and modem strings in the settings are the user's alone, whatever the umask.
+TEST_F(AppStartupTest, SettingsFolderAndFileAreTheUsersAlone) {
+    const mode_t oldMask = ::umask(022);
+    CChildProcess app;
+    const bool bStarted = app.Start(kVendrix, {}, env);
+    ::umask(oldMask);
+    ASSERT_TRUE(bStarted);
+    std::this_thread::sleep_for(1500ms);
+    app.Signal(SIGTERM); // the window's placement is stored on the way out
+    EXPECT_EQ(app.Wait(10s), 255) << app.Err();
+    const fs::path folder = dir / "config" / "Torvak";
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat((folder / "Vendrix.conf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(AppStartupTest, LogFileIsAppendedByEveryRun) {

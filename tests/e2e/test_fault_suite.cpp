@@ -353,6 +353,7 @@ TEST_P(FaultSuite, Run) {
     if (!bHung) {
         EXPECT_EQ(out.rfind(nCode == 0 ? "Vendrix: done: " : "Vendrix: failed (exit 1): ", 0), 0u) << out;
         EXPECT_EQ(out.find("see the log for why"), std::string::npos) << "a failure says why\n" << text;
+        EXPECT_EQ(out.find("?\n"), std::string::npos) << "a reason, not a question answered already\n" << out;
     }
 
     if (c.eJob == EJob::Backup) {

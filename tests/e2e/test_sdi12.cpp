@@ -62,4 +62,35 @@ TEST_F(Sdi12EndToEndTest, UnattendedBackupOfAProbeOfNeitherFamilyExitsWithOne) {
     EXPECT_FALSE(fs::exists(backup));
 }
 
+// An SDI-12 run that fails says why on its result line: the message that ended the read, or what
+// could not be done, never "see the log".
+TEST_F(Sdi12EndToEndTest, AFailedUnattendedRunSaysWhyOnItsResultLine) {
+    const struct {
+        const char* pszName;
+        std::vector<std::string> faults;
+        std::vector<std::string> job;
+        const char* pszReason;
+    } cases[] = {
+        {"air counts never come",
+         {"--sdi12-fail-air", "2"},
+         {"/backupcfg:" + (dir / "b.cfg").string()},
+         "Error reading air normalization"},
+        {"detection asked of an SDI-12 probe", {}, {"/autodetect"}, "SDI-12 probe were not detected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_NO_FATAL_FAILURE(StartSim(c.faults, "tamlet"));
+        std::vector<std::string> args = {"/port:" + link.string(), "/baud:1200", "/exit"};
+        args.insert(args.end(), c.job.begin(), c.job.end());
+        CChildProcess app;
+        ASSERT_TRUE(app.Start(kVendrix, args, env));
+        EXPECT_EQ(app.Wait(120s), 1) << app.Err();
+        const std::string out = app.Out();
+        EXPECT_EQ(out.rfind("Vendrix: failed (exit 1): ", 0), 0u) << out;
+        EXPECT_NE(out.find(c.pszReason), std::string::npos) << out;
+        EXPECT_EQ(out.find("see the log"), std::string::npos) << out;
+        sim.reset();
+    }
+}
+
 } // namespace

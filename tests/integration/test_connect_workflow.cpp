@@ -460,6 +460,40 @@ TEST_F(ConnectWorkflow, LoggerIdDecidesWhetherTheLoggerAnswers) {
     EXPECT_TRUE(m_lines.Has("Connecting on " + strPty + ", 9600 baud"));
 }
 
+// A calling program hands its port over with the ID of the logger it means: another logger's
+// ID is refused as on a port opened here, never taken as "whichever answers".
+TEST_F(ConnectWorkflow, LoggerIdDecidesOnAnInheritedPortToo) {
+    const std::string strPty = StartSim("logger");
+    ASSERT_FALSE(strPty.empty());
+    const int nFd = ::open(strPty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(nFd, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(nFd, &tio), 0);
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    ASSERT_EQ(::tcsetattr(nFd, TCSANOW, &tio), 0);
+    const struct {
+        const char* pszId;
+        bool bConnects;
+    } cases[] = {{"SOUTHFIELD-01", false}, {"NORTHFIELD-03", true}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszId);
+        m_poster.Clear();
+        m_flags.m_bRun.store(true);
+        CONNECTREQUESTSTRUCT request = Request("", 0, c.pszId);
+        request.hInheritedPort = nFd;
+        EXPECT_EQ(m_session->ConnectWorker(request), c.bConnects);
+        EXPECT_EQ(m_poster.Count(WM_BLANK_ID_REQUIRED), c.bConnects ? 0u : 1u);
+        ASSERT_TRUE(m_poster.Last(WM_CONNECT_FINISHED));
+        EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, c.bConnects ? 1 : 0);
+        m_session->Close();
+    }
+    EXPECT_EQ(::fcntl(nFd, F_GETFD), FD_CLOEXEC); // still the caller's
+    ::close(nFd);
+}
+
 TEST_F(ConnectWorkflow, PortThatCannotBeOpenedIsReportedWithItsReason) {
     // As root every file opens; a path that does not exist fails for everybody.
     const bool bRoot = ::geteuid() == 0;

@@ -2,8 +2,10 @@
 // them, that the newest 50 per probe stay and nothing else in the folder is touched, and that a
 // failed save leaves the earlier backups and no half file behind.
 
+#include "model/CAtomicFile.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
+#include "model/CForeignFile.h"
 
 #include "CScratchDir.h"
 
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +229,130 @@ TEST(BackupStore, ProbeFolderThatIsALinkIsRefused) {
     std::string strError;
     EXPECT_FALSE(store.Save("P1", Config(1.0f), At(0), strPath, strError));
     EXPECT_TRUE(fs::is_empty(scratch.Path("elsewhere")));
+}
+
+// Another user plays the part of the one who planted a folder or a file; only root can make one.
+class ForeignBackupsTest : public ::testing::Test {
+protected:
+    static constexpr uid_t kOther = 65534;
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "playing another user needs root (chown to uid 65534)";
+    }
+    static void GiveAway(const std::string& strPath, mode_t mode) {
+        ASSERT_EQ(::chown(strPath.c_str(), kOther, kOther), 0) << strPath;
+        ASSERT_EQ(::chmod(strPath.c_str(), mode), 0) << strPath;
+    }
+};
+
+TEST_F(ForeignBackupsTest, FoldersOfAnotherUserAreNeitherWrittenNorRead) {
+    for (const bool bProbeFolder : {false, true}) {
+        SCOPED_TRACE(bProbeFolder ? "probe folder" : "backups folder");
+        CScratchDir scratch;
+        const std::string strRoot = scratch.Path("backups");
+        CBackupStore store(strRoot);
+        fs::create_directories(store.FolderOf("P1"));
+        // Their newest "backup", waiting to be restored by a revert.
+        const std::string strPlanted = store.FolderOf("P1") + "/20991231-235959.cfg";
+        std::ofstream(strPlanted) << "planted";
+        GiveAway(strPlanted, 0666);
+        GiveAway(bProbeFolder ? store.FolderOf("P1") : strRoot, 0777);
+
+        EXPECT_EQ(store.List("P1"), std::vector<std::string>{});
+        EXPECT_FALSE(store.Newest("P1").has_value());
+        std::string strPath;
+        std::string strError;
+        EXPECT_FALSE(store.Save("P1", Config(1.0f), At(0), strPath, strError));
+        EXPECT_NE(strError.find("belongs to another user"), std::string::npos) << strError;
+        EXPECT_EQ(Names(store.FolderOf("P1")), std::vector<std::string>{"20991231-235959.cfg"});
+        // Nor is the folder taken over.
+        struct stat info {};
+        ASSERT_EQ(::stat((bProbeFolder ? store.FolderOf("P1") : strRoot).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kOther);
+        EXPECT_EQ(info.st_mode & 0777, 0777u);
+    }
+}
+
+TEST_F(ForeignBackupsTest, AFileOfAnotherUserInOurFolderIsNeverTheNewest) {
+    CScratchDir scratch;
+    CBackupStore store(scratch.Path("backups"));
+    std::string strOwn;
+    std::string strError;
+    ASSERT_TRUE(store.Save("P1", Config(1.0f), At(0), strOwn, strError)) << strError;
+    const std::string strPlanted = store.FolderOf("P1") + "/20991231-235959.cfg";
+    std::ofstream(strPlanted) << "planted";
+    GiveAway(strPlanted, 0644);
+    EXPECT_EQ(store.List("P1"), std::vector<std::string>{strOwn});
+    EXPECT_EQ(store.Newest("P1"), strOwn);
+}
+
+TEST_F(ForeignBackupsTest, AConfigurationFileOfAnotherUserIsNamedAsSuch) {
+    CScratchDir scratch;
+    const std::string strShared = scratch.Directory("shared");
+    ASSERT_EQ(::chmod(strShared.c_str(), 01777), 0);
+    const std::string strPrivate = scratch.Directory("private");
+    const struct {
+        std::string strPath;
+        bool bTheirs;
+        const char* pszExpected;
+    } cases[] = {
+        {strShared + "/theirs.cfg", true,
+         " belongs to another user (uid 65534) and lies in a folder anyone can write to; make sure it is the "
+         "file "
+         "you mean."},
+        {strPrivate + "/theirs.cfg", true,
+         " belongs to another user (uid 65534); make sure it is the file you mean."},
+        {strShared + "/mine.cfg", false, nullptr},
+        {strShared + "/missing.cfg", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strPath);
+        if (c.pszExpected != nullptr || c.bTheirs) {
+            std::ofstream(c.strPath) << "[Sensors]\n";
+            if (c.bTheirs)
+                GiveAway(c.strPath, 0644);
+        } else if (c.strPath.find("mine") != std::string::npos) {
+            std::ofstream(c.strPath) << "[Sensors]\n";
+        }
+        EXPECT_EQ(CForeignFile::Warning(c.strPath),
+                  c.pszExpected ? "Warning: " + c.strPath + c.pszExpected : std::string());
+    }
+}
+
+// A run killed between the temporary and its rename: the next backup clears what it left, and only
+// that.
+TEST(BackupStore, StaleTemporariesOfAKilledRunAreCleared) {
+    CScratchDir scratch;
+    CBackupStore store(scratch.Path("backups"));
+    std::string strPath;
+    std::string strError;
+    ASSERT_TRUE(store.Save("P1", Config(1.0f), At(0), strPath, strError)) << strError;
+    const fs::path folder = store.FolderOf("P1");
+    std::ofstream(folder / ".20261213-110100.cfg.Ab3xYz") << "half";
+    std::ofstream(folder / ".20261213-110100-2.cfg.000000") << "half";
+    std::ofstream(folder / ".notes.txt.Ab3xYz") << "not ours";    // names no backup
+    std::ofstream(folder / ".20261213-110100.cfg.Ab3") << "mine"; // not a temporary's name
+    // One a write still holds is left alone.
+    const int nHeld =
+        ::open((folder / ".20261213-110200.cfg.Held00").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(nHeld, 0);
+    ASSERT_EQ(::flock(nHeld, LOCK_EX), 0);
+
+    ASSERT_TRUE(store.Save("P1", Config(2.0f), At(60), strPath, strError)) << strError;
+    ::close(nHeld);
+    EXPECT_EQ(Names(folder),
+              (std::vector<std::string>{".20261213-110100.cfg.Ab3", ".20261213-110200.cfg.Held00",
+                                        ".notes.txt.Ab3xYz", "20261213-110000.cfg", "20261213-110100.cfg"}));
+}
+
+TEST(AtomicFile, AWriteClearsTheStaleTemporariesOfItsOwnTarget) {
+    CScratchDir scratch;
+    const std::string strTarget = scratch.Path("probe.cfg");
+    std::ofstream(scratch.Path(".probe.cfg.k1LLed")) << "half";
+    std::ofstream(scratch.Path(".other.cfg.k1LLed")) << "another file's";
+    std::string strError;
+    ASSERT_TRUE(CAtomicFile::Write(strTarget, "whole", 0600, nullptr, strError)) << strError;
+    EXPECT_EQ(Names(scratch.Path("")), (std::vector<std::string>{".other.cfg.k1LLed", "probe.cfg"}));
 }
 
 TEST(BackupStore, NoHomeNoBackup) {

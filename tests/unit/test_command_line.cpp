@@ -242,11 +242,11 @@ TEST(CommandLineParser, WholeAndPrefixMatching) {
              EXPECT_TRUE(o.m_bNoBatteryWarning && o.m_bLegacyOpenSession);
              EXPECT_TRUE(o.m_bConnectAtStart && o.m_bAutoDetectAtStart);
          }},
-        {"backup path unchanged, restore path trimmed",
-         {"/backupcfg: a b.cfg ", "/restorecfg:\t r.cfg  "},
+        {"restore path trimmed",
+         {"/restorecfg:\t r.cfg  "},
          "",
          [](const CStartupOptions& o) {
-             EXPECT_TRUE(o.m_bConnectAtStart && o.m_bBackupAtStart && o.m_bRestoreAtStart);
+             EXPECT_TRUE(o.m_bConnectAtStart && o.m_bRestoreAtStart);
              EXPECT_EQ(o.m_strBackupRestoreFile, "r.cfg");
          }},
         {"backup path kept as given",
@@ -278,6 +278,50 @@ TEST(CommandLineParser, WholeAndPrefixMatching) {
              EXPECT_EQ(o.m_nIdentTimeout, 4000);
              EXPECT_EQ(o.m_nTimeout, 6000);
          }},
+    });
+}
+
+TEST(CommandLineParser, OneJobPerRun) {
+    const std::string kBoth = "\n/BACKUPCFG: and /RESTORECFG: are separate jobs; a run does one of them";
+    const std::string kNothing =
+        "\n/EXIT: nothing to do; give /connect, /autodetect, /backupcfg: or /restorecfg:";
+    RunCases({
+        // Both orders: the later file name used to take the earlier job's place.
+        {"backup then restore", {"/backupcfg:x.cfg", "/restorecfg:y.cfg", "/exit"}, kBoth, nullptr},
+        {"restore then backup", {"/restorecfg:y.cfg", "/backupcfg:x.cfg", "/exit"}, kBoth, nullptr},
+        {"without exit too", {"/backupcfg:x.cfg", "/restorecfg:y.cfg"}, kBoth, nullptr},
+        {"restore with new equations",
+         {"/restorecfg:y.cfg", "/tc:0.01", "/exit"},
+         "\n/RESTORECFG: and /TC: are separate jobs; a run does one of them",
+         nullptr},
+        {"backup with new equations",
+         {"/tc:0.5", "/backupcfg:x.cfg"},
+         "\n/BACKUPCFG: and /TC: are separate jobs; a run does one of them",
+         nullptr},
+        {"detection with a backup",
+         {"/autodetect", "/backupcfg:x.cfg", "/exit"},
+         "\n/BACKUPCFG: and /AUTODETECT are separate jobs; a run does one of them",
+         nullptr},
+        {"three jobs named together",
+         {"/autodetect", "/restorecfg:y.cfg", "/backupcfg:x.cfg"},
+         "\n/BACKUPCFG:, /RESTORECFG: and /AUTODETECT are separate jobs; a run does one of them",
+         nullptr},
+        {"the same job twice: the later file wins",
+         {"/backupcfg:x.cfg", "/backupcfg:z.cfg", "/exit"},
+         "",
+         [](const CStartupOptions& o) { EXPECT_EQ(o.m_strBackupRestoreFile, "z.cfg"); }},
+        {"one job with connect and a file to load",
+         {"/connect", "/connectrestorecfg:c.cfg", "/backupcfg:x.cfg"},
+         "",
+         nullptr},
+        {"equations with connect", {"/connect", "/tc:0.5", "/exit"}, "", nullptr},
+        {"connect and exit is a job", {"/connect", "/exit"}, "", nullptr},
+        // Nothing would ever end these windows.
+        {"exit alone", {"/exit"}, kNothing, nullptr},
+        {"exit with a port only", {"/port:ttyUSB0", "/exit"}, kNothing, nullptr},
+        {"exit with a file to load only", {"/connectrestorecfg:c.cfg", "/exit"}, kNothing, nullptr},
+        {"exit with equations only", {"/tc:0.5", "/exit"}, kNothing, nullptr},
+        {"no exit, no job: the window waits for its user", {"/port:ttyUSB0"}, "", nullptr},
     });
 }
 
@@ -544,7 +588,8 @@ TEST_F(LogOptionTest, OpensReplacesAndReportsFailure) {
 
     const std::string strMissing = PathOf("no-such-dir/x.log");
     EXPECT_FALSE(CCommandLineParser::Parse({"/log:" + strMissing}, options));
-    EXPECT_EQ(options.m_strCommandLineErrors, kHeader + "\nFailed to open log file \"" + strMissing + "\"");
+    EXPECT_EQ(options.m_strCommandLineErrors,
+              kHeader + "\nFailed to open log file \"" + strMissing + "\"\n/LOG: No such file or directory");
     EXPECT_EQ(options.m_pLogFile->Path(), PathOf("b.log")); // the failed one leaves the open log alone
 }
 

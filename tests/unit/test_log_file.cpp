@@ -1,13 +1,21 @@
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "CScratchDir.h"
 #include "app/CLogFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,4 +132,76 @@ TEST_F(LogFileTest, OpenFailures) {
     EXPECT_FALSE(log.Open((m_dir / "missing" / "x.log").string()));
     EXPECT_FALSE(log.Open(m_dir.string())); // a folder
     EXPECT_FALSE(log.IsOpen());
+}
+
+// What a shared folder may hold under the log's name: each is refused at once, with the reason,
+// and nothing is written through it.
+TEST_F(LogFileTest, RefusesWhatIsNotOurOwnRegularFileWithoutWaiting) {
+    CScratchDir scratch;
+    const std::string strVictim = scratch.File("root-only.txt", "secret\n");
+    ::chmod(strVictim.c_str(), 0600);
+    const std::string strFifo = scratch.Fifo("fifo.log");
+    // Should the open wait for a reader, one comes after a while: the test fails instead of hanging.
+    std::atomic<bool> bDone{false};
+    std::thread reader([&] {
+        for (int i = 0; i < 300 && !bDone; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!bDone) {
+            const int fd = ::open(strFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    const struct {
+        std::string strPath;
+        const char* szReason;
+    } cases[] = {
+        {strFifo, "it is not a regular file"},
+        {scratch.Symlink("planted.log", strVictim), "it is a symbolic link"},
+        {scratch.Symlink("dangling.log", scratch.Path("nowhere.log")), "it is a symbolic link"},
+        {scratch.Socket("socket.log"), "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strPath);
+        CLogFile log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(log.Open(c.strPath));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(log.ErrorText(), c.szReason);
+        EXPECT_FALSE(log.IsOpen());
+    }
+    bDone = true;
+    reader.join();
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path("nowhere.log")));
+    std::ifstream in(strVictim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "secret\n");
+}
+
+TEST_F(LogFileTest, NewLogIsTheOwnersAloneAndAnOlderOneIsClosedToOthers) {
+    const mode_t oldMask = ::umask(022);
+    CLogFile log;
+    ASSERT_TRUE(log.Open(m_strPath));
+    ::umask(oldMask);
+    struct stat info {};
+    ASSERT_EQ(::stat(m_strPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    log.Close();
+
+    ASSERT_EQ(::chmod(m_strPath.c_str(), 0644), 0);
+    ASSERT_TRUE(log.Open(m_strPath));
+    ASSERT_EQ(::stat(m_strPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(LogFileTest, AFileOfAnotherUserIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "playing another user needs root (chown to uid 65534)";
+    { std::ofstream(m_strPath) << "theirs\n"; }
+    ASSERT_EQ(::chown(m_strPath.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(m_strPath.c_str(), 0666), 0);
+    CLogFile log;
+    EXPECT_FALSE(log.Open(m_strPath));
+    EXPECT_EQ(log.ErrorText(), "it belongs to another user");
+    EXPECT_EQ(ReadAll(), "theirs\n");
 }

@@ -7,6 +7,7 @@
 #include "controller/CProbeConfigPlan.h"
 #include "controller/CRestoreWrite.h"
 #include "model/CConfigDiff.h"
+#include "model/CUrlPassword.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
         DIFFCASESTRUCT{"LoggerId",
                        [](CONFIGFILESTRUCT& f) { f.internet->strLoggerId = "SOUTHFIELD-07"; },
                        {{SECTION_INTERNET, "Logger", 0, "Logger ID", "NORTHFIELD-03", "SOUTHFIELD-07"}}},
+        // The upload URL's password is masked on both sides; only that it changes is said.
+        DIFFCASESTRUCT{
+            "UrlPasswordMasked",
+            [](CONFIGFILESTRUCT& f) { f.internet->strDestinationUrl = "ftp://up:s3cret@example.net/up"; },
+            {{SECTION_INTERNET, "Logger", 0, "Destination URL", "ftp://example.net/up",
+              "ftp://up:***@example.net/up"}}},
         // A password is never shown, only that it changes.
         DIFFCASESTRUCT{"PasswordHidden",
                        [](CONFIGFILESTRUCT& f) { f.network->strPassword = "secret"; },
@@ -158,6 +165,42 @@ INSTANTIATE_TEST_SUITE_P(
                        {}},
         DIFFCASESTRUCT{"SerialIsNoField", [](CONFIGFILESTRUCT& f) { f.probe->strSerial = "OTHER"; }, {}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.pszName); });
+
+TEST(ConfigDiff, UrlsThatDifferOnlyInThePasswordSayNeither) {
+    CONFIGFILESTRUCT current = LoggerFile();
+    current.internet->strDestinationUrl = "ftp://up:old-pw@example.net/up";
+    CONFIGFILESTRUCT file = current;
+    file.internet->strDestinationUrl = "ftp://up:new-pw@example.net/up";
+    const std::vector<CONFIGDIFFSTRUCT> diffs = CConfigDiff::Compare(current, file);
+    ASSERT_EQ(diffs.size(), 1u);
+    const std::string strLine = CConfigDiff::PreviewLine(diffs[0]);
+    EXPECT_EQ(strLine, "Logger, Destination URL: probe ftp://up:***@example.net/up, file "
+                       "ftp://up:(hidden, another)@example.net/up");
+    EXPECT_EQ(CConfigDiff::NotKeptLine(diffs[0]).find("pw"), std::string::npos);
+    EXPECT_TRUE(CConfigDiff::Compare(current, current).empty());
+}
+
+TEST(UrlPassword, MasksOnlyThePasswordOfTheCredentials) {
+    const struct {
+        const char* pszUrl;
+        const char* pszMasked;
+    } cases[] = {
+        {"ftp://user:pw@host/path", "ftp://user:***@host/path"},
+        {"ftp://user:p%40w@host:21/a@b", "ftp://user:***@host:21/a@b"}, // an at sign in the path stays
+        {"ftp://us@r:p@ss:w@host/", "ftp://us@r:***@host/"},            // the last at sign ends them
+        {"ftp://user:pw:more@host", "ftp://user:***@host"},             // the first colon starts it
+        {"FTP://user:pw@host?x=1", "FTP://user:***@host?x=1"},
+        {"user:pw@host/up", "user:***@host/up"}, // no scheme
+        {"ftp://user@host/path", "ftp://user@host/path"},
+        {"ftp://user:@host/", "ftp://user:@host/"},
+        {"ftp://host:21/path", "ftp://host:21/path"},
+        {"ftp://host/u:p@x", "ftp://host/u:p@x"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CUrlPassword::Mask(c.pszUrl), c.pszMasked) << c.pszUrl;
+    EXPECT_EQ(CUrlPassword::Mask("ftp://u:pw@h/", "(hidden)"), "ftp://u:(hidden)@h/");
+}
 
 TEST(ConfigDiff, LinesReadAsTheUserIsTold) {
     const CONFIGDIFFSTRUCT diff{SECTION_SENSORS, "Configuration", 2, "Sensor 2 depth", "45.0", "40.0"};

@@ -10,6 +10,7 @@
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
+#include "model/CForeignFile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -379,6 +380,10 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     if (!LoadFile(strFile, profile, probe.Values(), file, m_log, strError)) {
         AddError(run, "The configuration was not restored: " + strError);
         return run;
+    }
+    if (const std::string strForeign = CForeignFile::Warning(strFile); !strForeign.empty()) {
+        run.astrNotes.push_back(strForeign);
+        m_log.Line(strForeign);
     }
     const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, probe.Values(), file, bWithIdentity,
                                                            false, probe.Sink().DepthEditable());

@@ -3,7 +3,7 @@
 bool CCliLog::Open(const std::string& strPath, bool bLogZelp2, bool bLogSdi12, std::string& strError) {
     std::lock_guard lock(m_mutex);
     if (!m_file.Open(strPath)) {
-        strError = "Failed to open log file \"" + strPath + "\"";
+        strError = "Failed to open log file \"" + strPath + "\": " + m_file.ErrorText();
         return false;
     }
     m_protocolLog.SetTarget(this, bLogZelp2, bLogSdi12);

@@ -9,10 +9,12 @@
 #include <cfloat>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -357,6 +359,7 @@ void OnLog(std::string_view value, CStartupOptions& options, std::string& errors
     auto pLog = std::make_shared<CLogFile>();
     if (!pLog->Open(strPath)) {
         errors += "\nFailed to open log file \"" + strPath + "\"";
+        errors += "\n/LOG: " + pLog->ErrorText();
         return;
     }
     options.m_pLogFile = std::move(pLog);
@@ -651,6 +654,34 @@ bool IsHelpRequest(std::string_view arg) {
     return arg == "--help" || arg == "/?";
 }
 
+// A run does one job. Two would share one file name and one "/exit", so one of them would be
+// lost without a word (a backup written over the file meant for a restore, a restore skipped for
+// new equations); the combination is refused before anything is touched.
+void CheckJobs(const CStartupOptions& options, std::string& errors) {
+    std::vector<std::string_view> jobs;
+    if (options.m_bBackupAtStart)
+        jobs.push_back("/BACKUPCFG:");
+    if (options.m_bRestoreAtStart)
+        jobs.push_back("/RESTORECFG:");
+    if (options.m_bAutoDetectAtStart)
+        jobs.push_back("/AUTODETECT");
+    if (!std::isnan(options.m_fMoistureD))
+        jobs.push_back("/TC:");
+    if (jobs.size() > 1) {
+        std::string strList;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (i > 0)
+                strList += i + 1 == jobs.size() ? " and " : ", ";
+            strList += jobs[i];
+        }
+        errors += "\n" + strList + " are separate jobs; a run does one of them";
+    }
+    // "/exit" ends the run after its job; without one there is nothing to wait for and nothing
+    // would ever end the window.
+    if (options.m_bExitAfterRun && !options.m_bConnectAtStart)
+        errors += "\n/EXIT: nothing to do; give /connect, /autodetect, /backupcfg: or /restorecfg:";
+}
+
 } // namespace
 
 bool CCommandLineParser::Parse(const std::vector<std::string>& args, CStartupOptions& options) {
@@ -673,6 +704,8 @@ bool CCommandLineParser::Parse(const std::vector<std::string>& args, CStartupOpt
         }
         pMatch->pfnApply(std::string_view(arg).substr(pMatch->szName.size()), options, strErrors);
     }
+    if (!options.m_bShowHelp)
+        CheckJobs(options, strErrors);
     if (strErrors.empty()) {
         options.m_strCommandLineErrors.clear();
         return true;

@@ -14,8 +14,12 @@ public:
     CLogFile(const CLogFile&) = delete;
     CLogFile& operator=(const CLogFile&) = delete;
 
-    // Creates the file if needed, never truncates, positions at its end. False on failure.
+    // Creates the file if needed (readable by its owner only: lines may carry credentials), never
+    // truncates, positions at its end. Only a regular file is taken, never through a symbolic link,
+    // and opening never waits (a FIFO with nobody reading is refused at once). False on failure,
+    // with the reason in ErrorText().
     bool Open(const std::string& path);
+    const std::string& ErrorText() const { return m_strError; }
     bool IsOpen() const { return m_pFile != nullptr; }
     const std::string& Path() const { return m_strPath; }
     // True when the path names the file this object holds open (same device and inode), so the
@@ -35,4 +39,5 @@ public:
 private:
     std::FILE* m_pFile = nullptr;
     std::string m_strPath;
+    std::string m_strError;
 };

@@ -199,9 +199,11 @@ bool CProbeSession::ConnectInherited(const CONNECTREQUESTSTRUCT& request, bool& 
     Log(Printf("Connecting using port handle %8x", static_cast<unsigned>(request.hInheritedPort)));
     PostProgressText(IDS_CONNECTING_TO_PROBE);
     m_identity.bInheritedPort = true;
-    m_engine.SetEnteredLoggerId(std::string());
+    // An inherited port may lead to a bus of loggers like any other serial line: the ID given
+    // picks the one to talk to, exactly as on a port opened here.
+    m_engine.SetEnteredLoggerId(request.strIdText);
     int nPort = request.hInheritedPort;
-    const int nResult = m_link.OpenSerial(nullptr, &nPort, std::string());
+    const int nResult = m_link.OpenSerial(nullptr, &nPort, request.strIdText);
     if (nResult != 0) {
         PostPortOpenFailed(request.strPortName, m_link.LastError(), nResult);
         bOpenFailed = true;

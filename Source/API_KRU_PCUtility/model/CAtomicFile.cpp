@@ -1,5 +1,7 @@
 #include "model/CAtomicFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -7,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +58,8 @@ bool CAtomicFile::Write(const std::string& strPath, std::string_view svBytes, mo
         return false;
     }
 
+    ClearStale(strFolder, [&strName](std::string_view svTarget) { return svTarget == strName; });
+
     // Hidden and unique, beside the target so the rename stays within one file system.
     std::string strTemplate = (nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash + 1)) +
                               "." + strName + ".XXXXXX";
@@ -66,12 +72,12 @@ bool CAtomicFile::Write(const std::string& strPath, std::string_view svBytes, mo
     }
     ::fcntl(nFd, F_SETFD, FD_CLOEXEC);
     const std::string strTemp(szTemp.data());
+    // Held until the rename: a temporary nobody holds is one a killed run left behind.
+    ::flock(nFd, LOCK_EX);
 
-    bool bOpen = true;
     auto fail = [&](std::string strReason) {
-        if (bOpen)
-            ::close(nFd);
         ::unlink(strTemp.c_str());
+        ::close(nFd);
         strError = std::move(strReason);
         return false;
     };
@@ -83,9 +89,6 @@ bool CAtomicFile::Write(const std::string& strPath, std::string_view svBytes, mo
             return fail("Unable to write " + strPath + ": " + ErrnoText(errno));
         if (::fsync(nFd) != 0)
             return fail("Unable to write " + strPath + ": " + ErrnoText(errno));
-        bOpen = false;
-        if (::close(nFd) != 0)
-            return fail("Unable to write " + strPath + ": " + ErrnoText(errno));
 
         std::string strVerifyError;
         if (verify && !verify(strTemp, strVerifyError))
@@ -96,6 +99,40 @@ bool CAtomicFile::Write(const std::string& strPath, std::string_view svBytes, mo
     } catch (const std::exception& e) {
         return fail("Unable to save " + strPath + ": " + e.what());
     }
+    // The contents reached the disk with the fsync above; closing cannot lose them.
+    ::close(nFd);
     SyncFolder(strFolder);
     return true;
+}
+
+int CAtomicFile::ClearStale(const std::string& strFolder,
+                            const std::function<bool(std::string_view)>& isTarget) {
+    DIR* pDir = ::opendir(strFolder.c_str());
+    if (pDir == nullptr)
+        return 0;
+    constexpr std::size_t nSuffix = 7; // ".XXXXXX" as mkstemp fills it
+    int nRemoved = 0;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        const std::string_view svName = pEntry->d_name;
+        if (svName.size() < 2 + nSuffix || svName.front() != '.' || svName[svName.size() - nSuffix] != '.')
+            continue;
+        const std::string_view svRandom = svName.substr(svName.size() - nSuffix + 1);
+        if (!std::all_of(svRandom.begin(), svRandom.end(),
+                         [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; }))
+            continue;
+        if (!isTarget(svName.substr(1, svName.size() - 1 - nSuffix)))
+            continue;
+        const std::string strPath = strFolder + "/" + std::string(svName);
+        const int nFd = ::open(strPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (nFd < 0)
+            continue;
+        struct stat info {};
+        // Only ours, and only one no write holds: the lock is taken before the name goes.
+        if (::fstat(nFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(nFd, LOCK_EX | LOCK_NB) == 0 && ::unlink(strPath.c_str()) == 0)
+            ++nRemoved;
+        ::close(nFd);
+    }
+    ::closedir(pDir);
+    return nRemoved;
 }

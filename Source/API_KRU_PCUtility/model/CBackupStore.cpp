@@ -1,5 +1,6 @@
 #include "model/CBackupStore.h"
 
+#include "model/CAtomicFile.h"
 #include "model/CConfigurationWriter.h"
 
 #include <algorithm>
@@ -48,6 +49,11 @@ std::optional<std::pair<std::string, long>> KeyOf(const std::string& strName) {
 bool IsDirectory(const std::string& strPath) {
     struct stat info {};
     return ::lstat(strPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsOwnFolder(const std::string& strPath) {
+    struct stat info {};
+    return ::lstat(strPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 bool Exists(const std::string& strPath) {
@@ -128,6 +134,14 @@ bool CBackupStore::MakeFolder(const std::string& strPath, std::string& strError)
         strError = "The backup folder " + strPath + " is not a folder.";
         return false;
     }
+    // One made by another user (in a shared home or data folder) is theirs to read and to fill
+    // with files we would later restore: it is never used, even where chmod would let us.
+    if (!IsOwnFolder(strPath)) {
+        strError = "The backup folder " + strPath +
+                   " belongs to another user; backups go only into a folder of "
+                   "your own.";
+        return false;
+    }
     if (::chmod(strPath.c_str(), 0700) != 0) {
         strError =
             "Unable to protect the backup folder " + strPath + ": " + std::generic_category().message(errno);
@@ -148,6 +162,10 @@ bool CBackupStore::Save(const std::string& strSerial, const CONFIGFILESTRUCT& co
     const std::string strFolder = FolderOf(strSerial);
     if (!MakeFolder(m_strRoot, strError) || !MakeFolder(strFolder, strError))
         return false;
+
+    // What a killed run left half-written; nobody else writes here.
+    CAtomicFile::ClearStale(
+        strFolder, [](std::string_view svTarget) { return KeyOf(std::string(svTarget)).has_value(); });
 
     std::tm localTime{};
     localtime_r(&tNow, &localTime);
@@ -175,6 +193,10 @@ bool CBackupStore::Save(const std::string& strSerial, const CONFIGFILESTRUCT& co
 std::vector<std::string> CBackupStore::List(const std::string& strSerial) const {
     const std::string strFolder = FolderOf(strSerial);
     std::vector<std::pair<std::pair<std::string, long>, std::string>> entries;
+    // Backups are taken only from folders of our own and only files of our own: anything another
+    // user could have put there would otherwise be restored as "the newest backup".
+    if (!IsOwnFolder(m_strRoot) || !IsOwnFolder(strFolder))
+        return {};
     DIR* pDir = ::opendir(strFolder.c_str());
     if (pDir == nullptr)
         return {};
@@ -185,7 +207,7 @@ std::vector<std::string> CBackupStore::List(const std::string& strSerial) const 
             continue;
         struct stat info {};
         const std::string strPath = strFolder + "/" + strName;
-        if (::lstat(strPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (::lstat(strPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
             continue;
         entries.emplace_back(*key, strPath);
     }

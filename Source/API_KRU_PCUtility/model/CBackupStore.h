@@ -39,8 +39,8 @@ public:
     bool Save(const std::string& strSerial, const CONFIGFILESTRUCT& config, std::time_t tNow,
               std::string& strPath, std::string& strError);
 
-    // The probe's backups, newest first (only files this store names; anything else in the folder
-    // is neither listed nor ever removed).
+    // The probe's backups, newest first (only files this store names and this user owns, in
+    // folders this user owns; anything else in the folder is neither listed nor ever removed).
     std::vector<std::string> List(const std::string& strSerial) const;
     std::optional<std::string> Newest(const std::string& strSerial) const;
 
@@ -48,8 +48,9 @@ public:
     static std::string FileName(const std::tm& localTime, int nSequence = 1);
 
 private:
-    // Creates the folder and any missing parents, each new one 0700; the probe folder itself is
-    // made 0700 even when it existed. False when a part is not a directory (a symlink included).
+    // Creates the folder and any missing parents, each new one 0700; the folder itself is made
+    // 0700 even when it existed. False when a part is not a directory (a symlink included) or the
+    // folder belongs to another user.
     static bool MakeFolder(const std::string& strPath, std::string& strError);
     void Prune(const std::string& strSerial) const;
 

@@ -1,6 +1,7 @@
 #include "model/CConfigDiff.h"
 
 #include "model/CNumberText.h"
+#include "model/CUrlPassword.h"
 
 #include <array>
 #include <cmath>
@@ -219,7 +220,12 @@ std::vector<CONFIGDIFFSTRUCT> CConfigDiff::Compare(const CONFIGFILESTRUCT& curre
         list.Field("Upload count", Whole(c.nUploadCount), Whole(f.nUploadCount));
         list.Field("Modem baud rate", Entry(MODEM_BAUDS, c.byBaudRate), Entry(MODEM_BAUDS, f.byBaudRate));
         list.Field("Modem parity", Entry(PARITIES, c.byParity), Entry(PARITIES, f.byParity));
-        list.Field("Destination URL", Text(c.strDestinationUrl), Text(f.strDestinationUrl));
+        // The URL's password is shown like the network password: never, only whether it differs.
+        const std::string strCurrentUrl = CUrlPassword::Mask(c.strDestinationUrl);
+        std::string strFileUrl = CUrlPassword::Mask(f.strDestinationUrl);
+        if (strFileUrl == strCurrentUrl && f.strDestinationUrl != c.strDestinationUrl)
+            strFileUrl = CUrlPassword::Mask(f.strDestinationUrl, "(hidden, another)");
+        list.Field("Destination URL", Text(strCurrentUrl), Text(strFileUrl));
         list.Field("Sample origin", Text(c.strUploadOrigin), Text(f.strUploadOrigin));
         list.Field("Dial-in uptime", Uptime(c.nUptime), Uptime(f.nUptime));
     }

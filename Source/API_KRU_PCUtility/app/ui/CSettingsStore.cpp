@@ -1,10 +1,27 @@
 #include "app/ui/CSettingsStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
 QSettings Store() {
     return QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix"));
+}
+
+// Every write goes through here. The store remembers folders, probe IDs and modem command strings
+// with their credentials: its folder and file are the user's alone, whatever the umask says. The
+// folder is closed before the first write, so the file is never readable by others, not even for
+// the moment before its own mode is set.
+void Write(const QString& key, const QVariant& value) {
+    QSettings settings = Store();
+    const QString folder = QFileInfo(settings.fileName()).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    settings.setValue(key, value);
+    settings.sync();
+    QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 int ReadInt(const char* key, int nDefault) {
@@ -20,31 +37,31 @@ int CSettingsStore::BaudRateIndex() {
 }
 void CSettingsStore::SetBaudRateIndex(int nIndex) {
     if (nIndex >= 0 && nIndex <= 5) // "115200" (index 6) is never stored
-        Store().setValue(QStringLiteral("Settings/BaudRate"), nIndex);
+        Write(QStringLiteral("Settings/BaudRate"), nIndex);
 }
 int CSettingsStore::ComPortIndex() {
     return ReadInt("Settings/ComPort", 0);
 }
 void CSettingsStore::SetComPortIndex(int nIndex) {
-    Store().setValue(QStringLiteral("Settings/ComPort"), nIndex);
+    Write(QStringLiteral("Settings/ComPort"), nIndex);
 }
 QByteArray CSettingsStore::Placement() {
     return Store().value(QStringLiteral("Settings/Placement")).toByteArray();
 }
 void CSettingsStore::SetPlacement(const QByteArray& placement) {
-    Store().setValue(QStringLiteral("Settings/Placement"), placement);
+    Write(QStringLiteral("Settings/Placement"), placement);
 }
 QString CSettingsStore::BackupPath() {
     return Store().value(QStringLiteral("Settings/BackupPath")).toString();
 }
 void CSettingsStore::SetBackupPath(const QString& path) {
-    Store().setValue(QStringLiteral("Settings/BackupPath"), path);
+    Write(QStringLiteral("Settings/BackupPath"), path);
 }
 QString CSettingsStore::RestorePath() {
     return Store().value(QStringLiteral("Settings/RestorePath")).toString();
 }
 void CSettingsStore::SetRestorePath(const QString& path) {
-    Store().setValue(QStringLiteral("Settings/RestorePath"), path);
+    Write(QStringLiteral("Settings/RestorePath"), path);
 }
 QStringList CSettingsStore::LoggerIdHistory() {
     QStringList history = Store().value(QStringLiteral("History/LoggerID")).toStringList();
@@ -53,7 +70,7 @@ QStringList CSettingsStore::LoggerIdHistory() {
     return history;
 }
 void CSettingsStore::SetLoggerIdHistory(const QStringList& history) {
-    Store().setValue(QStringLiteral("History/LoggerID"), history.mid(0, kMaxLoggerIdHistory));
+    Write(QStringLiteral("History/LoggerID"), history.mid(0, kMaxLoggerIdHistory));
 }
 
 QString CSettingsStore::ProfileString(const QString& strSection, const QString& strEntry,
@@ -67,7 +84,7 @@ QString CSettingsStore::ProfileString(const QString& strSection, const QString& 
 }
 void CSettingsStore::WriteProfileString(const QString& strSection, const QString& strEntry,
                                         const QString& strValue) {
-    Store().setValue(strSection + QLatin1Char('/') + strEntry, strValue);
+    Write(strSection + QLatin1Char('/') + strEntry, strValue);
 }
 QStringList CSettingsStore::ProfileLines(const QString& strSection, const QString& strEntry) {
     QStringList lines;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
+#include "model/CForeignFile.h"
 #include "model/CNormalisationCheck.h"
 #include "pages/CAnalogOPPage.h"
 #include "pages/CClockPage.h"
@@ -193,7 +195,10 @@ bool CBackupRestoreController::Save(QString strPath) {
                                                            QFileDialog::ShowDirsOnly |
                                                                QFileDialog::DontUseNativeDialog);
             if (chosen.isEmpty()) {
-                m_host.Log(QStringLiteral("The configuration was not backed up: no folder was chosen."));
+                CMessageBox::NoteProblem(
+                    QStringLiteral("The configuration was not backed up: %1 may not be written and no other "
+                                   "folder was chosen.")
+                        .arg(folder));
                 return false;
             }
             QDir::setCurrent(chosen);
@@ -366,6 +371,16 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
         return false;
     }
     CONFIGFILESTRUCT file = reader.Configuration();
+    if (const std::string strForeign = CForeignFile::Warning(QFile::encodeName(strPath).toStdString());
+        !strForeign.empty()) {
+        m_host.Log(Q(strForeign));
+        // A scripted restore is told on standard error; nobody would close a box.
+        if (m_host.Options().m_bRestoreAtStart || m_host.Options().m_bExitAfterRun)
+            std::fprintf(stderr, "%s\n", strForeign.c_str());
+        else
+            CMessageBox::Show(m_host.Window(), Q(strForeign), m_host.Window()->windowTitle(), QMessageBox::Ok,
+                              QMessageBox::Ok, QMessageBox::Warning);
+    }
 
     RESTORETARGETSTRUCT target;
     target.bOutputsPage = pages.m_pAnalogOPPage && pages.m_pAnalogOPPage->IsPageEnabled();

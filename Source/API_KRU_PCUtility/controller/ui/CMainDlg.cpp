@@ -238,10 +238,12 @@ void CMainDlg::FocusControl(int nControlId) {
         pWidget->setFocus();
 }
 
-void CMainDlg::FinishRun(bool bSucceeded) {
+void CMainDlg::FinishRun(bool bSucceeded, const QString& strFailedStep) {
     // -1 (command-line errors) keeps its meaning.
     if (!bSucceeded && m_nExitCode == 0)
         m_nExitCode = 1;
+    if (!bSucceeded)
+        m_strFailedStep = strFailedStep;
     OnExit();
 }
 
@@ -1026,8 +1028,18 @@ QString CMainDlg::RunResultLine() const {
             parts << m_strRunResult;
         return QStringLiteral("Vendrix: done: ") + parts.join(QStringLiteral("; "));
     }
-    const QString problem = CMessageBox::LastProblem().simplified();
-    parts << (problem.isEmpty() ? QStringLiteral("see the log for why") : problem);
+    // The reason stands on the line itself: without "/log:" there is nowhere else to look. A
+    // question the box asked ("Do you want to retry?") was answered already and is no reason.
+    QStringList reasonLines;
+    for (const QString& line : CMessageBox::LastProblem().split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty() && !line.trimmed().endsWith(QLatin1Char('?')))
+            reasonLines << line;
+    QString problem = reasonLines.join(QLatin1Char(' ')).simplified();
+    if (problem.isEmpty())
+        problem = m_strFailedStep;
+    if (problem.isEmpty())
+        problem = QStringLiteral("the run ended before its job was done");
+    parts << problem;
     return QStringLiteral("Vendrix: failed (exit %1): ").arg(m_nExitCode) + parts.join(QStringLiteral("; "));
 }
 

@@ -174,7 +174,7 @@ public:
     void FocusControl(int nControlId) override;
     void Disconnect() override;
     void AskAboutNewSerial(int nMode, const std::string& strNewSerial) override;
-    void FinishRun(bool bSucceeded) override;
+    void FinishRun(bool bSucceeded, const QString& strFailedStep = QString()) override;
     void SetRunResult(const QString& text) override { m_strRunResult = text; }
 
     // Commands (buttons), public so that tests and the unattended run can drive them.
@@ -249,6 +249,7 @@ private:
     QTimer m_timer1;
     int m_nExitCode = 0;
     QString m_strRunResult;
+    QString m_strFailedStep; // what an unattended run that failed did not do
     bool m_bFirstShow = true;
     bool m_bExiting = false;
     bool m_bFinishing = false; // the dialog is being ended

@@ -108,8 +108,13 @@ bool CNoticePresenter::Handle(const CWindowEvent& event) {
         return true;
     }
     case WM_MESSAGE_BOX: {
-        if (event.W())
-            ShowOk(Q(LoadString(static_cast<unsigned>(event.W()))), QMessageBox::Information);
+        if (event.W()) {
+            // The SDI-12 texts each end a read or a write that failed: shown as the warnings they
+            // are, they also become the reason an unattended run gives.
+            const auto nId = static_cast<unsigned>(event.W());
+            const bool bFailure = nId >= IDS_SDI12_MOISTURE_COUNT && nId <= IDS_SDI12_SENSORS_NOT_READ;
+            ShowOk(Q(LoadString(nId)), bFailure ? QMessageBox::Warning : QMessageBox::Information);
+        }
         if (const auto* pText = event.PayloadAs<std::string>())
             ShowOk(Q(*pText), QMessageBox::Information);
         SetProgress(QString());

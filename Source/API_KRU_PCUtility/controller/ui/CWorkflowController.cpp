@@ -235,7 +235,7 @@ void CWorkflowController::OnConnected() {
 void CWorkflowController::OnConnectFailed() {
     // An unattended run that cannot reach its probe ends at once.
     if (UnattendedRun())
-        FinishRun(false);
+        FinishRun(false, QStringLiteral("the probe could not be connected"));
 }
 
 void CWorkflowController::OnDisconnected() {
@@ -475,12 +475,12 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         const bool bUnattended = UnattendedRun() || m_host.Options().m_bExitAfterRun;
         m_host.Disconnect();
         if (bUnattended)
-            FinishRun(false);
+            FinishRun(false, QStringLiteral("the probe could not be read"));
         return;
     }
     // An SDI-12 probe whose sensors cannot be read: a backup or restore would miss them.
     if (event.L() != 0 && UnattendedRun()) {
-        FinishRun(false);
+        FinishRun(false, QStringLiteral("the sensors of this SDI-12 probe could not be read"));
         return;
     }
 
@@ -536,7 +536,8 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
     }
     if (std::exchange(m_bFinishAfterVerify, false)) {
         // The unattended restore is through only when the probe holds what was written.
-        FinishRun(m_bWriteSucceeded && notKept.isEmpty());
+        FinishRun(m_bWriteSucceeded && notKept.isEmpty(),
+                  QStringLiteral("the probe did not take every value written"));
         return;
     }
 
@@ -657,7 +658,7 @@ void CWorkflowController::RunStartupSteps() {
         options.m_bBackupAtStart = false;
         const bool bSaved = m_pBackupRestore->Backup(options.m_strBackupRestoreFile);
         if (options.m_bExitAfterRun)
-            FinishRun(bSaved);
+            FinishRun(bSaved, QStringLiteral("the configuration was not backed up"));
         return;
     }
     if (options.m_bRestoreAtStart) {
@@ -665,12 +666,15 @@ void CWorkflowController::RunStartupSteps() {
         if (!m_pBackupRestore->RestoreFromFile(path) || !WriteRestored()) {
             options.m_bRestoreAtStart = false;
             if (options.m_bExitAfterRun)
-                FinishRun(false);
+                FinishRun(false, QStringLiteral("the configuration was not restored from ") + path);
         }
         return;
     }
     // The detection asked for cannot run over SDI-12; a run that was to end after it has failed.
     if (bDetectionAsked && options.m_bExitAfterRun) {
+        CMessageBox::NoteProblem(
+            QStringLiteral("Sensors are detected on ZELP2 probes only; the sensors of this "
+                           "SDI-12 probe were not detected."));
         FinishRun(false);
         return;
     }
@@ -678,8 +682,9 @@ void CWorkflowController::RunStartupSteps() {
     // and nobody is there to choose Write To Probe: the run ends rather than waits for ever.
     if (options.m_bExitAfterRun && options.m_bConnectAtStart) {
         if (options.m_bRestoreAfterConnect) {
-            m_host.Log(QStringLiteral("The file of /connectrestorecfg: waits for Write To Probe, which an "
-                                      "unattended run does not choose; /restorecfg: writes a file."));
+            CMessageBox::NoteProblem(
+                QStringLiteral("The file of /connectrestorecfg: waits for Write To Probe, which "
+                               "an unattended run does not choose; /restorecfg: writes a file."));
             FinishRun(false);
             return;
         }
@@ -698,8 +703,8 @@ bool CWorkflowController::WriteRestored() {
     return StartWrite();
 }
 
-void CWorkflowController::FinishRun(bool bSucceeded) {
-    m_host.FinishRun(bSucceeded);
+void CWorkflowController::FinishRun(bool bSucceeded, const QString& strFailedStep) {
+    m_host.FinishRun(bSucceeded, strFailedStep);
 }
 
 // ---- write ----
@@ -866,7 +871,7 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
             m_bFinishAfterVerify = true;
             if (!m_host.State().IsConnected()) {
                 m_bFinishAfterVerify = false;
-                FinishRun(false);
+                FinishRun(false, QStringLiteral("the connection ended before the write could be checked"));
                 return;
             }
         }
@@ -875,7 +880,7 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
         Read(READ_AGAIN);
     if (std::exchange(m_bFinishAfterVerify, Running() == WORKFLOW_READ && m_bFinishAfterVerify)) {
         if (Running() != WORKFLOW_READ) {
-            m_host.Log(QStringLiteral("The probe could not be read back after the write."));
+            CMessageBox::NoteProblem(QStringLiteral("The probe could not be read back after the write."));
             FinishRun(false);
         }
     }
@@ -968,7 +973,7 @@ void CWorkflowController::OnAutoDetectFinished(const CWindowEvent& event) {
     if (options.m_bExitAfterRun && !options.m_bRestoreAtStart) {
         if (bDetected)
             m_host.SetRunResult(QStringLiteral("sensors detected"));
-        FinishRun(bDetected);
+        FinishRun(bDetected, QStringLiteral("the sensors were not detected"));
         return;
     }
     const bool bAtStart = options.m_bAutoDetectAtStart;

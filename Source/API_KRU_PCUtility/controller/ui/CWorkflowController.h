@@ -124,7 +124,7 @@ private:
     bool PowerRecommendation();
     bool ApplyEquationD();
     void RunStartupSteps();
-    void FinishRun(bool bSucceeded);
+    void FinishRun(bool bSucceeded, const QString& strFailedStep = QString());
     bool TakeDeferredSerialQuestion();
     // The unattended restore: the restored values are written without a confirmation; false when
     // nothing could be started.

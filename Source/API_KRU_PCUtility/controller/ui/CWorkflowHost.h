@@ -61,8 +61,10 @@ public:
     virtual void Disconnect() = 0;
     // The serial-number question for a probe that changed under a read or a write.
     virtual void AskAboutNewSerial(int nMode, const std::string& strNewSerial) = 0;
-    // An unattended run ends here: the exit code says whether it did its job.
-    virtual void FinishRun(bool bSucceeded) = 0;
+    // An unattended run ends here: the exit code says whether it did its job. strFailedStep says
+    // what was not done ("the probe could not be read"); the result line gives it when no message
+    // said why.
+    virtual void FinishRun(bool bSucceeded, const QString& strFailedStep = QString()) = 0;
     // What an unattended run did, for the line it prints when it ends ("backup written to ...").
     virtual void SetRunResult(const QString& text) = 0;
 };

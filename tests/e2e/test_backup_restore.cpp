@@ -153,6 +153,28 @@ TEST_F(BackupRestoreTest, RestoreWritesOnlyTheChangedSensorsAndABackupReadsThemB
     EXPECT_EQ(ReadFile(dir / "after.cfg"), ReadFile(dir / "edited.cfg"));
 }
 
+// A configuration file another user owns, in a folder anyone may write to, is restored only with
+// a warning in the log and on standard error (a scripted run has nobody to close a box). Played by
+// root, who can give a file away.
+TEST_F(BackupRestoreTest, ARestoredFileOfAnotherUserIsNamedAsSuch) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "playing another user needs root (chown to uid 65534)";
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path theirs = shared / "theirs.cfg";
+    ASSERT_EQ(Run({"/backupcfg:" + theirs.string()}), 0) << err;
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+
+    EXPECT_EQ(Run({"/restorecfg:" + theirs.string()}), 0) << err << out;
+    const std::string warning =
+        "Warning: " + theirs.string() +
+        " belongs to another user (uid 65534) and lies in a folder anyone can write to";
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+    EXPECT_NE(ReadFile(log).find(warning), std::string::npos) << ReadFile(log);
+}
+
 TEST_F(BackupRestoreTest, EveryFailureEndsTheRunWithOneAndSaysWhy) {
     const fs::path malformed = dir / "malformed.cfg";
     std::ofstream(malformed)

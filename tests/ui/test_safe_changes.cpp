@@ -129,12 +129,12 @@ TEST_F(SafeChangesTest, PreviewListsExactlyWhatTheLoadChangesAndCancelChangesNot
     AnswerPreview(false);
     Restore();
     ASSERT_TRUE(previewShown);
-    EXPECT_EQ(
-        previewLines.join('\n').toStdString(),
-        "Configuration, Sensor 2 depth: probe 20.0, file 45.0\n"
-        "Configuration, Sensor 3 A: probe 0.1098, file 0.5\n"
-        "Logger, Destination URL: probe ftp://northfield:field03@ftp.example.net/uploads/northfield, file "
-        "ftp://northfield:field03@ftp.example.net/other");
+    EXPECT_EQ(previewLines.join('\n').toStdString(),
+              "Configuration, Sensor 2 depth: probe 20.0, file 45.0\n"
+              "Configuration, Sensor 3 A: probe 0.1098, file 0.5\n"
+              // The preview may be on a shared screen: the URL's password is never shown.
+              "Logger, Destination URL: probe ftp://northfield:***@ftp.example.net/uploads/northfield, file "
+              "ftp://northfield:***@ftp.example.net/other");
     EXPECT_FALSE(identityOffered) << "the file is this probe's own";
     EXPECT_TRUE(CConfigDiff::Compare(before, PagesNow()).empty()) << "Cancel loads nothing";
     EXPECT_FALSE(Page<CConfigurationPage>()->IsPageDirty());

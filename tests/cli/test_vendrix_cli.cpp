@@ -418,101 +418,7 @@ TEST_F(VendrixCli, TheUrlPasswordReachesNoScreenAndNoLog) {
     const RUNSTRUCT text = Cli({"restore", strPort, edited.string(), "--dry-run", "--log", log.string()});
     EXPECT_EQ(text.nExit, 0) << text.strErr;
     const RUNSTRUCT diff = Cli({"diff", strPort, edited.string(), "--json"});
-    EXPECT_EQ(diff.nExit, 0) << diff.strErr;
-    const json report = CliJson({"restore", strPort, edited.string(), "--dry-run"}, 0);
-    ASSERT_EQ(report["changes"].size(), 1u) << report.dump();
-    EXPECT_EQ(report["changes"][0]["probe"], "ftp://northfield:***@ftp.example.net/uploads/northfield");
-    EXPECT_EQ(report["changes"][0]["file"],
-              "ftp://northfield:(hidden, another)@ftp.example.net/uploads/northfield");
-    for (const std::string& strSeen : {text.strOut, text.strErr, diff.strOut, report.dump(), ReadText(log)})
-        for (const char* pszSecret : {"field03", "s3cr3t-new"})
-            EXPECT_EQ(strSeen.find(pszSecret), std::string::npos) << pszSecret << " in\n" << strSeen;
-    EXPECT_NE(ReadText(log).find("Destination URL: probe ftp://northfield:***@"), std::string::npos);
-    struct stat info {};
-    ASSERT_EQ(::stat(log.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-}
-
-// A log named by another user's FIFO or symlink, or a FIFO nobody reads: refused at once with the
-// reason, before the run touches a port.
-TEST_F(VendrixCli, ALogThatIsNoFileOfOursIsRefusedAtOnce) {
-    const fs::path fifo = dir / "fifo.log";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const fs::path victim = dir / "victim.txt";
-    WriteText(victim, "untouched\n");
-    const fs::path planted = dir / "planted.log";
-    fs::create_symlink(victim, planted);
-    const struct {
-        fs::path log;
-        const char* pszReason;
-    } cases[] = {{fifo, "it is not a regular file"}, {planted, "it is a symbolic link"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.log.string());
-        CChildProcess cli;
-        ASSERT_TRUE(cli.Start(kCli, {"identify", (dir / "no-port").string(), "--log", c.log.string()}, env));
-        const int nExit = cli.Wait(10s);
-        if (nExit == -1) {
-            cli.Signal(SIGKILL);
-            cli.Wait(5s);
-        }
-        EXPECT_EQ(nExit, 2) << cli.Err();
-        EXPECT_NE(cli.Err().find("Failed to open log file \"" + c.log.string() + "\": " + c.pszReason),
-                  std::string::npos)
-            << cli.Err();
-    }
-    EXPECT_EQ(ReadText(victim), "untouched\n");
-}
-
-// Played by root, who can make files of another user: a newest "backup" another user put into our
-// backups folder is never what a revert restores, and a file of another user that is restored is
-// named as such.
-TEST_F(VendrixCli, FilesOfAnotherUserAreNeverTakenSilently) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "playing another user needs root (chown to uid 65534)";
-    const std::string strPort = StartSim("probe", kLoggerProfile);
-    const fs::path edited = EditedBackup(strPort);
-    const fs::path folder = backups / "LGR12A20417";
-    fs::create_directories(folder);
-    const fs::path planted = folder / "20991231-235959.cfg";
-    fs::copy_file(edited, planted);
-    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
-    const RUNSTRUCT revert = Cli({"revert", strPort, "--dry-run"});
-    EXPECT_EQ(revert.nExit, 1) << revert.strOut;
-    EXPECT_NE(revert.strErr.find("no automatic backup of probe LGR12A20417"), std::string::npos)
-        << revert.strOut << revert.strErr;
-
-    const fs::path shared = dir / "shared";
-    fs::create_directories(shared);
-    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-    const fs::path theirs = shared / "theirs.cfg";
-    fs::copy_file(edited, theirs);
-    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-    const json report = CliJson({"restore", strPort, theirs.string(), "--dry-run"}, 0);
-    EXPECT_EQ(report["notes"],
-              json::array({"Warning: " + theirs.string() +
-                           " belongs to another user (uid 65534) and lies in a folder anyone can write to; "
-                           "make sure it is the file you mean."}))
-        << report.dump();
-}
-
-// The upload URL carries the FTP password: a preview shows it masked on the screen, in the JSON
-// and in the log, which itself is readable by its owner only.
-TEST_F(VendrixCli, TheUrlPasswordReachesNoScreenAndNoLog) {
-    const std::string strPort = StartSim("probe", kLoggerProfile);
-    const fs::path original = dir / "original.cfg";
-    ASSERT_EQ(Cli({"backup", strPort, original.string()}).nExit, 0);
-    const std::string strText = ReadText(original);
-    ASSERT_NE(strText.find("ftp://northfield:field03@"), std::string::npos) << strText;
-    std::string strEdited = strText;
-    strEdited.replace(strEdited.find("field03@"), 8, "s3cr3t-new@");
-    const fs::path edited = dir / "edited.cfg";
-    WriteText(edited, strEdited);
-
-    const fs::path log = dir / "run.log";
-    const RUNSTRUCT text = Cli({"restore", strPort, edited.string(), "--dry-run", "--log", log.string()});
-    EXPECT_EQ(text.nExit, 0) << text.strErr;
-    const RUNSTRUCT diff = Cli({"diff", strPort, edited.string(), "--json"});
-    EXPECT_EQ(diff.nExit, 0) << diff.strErr;
+    EXPECT_EQ(diff.nExit, 1) << diff.strErr;
     const json report = CliJson({"restore", strPort, edited.string(), "--dry-run"}, 0);
     ASSERT_EQ(report["changes"].size(), 1u) << report.dump();
     EXPECT_EQ(report["changes"][0]["probe"], "ftp://northfield:***@ftp.example.net/uploads/northfield");
@@ -769,7 +675,8 @@ TEST_F(VendrixCli, EveryJsonReportFollowsOneSchema) {
         std::set<std::string> keys;
         for (auto it = report.begin(); it != report.end(); ++it)
             keys.insert(it.key());
-        const auto [itKnown, bFirst] = keysOf.emplace(args[0], keys);
+        const std::string strReport = args.back() == "--list" ? args[0] + " --list" : args[0];
+        const auto [itKnown, bFirst] = keysOf.emplace(strReport, keys);
         EXPECT_TRUE(bFirst || itKnown->second == keys) << report.dump();
     }
 

@@ -3,6 +3,7 @@
 // exactly what reached the probe.
 
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -473,6 +474,9 @@ TEST_F(ClockPageTest, AProbeWithoutAClockShowsNoDate) {
     EXPECT_FALSE(pPage->DatePicker()->isEnabled());
     EXPECT_EQ(pPage->IntervalBox()->currentText(), QStringLiteral("1 minute"));
     EXPECT_EQ(Tab(pPage), QStringLiteral("Clock"));
+    Sheet()->SetActivePage(pPage);
+    EXPECT_TRUE(dlg->grab().save(
+        QDir(QStringLiteral(VENDRIX_BIN_DIR "/..")).absoluteFilePath(QStringLiteral("clock-no-clock.png"))));
 }
 
 // The logger page's schedule counts with the interval the Clock page shows, before it is written.
@@ -489,6 +493,8 @@ TEST_F(ClockPageTest, TheLoggerScheduleFollowsTheEditedInterval) {
     ASSERT_TRUE(pCount);
     pCount->setText(QStringLiteral("144"));
     EXPECT_EQ(pLogger->SummaryText(), QStringLiteral("Probe will upload 144 readings every 1 day "));
+    EXPECT_TRUE(dlg->grab().save(
+        QDir(QStringLiteral(VENDRIX_BIN_DIR "/..")).absoluteFilePath(QStringLiteral("logger-schedule.png"))));
 }
 
 // ---- Analog outputs ----
@@ -565,6 +571,9 @@ TEST_F(AnalogPageTest, ColumnsAndRowsShowTheProbesCurrentOutputs) {
     for (int nColumn = 0; nColumn < row.size(); ++nColumn)
         EXPECT_EQ(pList->ItemText(0, nColumn), row.at(nColumn)) << nColumn;
     EXPECT_EQ(Tab(OutputPage()), QStringLiteral("Analog Outputs"));
+    Sheet()->SetActivePage(OutputPage());
+    EXPECT_TRUE(dlg->grab().save(
+        QDir(QStringLiteral(VENDRIX_BIN_DIR "/..")).absoluteFilePath(QStringLiteral("analog-outputs.png"))));
 }
 
 TEST_F(AnalogPageTest, ARecordOfAnotherFormatIsNotShown) {

@@ -411,8 +411,8 @@ int CCliCommands::Diff() {
         bOk = LoadFile(strFile, probe.Profile(), probe.Values(), file, m_log, strError);
         if (bOk) {
             strFileSerial = file.probe ? file.probe->strSerial : std::string();
-            run.changes =
-                CConfigDiff::Compare(CProbeConfigPlan::Backup(probe.Profile(), probe.Values()), file);
+            run.changes = CConfigDiff::Compare(CProbeConfigPlan::Backup(probe.Profile(), probe.Values()),
+                                               file, probe.Profile().CharacterAddress());
         } else {
             AddError(run, strError);
         }
@@ -559,7 +559,8 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         AddError(run, "The probe could not be read back after the write.");
         return run;
     }
-    run.notKept = CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, probe.Values()));
+    run.notKept = CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, probe.Values()),
+                                       profile.CharacterAddress());
     for (const CONFIGDIFFSTRUCT& diff : run.notKept)
         m_log.Line(CConfigDiff::NotKeptLine(diff));
     run.bOk = bWritten && run.notKept.empty() && run.astrErrors.empty();

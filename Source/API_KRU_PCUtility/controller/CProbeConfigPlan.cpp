@@ -3,6 +3,10 @@
 #include "model/CMapParser.h"
 #include "model/CProbeClassifier.h"
 
+bool PROBEPROFILESTRUCT::CharacterAddress() const {
+    return identity.bSdi12 || probeClass.nInterfaceClass == INTERFACE_SDI12;
+}
+
 bool PROBEPROFILESTRUCT::HasGroup(EProbeConfigGroup eGroup) const {
     return (CProbeConfigPlan::Groups(*this) & eGroup) != 0;
 }

@@ -25,6 +25,8 @@ struct PROBEPROFILESTRUCT {
     PAGESETPLANSTRUCT plan;
 
     bool HasGroup(EProbeConfigGroup eGroup) const;
+    // The probe's address is one character (an SDI-12 link or an SDI-12 interface probe).
+    bool CharacterAddress() const;
 };
 
 class CProbeConfigPlan {

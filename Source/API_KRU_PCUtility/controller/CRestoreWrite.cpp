@@ -370,7 +370,6 @@ RESTOREWRITESTRUCT CRestoreWrite::Prepare(const PROBEPROFILESTRUCT& profile, con
     }
 
     out.expected = CProbeConfigPlan::Backup(expectedProfile, applied);
-    out.changes = CConfigDiff::Compare(
-        out.current, out.expected, identity.bSdi12 || profile.probeClass.nInterfaceClass == INTERFACE_SDI12);
+    out.changes = CConfigDiff::Compare(out.current, out.expected, profile.CharacterAddress());
     return out;
 }

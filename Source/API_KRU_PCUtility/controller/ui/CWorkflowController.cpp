@@ -11,6 +11,7 @@
 #include "app/ui/CSettingsStore.h"
 #include "controller/CControllerFlags.h"
 #include "controller/CFailureText.h"
+#include "controller/CProbeConfigPlan.h"
 #include "controller/CProbeSession.h"
 #include "controller/CProbeWorkflows.h"
 #include "controller/CSessionState.h"
@@ -598,10 +599,11 @@ QStringList CWorkflowController::VerifyWrite(std::uint32_t dwGroupsRead) {
     CLastReadConfig::CopyGroups(expected, m_expected, dwGroups);
     expected.probe = m_lastRead.Source().probe; // the address write reports itself
     const CONFIGFILESTRUCT wrote = CBackupRestore::Collect(expected);
-    const PROBEIDENTITYSTRUCT& identity = m_host.State().Identity();
-    std::vector<CONFIGDIFFSTRUCT> diffs = CConfigDiff::Compare(
-        wrote, m_lastRead.Config(),
-        identity.bSdi12 || m_host.State().ProbeClass().nInterfaceClass == INTERFACE_SDI12);
+    PROBEPROFILESTRUCT profile;
+    profile.identity = m_host.State().Identity();
+    profile.probeClass = m_host.State().ProbeClass();
+    std::vector<CONFIGDIFFSTRUCT> diffs =
+        CConfigDiff::Compare(wrote, m_lastRead.Config(), profile.CharacterAddress());
     // Only sensors and outputs that were sent count: a probe may change others on its own (a
     // Tamlet level's depth is every sensor's of that level). Those the probe refused were reported
     // as such and stay edits already.

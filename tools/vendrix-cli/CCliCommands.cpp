@@ -6,11 +6,15 @@
 #include "CSerialPortList.h"
 
 #include "controller/CFailureText.h"
+#include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
+#include "controller/CWrittenFields.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -196,7 +200,8 @@ namespace {
 
 // The file read with the probe's values as the starting values, as the window's restore reads it.
 bool LoadFile(const std::string& strFile, const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values,
-              CONFIGFILESTRUCT& file, CCliLog& log, std::string& strError) {
+              CONFIGFILESTRUCT& file, CCliLog& log, std::string& strError,
+              std::array<int, SECTION_COUNT>* pDataLines = nullptr) {
     const MODBUSSETTINGSSTRUCT* pModbus = values.modbus.bPresent ? &values.modbus.settings : nullptr;
     const INTERNETSETTINGSSTRUCT* pInternet = values.logger.bPresent ? &values.logger.settings : nullptr;
     const NETWORKSETTINGSSTRUCT* pNetwork = values.network.bPresent ? &values.network.settings : nullptr;
@@ -210,6 +215,9 @@ bool LoadFile(const std::string& strFile, const PROBEPROFILESTRUCT& profile, con
         return false;
     }
     file = reader.Configuration();
+    if (pDataLines != nullptr)
+        for (int i = 0; i < SECTION_COUNT; ++i)
+            (*pDataLines)[static_cast<std::size_t>(i)] = reader.DataLine(static_cast<ESection>(i));
     return true;
 }
 
@@ -376,10 +384,23 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     m_log.Line("Restoring the configuration from " + strFile + " to probe " + run.strSerial);
     CONFIGFILESTRUCT file;
     std::string strError;
-    if (!LoadFile(strFile, profile, probe.Values(), file, m_log, strError)) {
+    std::array<int, SECTION_COUNT> anDataLines{};
+    if (!LoadFile(strFile, profile, probe.Values(), file, m_log, strError, &anDataLines)) {
         AddError(run, "The configuration was not restored: " + strError);
         return run;
     }
+    // The window's restore refuses a file by the same rules; a dry run says what the write would.
+    // The identity as the write will take it: another probe's logger ID is not this one's to check.
+    CONFIGFILESTRUCT taken = file;
+    CBackupRestore::KeepProbeIdentity(taken, profile.identity.strSerialNumber,
+                                      CProbeConfigPlan::LoggerId(probe.Values()), profile.identity.wAddress,
+                                      bWithIdentity);
+    const std::vector<std::string> astrProblems =
+        CRestoreFileCheck::Problems(taken, anDataLines, profile, probe.Values());
+    for (const std::string& strProblem : astrProblems)
+        AddError(run, "The configuration was not restored: " + strProblem);
+    if (!astrProblems.empty())
+        return run;
     const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, probe.Values(), file, bWithIdentity,
                                                            false, probe.Sink().DepthEditable());
     run.changes = plan.changes;
@@ -437,7 +458,13 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         AddError(run, "The probe could not be read back after the write.");
         return run;
     }
-    run.notKept = CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, probe.Values()));
+    // Only what was sent is compared and reported: the rest is the probe's own.
+    run.notKept = CWrittenFields::OnlySent(
+        plan.request, CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, probe.Values())));
+    for (const CONFIGDIFFSTRUCT& diff : CWrittenFields::OnlySent(plan.request, plan.changes))
+        if (std::none_of(run.notKept.begin(), run.notKept.end(),
+                         [&diff](const CONFIGDIFFSTRUCT& lost) { return lost.strField == diff.strField; }))
+            run.written.push_back(diff);
     for (const CONFIGDIFFSTRUCT& diff : run.notKept)
         m_log.Line(CConfigDiff::NotKeptLine(diff));
     run.bOk = bWritten && run.notKept.empty() && run.astrErrors.empty();
@@ -454,7 +481,6 @@ std::string CCliCommands::RunJson(const PROBERUNSTRUCT& run) const {
     std::vector<std::string> astrNotKept;
     for (const CONFIGDIFFSTRUCT& diff : run.notKept)
         astrNotKept.push_back(NotKeptJson(diff));
-    const bool bWritten = run.strResult != "dry run" && !run.strBackup.empty();
     return CJsonObject()
         .Text("port", run.strPort)
         .Text("serial", run.strSerial)
@@ -463,8 +489,7 @@ std::string CCliCommands::RunJson(const PROBERUNSTRUCT& run) const {
         .Bool("identityKept", run.bIdentityKept)
         .Text("backup", run.strBackup)
         .Raw("changes", CJsonText::List(astrChanges))
-        .Raw("fieldsWritten",
-             CJsonText::TextList(bWritten ? FieldNames(run.changes) : std::vector<std::string>{}))
+        .Raw("fieldsWritten", CJsonText::TextList(FieldNames(run.written)))
         .Raw("fieldsNotKept", CJsonText::List(astrNotKept))
         .Raw("notes", CJsonText::TextList(run.astrNotes))
         .Raw("errors", CJsonText::TextList(run.astrErrors))

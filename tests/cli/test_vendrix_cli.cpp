@@ -529,8 +529,64 @@ TEST_F(VendrixCli, ARestoreToAProbeWhoseIntervalQueryStaysCorruptFails) {
     EXPECT_EQ(run.strOut.find("Configuration restored"), std::string::npos) << run.strOut;
 }
 
+// The command line refuses a file by the window's rules: a damaged file or a value the pages refuse
+// fails the run, names the line, and writes nothing (the dry run says the same). A column an older
+// file does not hold is no change.
+TEST_F(VendrixCli, AFileIsCheckedByTheWindowsRulesBeforeAnythingIsWritten) {
+    const std::string strPort = StartSim("probe", kLoggerProfile);
+    const fs::path original = dir / "original.cfg";
+    ASSERT_EQ(Cli({"backup", strPort, original.string()}).nExit, 0);
+    const std::string strOriginal = ReadText(original);
+    const std::size_t nInternet = strOriginal.find("[Internet Settings]");
+    ASSERT_NE(nInternet, std::string::npos);
+    // The Internet values: two lines after the header; an older file ends them after the origin.
+    const std::size_t nValues = strOriginal.find('\n', strOriginal.find('\n', nInternet) + 1) + 1;
+    std::string strOlder = strOriginal;
+    strOlder.erase(nValues + 244, strOlder.find('\r', nValues) - (nValues + 244));
+    std::string strNoClockHeader = strOriginal;
+    strNoClockHeader.erase(strNoClockHeader.find("[Clock Settings]\r\n"), 18);
+
+    const struct {
+        const char* pszName;
+        std::string strText;
+        int nExit;
+        const char* pszError; // on standard error; null: none
+    } cases[] = {
+        {"interval the clock page refuses", EditLine(strOriginal, "900", "900", "5"), 1,
+         "column Interval: 5 is not an interval the probe takes (10 to 601200 seconds)."},
+        {"depth past 9995", EditLine(strOriginal, "2     1     ", "20.000000", "65536"), 1,
+         "column Depth: 65536 is not a value the probe can hold (0 to 9995)."},
+        {"clock header lost", strNoClockHeader, 1, "holds one line of values, and this is another"},
+        {"title only", strOriginal.substr(0, strOriginal.find('\n') + 1), 1,
+         "it holds no sensor line and no known section."},
+        {"older Internet line", strOlder, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const fs::path file = dir / "case.cfg";
+        WriteText(file, c.strText);
+        for (const bool bDryRun : {true, false}) {
+            std::vector<std::string> args = {"restore", strPort, file.string()};
+            if (bDryRun)
+                args.push_back("--dry-run");
+            const RUNSTRUCT run = Cli(args);
+            EXPECT_EQ(run.nExit, c.nExit) << run.strOut << run.strErr;
+            if (c.pszError != nullptr) {
+                EXPECT_NE(run.strErr.find("The configuration was not restored: "), std::string::npos)
+                    << run.strErr;
+                EXPECT_NE(run.strErr.find(c.pszError), std::string::npos) << run.strErr;
+            } else {
+                EXPECT_NE(run.strOut.find("No differences"), std::string::npos) << run.strOut;
+            }
+        }
+        EXPECT_TRUE(CliJson({"diff", strPort, original.string()}, 0)["differences"].empty())
+            << "the probe is as it was";
+    }
+}
+
 TEST_F(VendrixCli, AnotherProbesFileKeepsTheLoggerIdUnlessIdentityIsIncluded) {
-    const std::string strSource = StartSim("source", kLoggerProfile);
+    // A logger ID the logger page takes (the profile's own has a hyphen, which the page refuses).
+    const std::string strSource = StartSim("source", Profile("LGR12A20417", "NORTHFIELD_03"));
     const fs::path edited = EditedBackup(strSource);
     const std::string strTarget = StartSim("target", Profile("LGR12A20999", "SOUTHFIELD-07"));
 
@@ -722,9 +778,13 @@ TEST_F(VendrixCli, TamletRestoreWritesItsLevelsAndAddress) {
     strText = EditLine(strText, "48    TL040117", "48", "49"); // address "1"
     WriteText(file, strText);
 
+    // Sensor 65 follows its level's depth on the probe: a change, but not one the write sent.
     const json report = CliJson({"restore", strPort, file.string()}, 0);
-    EXPECT_EQ(Fields(report["fieldsWritten"]), (Strings{"Sensor 1 depth", "Sensor 65 depth",
-                                                        "Sensor 129 depth", "Sensor 129 C", "Probe address"}))
+    EXPECT_EQ(Fields(report["changes"]), (Strings{"Sensor 1 depth", "Sensor 65 depth", "Sensor 129 depth",
+                                                  "Sensor 129 C", "Probe address"}))
+        << report.dump();
+    EXPECT_EQ(Fields(report["fieldsWritten"]),
+              (Strings{"Sensor 1 depth", "Sensor 129 depth", "Sensor 129 C", "Probe address"}))
         << report.dump();
     EXPECT_TRUE(report["fieldsNotKept"].empty()) << report.dump();
     EXPECT_TRUE(fs::is_directory(backups / "TL040117"));

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -59,6 +60,9 @@ struct FaultCase {
     bool bSucceeds = true;              // the run must end with 0 (or with 1)
     int nBoundSeconds = 30;             // the run must have ended by then
     std::vector<std::string> options{}; // vendrix options beside the job's own
+    // A restore's file as it reaches the run: the edited backup's text damaged (null: as written).
+    std::string (*damage)(const std::string&) = nullptr;
+    bool bFileRefused = false; // the run must refuse the file before anything is written
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -67,6 +71,89 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 
 // Short failure time-outs keep the failing cases fast; the recoverable ones stay far inside them.
 const std::vector<std::string> kQuick = {"/timeout:1500,1500"};
+
+// The lines of a file's text, and the text again, CR LF after each but the last.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.empty() || line.back() != '\r' ? line : line.substr(0, line.size() - 1));
+    return lines;
+}
+
+std::string Text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+    return text;
+}
+
+// Replaces word nWord (from 0) of the sensor line of sensor nAddress.
+std::string SensorWord(const std::string& text, int nAddress, std::size_t nWord, const std::string& word) {
+    std::vector<std::string> lines = Lines(text);
+    for (std::size_t i = 3; i < lines.size() && !lines[i].empty() && lines[i][0] != '['; ++i) {
+        std::istringstream in(lines[i]);
+        std::vector<std::string> words{std::istream_iterator<std::string>(in),
+                                       std::istream_iterator<std::string>()};
+        if (words.size() < 9 || std::stoi(words[0]) != nAddress)
+            continue;
+        words[nWord] = word;
+        lines[i].clear();
+        for (const std::string& w : words)
+            lines[i] += w + " ";
+    }
+    return Text(lines);
+}
+
+std::string WithoutLine(const std::string& text, const std::string& line) {
+    std::vector<std::string> lines = Lines(text);
+    lines.erase(std::remove(lines.begin(), lines.end(), line), lines.end());
+    return Text(lines);
+}
+
+// The line after a section's header and column titles.
+std::string& DataLine(std::vector<std::string>& lines, const std::string& header) {
+    return lines.at(static_cast<std::size_t>(std::find(lines.begin(), lines.end(), header) - lines.begin()) +
+                    2);
+}
+
+std::string ClockHeaderLost(const std::string& text) {
+    return WithoutLine(text, "[Clock Settings]");
+}
+std::string CutAtHalf(const std::string& text) {
+    return text.substr(0, text.size() / 2);
+}
+std::string Depth65536(const std::string& text) {
+    return SensorWord(text, 2, 2, "65536");
+}
+std::string CoefficientNan(const std::string& text) {
+    return SensorWord(text, 5, 5, "nan");
+}
+std::string SensorTwice(const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    lines.insert(lines.begin() + 4, Lines(SensorWord(text, 2, 2, "40.0"))[4]);
+    return Text(lines);
+}
+std::string TitleOnly(const std::string& text) {
+    return Lines(text).front() + "\r\n";
+}
+std::string IntervalFive(const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    DataLine(lines, "[Clock Settings]") = "5";
+    return Text(lines);
+}
+std::string LoggerIdNotAscii(const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    std::string& line = DataLine(lines, "[Internet Settings]");
+    line.replace(0, 13, "NORTHFIELD_\xC3\xA9"); // as many bytes as NORTHFIELD_04
+    return Text(lines);
+}
+// A backup from before the dial-in columns: the Internet line ends after the upload origin.
+std::string OlderInternetLine(const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    DataLine(lines, "[Internet Settings]").resize(244);
+    return Text(lines);
+}
 
 // clang-format off
 const FaultCase kCases[] = {
@@ -108,6 +195,16 @@ const FaultCase kCases[] = {
     {"restore_mute_mid_sensors", EJob::Restore, {"--mute-after", "53"}, nullptr, false, 60, kQuick},
     {"restore_mute_at_logger_id", EJob::Restore, {"--mute-after", "55"}, nullptr, false, 60, kQuick},
     {"restore_port_vanishes", EJob::Restore, {}, "4B#2", false, 60},
+    // Restore a damaged or unusual copy of the edited backup: refused whole, or restored exactly.
+    {"restore_file_clock_header_lost", EJob::Restore, {}, nullptr, false, 60, {}, ClockHeaderLost, true},
+    {"restore_file_cut_at_half", EJob::Restore, {}, nullptr, false, 60, {}, CutAtHalf, true},
+    {"restore_file_depth_65536", EJob::Restore, {}, nullptr, false, 60, {}, Depth65536, true},
+    {"restore_file_coefficient_nan", EJob::Restore, {}, nullptr, false, 60, {}, CoefficientNan, true},
+    {"restore_file_sensor_twice", EJob::Restore, {}, nullptr, false, 60, {}, SensorTwice, true},
+    {"restore_file_title_only", EJob::Restore, {}, nullptr, false, 60, {}, TitleOnly, true},
+    {"restore_file_interval_5_s", EJob::Restore, {}, nullptr, false, 60, {}, IntervalFive, true},
+    {"restore_file_logger_id_not_ascii", EJob::Restore, {}, nullptr, false, 60, {}, LoggerIdNotAscii, true},
+    {"restore_file_without_uptime", EJob::Restore, {}, nullptr, true, 60, {}, OlderInternetLine},
 };
 // clang-format on
 
@@ -133,6 +230,8 @@ std::string FailureKind(const std::string& log) {
         cause = "time-out";
     else if (has("Could not open the port"))
         cause = "no port";
+    else if (has("The configuration was not restored"))
+        cause = "file refused";
     return (bConnect ? "failed to connect: " : "failed: ") + cause;
 }
 
@@ -152,6 +251,10 @@ Values ValuesOf(const CONFIGFILESTRUCT& config) {
         values["sensor " + std::to_string(sensor.byAddress)] =
             SensorValue(sensor.bySensorType, sensor.fDepth, sensor.wAirCount, sensor.wWaterCount);
     values["logger ID"] = config.internet ? config.internet->strLoggerId : "";
+    if (config.internet)
+        values["dial-in uptime"] = std::to_string(config.internet->nUptime);
+    if (config.clockInterval)
+        values["interval"] = std::to_string(config.clockInterval->dwInterval);
     return values;
 }
 
@@ -163,6 +266,17 @@ Values ValuesOfState(const fs::path& state) {
             SensorValue(sensor.value("kind", 1), sensor.value("depth", 0.0f), sensor.value("air", 0),
                         sensor.value("water", 0));
     values["logger ID"] = json.at("identity").value("loggerId", "");
+    values["dial-in uptime"] = std::to_string(json.at("logger").value("dialInUptime", -1));
+    values["interval"] = std::to_string(json.at("clock").value("interval", 0));
+    return values;
+}
+
+// The items of held that wanted names.
+Values Only(const Values& held, const Values& wanted) {
+    Values values;
+    for (const auto& [item, value] : wanted)
+        if (const auto it = held.find(item); it != held.end())
+            values[item] = it->second;
     return values;
 }
 
@@ -333,8 +447,22 @@ TEST_P(FaultSuite, Run) {
         }
         edited.internet->strLoggerId = "NORTHFIELD_04";
         wanted = ValuesOf(edited);
-        CConfigurationWriter writer;
-        ASSERT_TRUE(writer.Save((dir / "edited.cfg").string(), edited)) << writer.ErrorText();
+        if (c.damage == nullptr) {
+            CConfigurationWriter writer;
+            ASSERT_TRUE(writer.Save((dir / "edited.cfg").string(), edited)) << writer.ErrorText();
+        } else {
+            std::ofstream(dir / "edited.cfg", std::ios::binary)
+                << c.damage(CConfigurationWriter::Text(edited));
+            // A copy that still reads is restored exactly as it reads.
+            CConfigurationReader reader;
+            if (reader.Load((dir / "edited.cfg").string())) {
+                CONFIGFILESTRUCT damaged = reader.Configuration();
+                if (damaged.internet && damaged.internet->nUptime < 0 && edited.internet)
+                    damaged.internet->nUptime =
+                        edited.internet->nUptime; // no uptime: the probe keeps its own
+                wanted = ValuesOf(damaged);
+            }
+        }
         args = {"/restorecfg:" + (dir / "edited.cfg").string()};
         break;
     }
@@ -379,7 +507,7 @@ TEST_P(FaultSuite, Run) {
             sim->Wait(5s);
         }
         ASSERT_TRUE(fs::exists(state)) << "the simulator wrote no state";
-        const Values held = ValuesOfState(state);
+        const Values held = Only(ValuesOfState(state), wanted);
         std::size_t nChanged = 0;
         for (const auto& [item, value] : wanted)
             if (before.at(item) != value && held.at(item) == value)
@@ -387,7 +515,13 @@ TEST_P(FaultSuite, Run) {
         // An item the log shows written is held by the probe; a run that ends with 0 wrote them all.
         for (const std::string& item : ItemsLoggedAsWritten(text))
             EXPECT_EQ(held.at(item), wanted.at(item)) << item << " is logged as written\n" << text;
-        if (nCode == 0) {
+        if (c.bFileRefused) {
+            // Refused means nothing was written: every item stays as the probe had it.
+            EXPECT_EQ(held, Only(before, wanted)) << text;
+            EXPECT_TRUE(ItemsLoggedAsWritten(text).empty()) << text;
+            EXPECT_NE(text.find("The configuration was not restored"), std::string::npos) << text;
+            outcome += held == Only(before, wanted) ? "; probe unchanged" : "; probe changed";
+        } else if (nCode == 0) {
             EXPECT_EQ(held, wanted) << text;
             outcome += "; probe holds the file";
         } else {
@@ -423,13 +557,18 @@ std::string TableText(const std::vector<std::vector<std::string>>& rows) {
         "The jobs: `/connect` (connect and read every page), `/autodetect`, `/backupcfg:` over an\n"
         "earlier backup, `/restorecfg:` of a fault-free backup with three sensors and the logger ID\n"
         "changed. \"port vanishes at request 4B#2\" ends the simulator when the second request whose\n"
-        "payload starts with 4B arrives.\n\n"
+        "payload starts with 4B arrives. The `restore_file_` cases restore a damaged or unusual copy of\n"
+        "that file instead (a lost section header, a cut, a value the probe cannot hold, a repeated sensor,\n"
+        "a title alone, an interval or logger ID the pages refuse, an older Internet line without the\n"
+        "dial-in columns).\n\n"
         "Every case checks:\n\n"
         "- the run ends within its bound, with the expected exit code, and its result line says why\n"
         "  it failed;\n"
         "- a backup that failed leaves the earlier file byte for byte, and no other file beside it;\n"
         "- every item (sensor, logger ID) that the protocol log shows written is held by the probe\n"
-        "  (the simulator's state file), and a restore that exits 0 wrote them all.\n\n"
+        "  (the simulator's state file), and a restore that exits 0 wrote them all;\n"
+        "- a refused file writes nothing: the sensors, logger ID, dial-in uptime and interval stay as\n"
+        "  the probe held them.\n\n"
         "| case | job | simulator faults | options | expected exit | exit | outcome | bound |\n"
         "|---|---|---|---|---|---|---|---|\n";
     for (const auto& row : rows) {

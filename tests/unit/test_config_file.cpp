@@ -409,15 +409,16 @@ TEST(ConfigurationReader, SensorLineFieldsAndFailures) {
          "Not enough parameters on line 3", 0},
         {"version mark in any case", "backup file version: 1\nx\ny\n2 1 15 3400 1200 1 2 3\n",
          "Not enough parameters on line 4", 0},
-        {"header with trailing blanks is data",
+        {"header with trailing blanks is no header",
          Titled({"1 1 5.0 3400 1200 0.1 0.2 0.3 1", "[Supply Settings]  "}),
-         "Not enough parameters on line 5", 0},
+         "Line 5: \"[Supply Settings]\" is not a section of a configuration file.", 0},
         {"blank lines skipped", Titled({"", "   \t", "1 1 5.0 3400 1200 0.1 0.2 0.3 1", ""}), nullptr, 1},
-        {"address past a byte", Titled({"300 1 5.0 3400 1200 0.1 0.2 0.3 1"}), "Value out of range on line 4",
-         0},
-        {"negative count", Titled({"1 1 5.0 -1 1200 0.1 0.2 0.3 1"}), "Value out of range on line 4", 0},
-        {"count past a word", Titled({"1 1 5.0 3400 70000 0.1 0.2 0.3 1"}), "Value out of range on line 4",
-         0},
+        {"address past a byte", Titled({"300 1 5.0 3400 1200 0.1 0.2 0.3 1"}),
+         "Line 4, column Addr: 300 is not a value the probe can hold (0 to 255).", 0},
+        {"negative count", Titled({"1 1 5.0 -1 1200 0.1 0.2 0.3 1"}),
+         "Line 4, column Air: -1 is not a value the probe can hold (0 to 65535).", 0},
+        {"count past a word", Titled({"1 1 5.0 3400 70000 0.1 0.2 0.3 1"}),
+         "Line 4, column Water: 70000 is not a value the probe can hold (0 to 65535).", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -440,9 +441,9 @@ TEST(ConfigurationReader, SensorLineFieldsAndFailures) {
 
 TEST(ConfigurationReader, SensorKindRulesAndDepthLimits) {
     CConfigurationReader reader = Read(Titled({
-        "1 1 12000 3400 1200 1 2 3 5", // depth clamped; moisture keeps its total as 1
-        "2 2 -3 3000 1000 1 2 3 1",    // salinity: no total
-        "3 4 nan 900 800 1 2 3 1",     // temperature: no counts, no total; a NaN depth becomes 0
+        "1 1 9995 3400 1200 1 2 3 1", // the deepest depth a probe takes
+        "2 2 0 3000 1000 1 2 3 1",    // salinity: no total
+        "3 4 0 900 800 1 2 3 1",      // temperature: no counts, no total
     }));
     ASSERT_TRUE(reader.Parse()) << reader.ErrorText();
     const auto& sensors = reader.Sensors();
@@ -502,19 +503,27 @@ TEST(ConfigurationReader, ModbusLineWithFewerValues) {
     const struct {
         const char* pszLine;
         MODBUSSETTINGSSTRUCT expected;
+        const char* pszError = nullptr; // the file is refused and the start stays
     } cases[] = {
-        {"0 3 1", {0, 3, 1, 500, 0}},
-        {"0 3 1 100", {0, 3, 1, 100, 0}},
+        {"0 3 1", {0, 3, 1, 300, 60}}, // older files end after the parity: the page's values stay
+        {"0 3 1 100", {0, 3, 1, 100, 60}},
         {"0 3 1 100 7", {0, 3, 1, 100, 7}},
-        {"0 3", {1, 5, 2, 500, 0}},            // mode, baud and parity come as a group
-        {"0 255 1 100 7", {1, 5, 2, 100, 7}},  // 255 is no list index
-        {"0 3 1 70000 -1", {0, 3, 1, 500, 0}}, // values their fields cannot hold count as absent
+        {"0 3", {1, 5, 2, 300, 60}, "Line 6 is cut short: the column Parity is missing."},
+        {"0 255 1 100 7",
+         {1, 5, 2, 300, 60},
+         "Line 6, column Baudrate: 255 is not a value the probe can hold (0 to 254)."},
+        {"0 3 1 70000 -1",
+         {1, 5, 2, 300, 60},
+         "Line 6, column TaTime: 70000 is not a value the probe can hold (0 to 65535)."},
+        {"0 3 1 100 7 9", {1, 5, 2, 300, 60}, "Line 6 holds more columns than its section has."},
+        {"0 3x 1", {1, 5, 2, 300, 60}, "Line 6, column Baudrate: \"3x\" is not a number."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszLine);
         CConfigurationReader reader(&start, nullptr, nullptr, nullptr, false, false);
         reader.SetText(Titled({"[Modbus Settings]", "Mode ...", c.pszLine}));
-        ASSERT_TRUE(reader.Parse());
+        ASSERT_EQ(reader.Parse(), c.pszError == nullptr);
+        EXPECT_EQ(reader.ErrorText(), c.pszError ? c.pszError : "");
         ASSERT_TRUE(reader.Modbus().has_value());
         const MODBUSSETTINGSSTRUCT& m = *reader.Modbus();
         EXPECT_EQ(m.byMode, c.expected.byMode);
@@ -523,6 +532,14 @@ TEST(ConfigurationReader, ModbusLineWithFewerValues) {
         EXPECT_EQ(m.wTurnaroundMs, c.expected.wTurnaroundMs);
         EXPECT_EQ(m.dwSampleDelay, c.expected.dwSampleDelay);
     }
+}
+
+// Without a page to keep them, an older line's missing values read as they always have.
+TEST(ConfigurationReader, ModbusLineWithoutPageTakesTheOlderDefaults) {
+    CConfigurationReader reader = Read(Titled({"[Modbus Settings]", "Mode ...", "0 3 1"}));
+    ASSERT_TRUE(reader.Parse()) << reader.ErrorText();
+    EXPECT_EQ(reader.Modbus()->wTurnaroundMs, MODBUS_TURNAROUND_FILE_DEFAULT);
+    EXPECT_EQ(reader.Modbus()->dwSampleDelay, 0u);
 }
 
 TEST(ConfigurationReader, InternetLineCutShort) {
@@ -536,20 +553,30 @@ TEST(ConfigurationReader, InternetLineCutShort) {
         const char* pszUrl;
         const char* pszOrigin;
         int nUploadCount;
+        const char* pszError = nullptr;
     } cases[] = {
         {"whole line", strFull, false, 3600, "", "5-Mar-2024_07:08:09", 12},
         {"without type and uptime", strFull.substr(0, 245), false, -1, "", "5-Mar-2024_07:08:09", 12},
         {"without type and uptime, Ovin", strFull.substr(0, 245), true, 0, "", "5-Mar-2024_07:08:09", 0},
-        {"without uptime", strFull.substr(0, 253), false, -1, "", "5-Mar-2024_07:08:09", 12},
-        {"cut inside the origin", strFull.substr(0, 214), false, -1, "", "5-Mar", 12},
-        {"cut inside the URL", strFull.substr(0, 69), false, -1, "-", "", 12},
-        {"only the logger id", "LOG0042", false, -1, "", "", 0},
+        {"without uptime", strFull.substr(0, 253), false, 0, "", "", 0,
+         "Line 6 is cut short: the column Uptime is missing."},
+        {"cut inside the origin", strFull.substr(0, 214), false, 0, "", "", 0,
+         "Line 6 is cut short: the column Upload Origin is missing."},
+        {"cut inside the URL", strFull.substr(0, 69), false, 0, "", "", 0,
+         "Line 6 is cut short: the column Upload Origin is missing."},
+        {"only the logger id", "LOG0042", false, 0, "", "", 0,
+         "Line 6 is cut short: the column Connection TO is missing."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         CConfigurationReader reader(nullptr, nullptr, nullptr, nullptr, c.bOvin, false);
         reader.SetText(Titled({"[Internet Settings]", "Logger Id ...", c.strLine}));
-        ASSERT_TRUE(reader.Parse());
+        ASSERT_EQ(reader.Parse(), c.pszError == nullptr);
+        EXPECT_EQ(reader.ErrorText(), c.pszError ? c.pszError : "");
+        if (c.pszError != nullptr) {
+            EXPECT_FALSE(reader.Internet().has_value());
+            continue;
+        }
         const INTERNETSETTINGSSTRUCT& internet = *reader.Internet();
         EXPECT_EQ(internet.strLoggerId, "LOG0042");
         EXPECT_EQ(internet.nUptime, c.nUptime);
@@ -613,37 +640,206 @@ TEST(ConfigurationReader, OvinAndVorKeepThePagesLoggerAndNetworkValues) {
     }
 }
 
-TEST(ConfigurationReader, ShortKavriAndProbeLines) {
-    CConfigurationReader reader = Read(Titled({
-        "[Kavri Settings]", "T1 Log ...",
-        "1 10.5 1 20.0 1", // stops before the first pulse type
-        "[Probe Settings]", "Addr  Serial",
-        "12", // no serial: the probe record is not touched
-    }));
-    ASSERT_TRUE(reader.Parse());
-    ASSERT_TRUE(reader.Kavri().has_value());
-    EXPECT_EQ(reader.Kavri()->fT1Depth, 10.5f);
-    EXPECT_EQ(reader.Kavri()->bP1Log, 1);
-    EXPECT_EQ(reader.Kavri()->byP1Type, PULSE_TYPE_RAINFALL);
-    ASSERT_TRUE(reader.PowerLog().has_value()); // created with the defaults
-    EXPECT_EQ(reader.PowerLog()->bLogSupplyVoltage, 1);
-    EXPECT_EQ(reader.PowerLog()->bLogBatteryVoltage, 0);
-    EXPECT_FALSE(reader.Probe().has_value());
-    EXPECT_FALSE(reader.Supply().has_value());
-    EXPECT_FALSE(reader.ClockInterval().has_value());
+TEST(ConfigurationReader, ShortKavriAndProbeLinesAreRefused) {
+    const struct {
+        std::vector<std::string> astrLines;
+        const char* pszError;
+    } cases[] = {
+        {{"[Kavri Settings]", "T1 Log ...", "1 10.5 1 20.0 1"},
+         "Line 6 is cut short: the column P1 Type is missing."},
+        {{"[Probe Settings]", "Addr  Serial", "12"}, "Line 6 is cut short: the column Serial is missing."},
+        {{"[Clock Settings]", "Interval", "900 1"}, "Line 6 holds more columns than its section has."},
+        {{"[Supply Settings]", "Disable Probe ...", "10.5 11.8 nan 1"},
+         "Line 6, column Disable Telem: nan is not a value the probe can hold (a finite number)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszError);
+        CConfigurationReader reader = Read(Titled(c.astrLines));
+        EXPECT_FALSE(reader.Parse());
+        EXPECT_EQ(reader.ErrorText(), c.pszError);
+        EXPECT_EQ(reader.ErrorLine(), 6);
+        EXPECT_FALSE(reader.Kavri() || reader.PowerLog() || reader.Probe() || reader.ClockInterval() ||
+                     reader.Supply());
+    }
 }
 
 TEST(ConfigurationReader, FailedParseAppliesNothing) {
     const MODBUSSETTINGSSTRUCT start{1, 5, 2, 300, 60};
     CConfigurationReader reader(&start, nullptr, nullptr, nullptr, false, false);
-    reader.SetText(Titled({"1 1 5.0 3400 1200 0.1 0.2 0.3 1", "[Modbus Settings]", "Mode ...", "0 0 0 0 0",
-                           "[Analog Outputs]", "Output ...", "1 1 0.0 0.4 60"}));
+    reader.SetText(Titled({"1 1 5.0 3400 1200 0.1 0.2 0.3 1", "[Analog Outputs]", "Output ...",
+                           "1 1 0 0.4 60 2 2.5 1", "[Modbus Settings]", "Mode ...", "0 0 0 0 0",
+                           "[Internet Settings]", "Logger Id ...", "LOG1"}));
     EXPECT_FALSE(reader.Parse());
-    EXPECT_EQ(reader.ErrorText(), "Not enough parameters on line 10");
+    EXPECT_EQ(reader.ErrorText(), "Line 13 is cut short: the column Connection TO is missing.");
     EXPECT_TRUE(reader.Sensors().empty());
+    EXPECT_TRUE(reader.Outputs().empty());
     ASSERT_TRUE(reader.Modbus().has_value());
     EXPECT_EQ(reader.Modbus()->byBaudRate, 5);
     EXPECT_EQ(reader.Modbus()->wTurnaroundMs, 300);
+}
+
+// Damage a backup meets on its way (a lost header, a cut or garbled line, flipped bytes, a hand edit
+// past what the probe can hold) is refused with the line and the column, never read as values.
+TEST(ConfigurationReader, DamagedFilesAreRefusedNamingLineAndColumn) {
+    const std::vector<std::string> astrSample = CConfigurationReader::SplitLines(SampleFile());
+    ASSERT_EQ(astrSample[25], "[Clock Settings]");
+    using Edit = std::function<void(std::vector<std::string>&)>;
+    const auto replaceWord = [](std::size_t nLine, std::size_t nWord, std::string strWord) {
+        return Edit([=](std::vector<std::string>& astrLines) {
+            std::string& strLine = astrLines[nLine];
+            std::size_t nPos = 0;
+            for (std::size_t i = 0;; ++i) {
+                nPos = strLine.find_first_not_of(' ', nPos);
+                if (i == nWord)
+                    break;
+                nPos = strLine.find(' ', nPos);
+            }
+            strLine.replace(nPos, strLine.find(' ', nPos) - nPos, strWord);
+        });
+    };
+    const auto erase = [](std::size_t nLine) {
+        return Edit([=](std::vector<std::string>& astrLines) {
+            astrLines.erase(astrLines.begin() + static_cast<std::ptrdiff_t>(nLine));
+        });
+    };
+    const struct {
+        const char* pszName;
+        Edit edit;
+        const char* pszError;
+        int nLine;
+    } cases[] = {
+        {"clock header lost", erase(25),
+         "Line 26: the section [Kavri Settings] holds one line of values, and this is another; a section "
+         "header "
+         "may be missing.",
+         26},
+        {"network header lost", erase(19),
+         "Line 20: the section [Internet Settings] holds one line of values, and this is another; a section "
+         "header may be missing.",
+         20},
+        {"sensor line cut", [](auto& a) { a[4].resize(30); }, "Not enough parameters on line 5", 5},
+        {"sensor line with an extra column", [](auto& a) { a[4] += " 7"; },
+         "Line 5 holds more columns than its section has.", 5},
+        {"over-wide depth", replaceWord(4, 2, "15.5000000000001234567"), nullptr, 0},
+        {"depth past 9995", replaceWord(4, 2, "65536"),
+         "Line 5, column Depth: 65536 is not a value the probe can hold (0 to 9995).", 5},
+        {"depth 1e39", replaceWord(4, 2, "1e39"),
+         "Line 5, column Depth: 1e39 is not a value the probe can hold (0 to 9995).", 5},
+        {"depth inf", replaceWord(3, 2, "inf"),
+         "Line 4, column Depth: inf is not a value the probe can hold (0 to 9995).", 4},
+        {"depth -1", replaceWord(3, 2, "-1"),
+         "Line 4, column Depth: -1 is not a value the probe can hold (0 to 9995).", 4},
+        {"depth nan", replaceWord(5, 2, "nan"),
+         "Line 6, column Depth: nan is not a value the probe can hold (0 to 9995).", 6},
+        {"water 1e39", replaceWord(3, 4, "1e39"), "Line 4, column Water: \"1e39\" is not a number.", 4},
+        {"coefficient nan", replaceWord(3, 5, "nan"),
+         "Line 4, column A: nan is not a value the probe can hold (a finite number).", 4},
+        {"D garbled", replaceWord(4, 9, "0.5x"), "Line 5, column D: \"0.5x\" is not a number.", 5},
+        {"total 5", replaceWord(3, 8, "5"),
+         "Line 4, column Total: 5 is not a value the probe can hold (0 to 1).", 4},
+        {"output current nan", replaceWord(11, 5, "nan"),
+         "Line 12, column Upper Value: nan is not a value the probe can hold (a finite number).", 12},
+        {"sensor twice", [](auto& a) { a.insert(a.begin() + 6, a[3]); },
+         "Line 7: sensor 1 of type 1 appears a second time.", 7},
+        {"output twice", [](auto& a) { a[12] = a[11]; }, "Line 13: output 1 appears a second time.", 13},
+        {"section twice",
+         [](auto& a) {
+             a.insert(a.begin() + 28, {"[Clock Settings]", "Interval", "600"});
+         },
+         "Line 29: the section [Clock Settings] appears a second time.", 29},
+        {"section out of its place",
+         [](auto& a) { std::rotate(a.begin() + 6, a.begin() + 9, a.begin() + 13); },
+         "Line 11: the section [Supply Settings] is out of its place in the file.", 11},
+        {"unknown section", [](auto& a) { a[25] = "[Clock Setting]"; },
+         "Line 26: \"[Clock Setting]\" is not a section of a configuration file.", 26},
+        {"titles missing", erase(26), "Line 27: the column titles of [Clock Settings] are missing.", 27},
+        {"section without values", erase(27),
+         "Line 26: the section [Clock Settings] holds no line of values.", 26},
+        {"interval garbled", [](auto& a) { a[27] = "9O0"; },
+         "Line 28, column Interval: \"9O0\" is not a number.", 28},
+        {"internet number garbled", [](auto& a) { a[18][17] = 'x'; },
+         "Line 19, column Connection TO: \"x0\" is not a number.", 19},
+        {"logger id wider than its column", [](auto& a) { a[18][16] = 'X'; },
+         "Line 19, column Logger Id: the value is wider than its column and pushes the columns after it out "
+         "of "
+         "place.",
+         19},
+        {"internet line cut inside the origin", [](auto& a) { a[18].resize(230); },
+         "Line 19 is cut short: the column Upload Origin is missing.", 19},
+        {"uptime garbled", [](auto& a) { a[18].replace(254, 4, "36#0"); },
+         "Line 19, column Uptime: \"36#0\" is not a number.", 19},
+        {"network line cut at half", [](auto& a) { a[21].resize(a[21].size() / 2); },
+         "Line 22 is cut short: the column Disconnect String is missing.", 22},
+        {"password byte flipped", [](auto& a) { a[21][81] = static_cast<char>(a[21][81] ^ 0x01); },
+         "Line 22, column Password: the text is not an encoded password; the file is damaged.", 22},
+        {"kavri pulse type garbled", replaceWord(24, 5, "2.5"),
+         "Line 25, column P1 Type: \"2.5\" is not a number.", 25},
+        {"probe line with a third word", [](auto& a) { a[30] += "X"; },
+         "Line 31 holds more columns than its section has.", 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<std::string> astrLines = astrSample;
+        c.edit(astrLines);
+        std::string strText;
+        for (const std::string& strLine : astrLines)
+            strText += strLine + "\r\n";
+        CConfigurationReader reader = Read(strText);
+        EXPECT_EQ(reader.Parse(), c.pszError == nullptr);
+        EXPECT_EQ(reader.ErrorText(), c.pszError ? c.pszError : "");
+        EXPECT_EQ(reader.ErrorLine(), c.nLine);
+        if (c.pszError != nullptr) {
+            EXPECT_TRUE(reader.Sensors().empty() && !reader.Internet() && !reader.ClockInterval());
+        }
+    }
+}
+
+// What is no configuration at all is refused, not "restored" as nothing.
+TEST(ConfigurationReader, TextWithoutSensorsOrSectionsIsRefused) {
+    const std::string strTitle = "Mirelda configuration file. File version: 9.02. Do NOT EDIT this file\r\n";
+    const struct {
+        const char* pszName;
+        std::string strText;
+        const char* pszError;
+    } cases[] = {
+        {"title only", strTitle,
+         "The text is not a configuration file: it holds no sensor line and no known section."},
+        {"title block only", Titled({}),
+         "The text is not a configuration file: it holds no sensor line and no known section."},
+        {"fifty blank lines", std::string(50, '\n'),
+         "The text is not a configuration file: it holds no sensor line and no known section."},
+        {"one line of text", "Hello, probe",
+         "The text is not a configuration file: it holds no sensor line and no known section."},
+        {"environment variables", "HOME=/root\nPATH=/usr/bin:/bin\nLANG=C.UTF-8\n",
+         "Not enough parameters on line 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CConfigurationReader reader = Read(c.strText);
+        EXPECT_FALSE(reader.Parse());
+        EXPECT_EQ(reader.ErrorText(), c.pszError);
+    }
+    // A file holding only a section is a configuration: the other pages are left alone.
+    CConfigurationReader reader = Read(Titled({"[Clock Settings]", "Interval", "900"}));
+    ASSERT_TRUE(reader.Parse()) << reader.ErrorText();
+    EXPECT_EQ(reader.ClockInterval()->dwInterval, 900u);
+    EXPECT_EQ(reader.DataLine(SECTION_CLOCK), 6);
+    EXPECT_EQ(reader.DataLine(SECTION_MODBUS), 0);
+}
+
+// An older Internet line holds no uptime: the page's (the probe's) uptime stays, so restoring it
+// writes no uptime.
+TEST(ConfigurationReader, InternetLineWithoutUptimeKeepsTheStartingUptime) {
+    const std::string strFull = CConfigurationReader::SplitLines(SampleFile())[18];
+    INTERNETSETTINGSSTRUCT start;
+    start.nUptime = 7200;
+    for (const auto& [strLine, nUptime] :
+         {std::pair{strFull.substr(0, 244), 7200}, std::pair{strFull, 3600}}) {
+        CConfigurationReader reader =
+            Read(Titled({"[Internet Settings]", "Logger Id ...", strLine}), false, false, &start);
+        ASSERT_TRUE(reader.Parse()) << reader.ErrorText();
+        EXPECT_EQ(reader.Internet()->nUptime, nUptime);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -798,4 +994,83 @@ TEST_F(ConfigFileTest, SaveFailuresSayWhy) {
         EXPECT_NE(writer.ErrorText().find(c.pszReason), std::string::npos) << writer.ErrorText();
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"folder"});
     }
+}
+
+namespace {
+
+// Damage a copy of a backup can meet: a byte flipped, a stretch cut out, a line lost or repeated,
+// the file cut short.
+std::string Damaged(const std::string& strText, std::uint32_t& dwSeed) {
+    auto next = [&dwSeed](std::size_t nLimit) {
+        dwSeed = dwSeed * 1664525u + 1013904223u;
+        return nLimit == 0 ? std::size_t{0} : static_cast<std::size_t>(dwSeed >> 8) % nLimit;
+    };
+    std::string strCopy = strText;
+    switch (next(5)) {
+    case 0:
+        for (std::size_t i = 0, n = 1 + next(40); i < n; ++i) {
+            const std::size_t nPos = next(strCopy.size());
+            strCopy[nPos] = static_cast<char>(strCopy[nPos] ^ (1 << next(8)));
+        }
+        break;
+    case 1: {
+        const std::size_t nPos = next(strCopy.size());
+        strCopy.erase(nPos, next(60));
+        break;
+    }
+    case 2:
+    case 3: {
+        std::vector<std::string> astrLines = CConfigurationReader::SplitLines(strCopy);
+        const std::size_t nLine = next(astrLines.size());
+        if (next(2) == 0)
+            astrLines.erase(astrLines.begin() + static_cast<std::ptrdiff_t>(nLine));
+        else
+            astrLines.insert(astrLines.begin() + static_cast<std::ptrdiff_t>(nLine),
+                             astrLines[next(astrLines.size())]);
+        strCopy.clear();
+        for (const std::string& strLine : astrLines)
+            strCopy += strLine + "\r\n";
+        break;
+    }
+    default:
+        strCopy.resize(next(strCopy.size()));
+        break;
+    }
+    return strCopy;
+}
+
+} // namespace
+
+// Over many damaged copies of a real backup: each is refused with nothing taken, or taken with
+// exactly the values it holds (written again, it reads back the same).
+TEST(ConfigurationReader, DamagedCopiesAreRefusedOrReadExactly) {
+    const std::string strBackup = SampleFile();
+    std::uint32_t dwSeed = 20261213;
+    int nRefused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string strCopy = Damaged(strBackup, dwSeed);
+        SCOPED_TRACE(strCopy);
+        const MODBUSSETTINGSSTRUCT start{1, 5, 2, 300, 60};
+        CConfigurationReader reader(&start, nullptr, nullptr, nullptr, false, false);
+        reader.SetText(strCopy);
+        if (!reader.Parse()) {
+            ++nRefused;
+            ASSERT_FALSE(reader.ErrorText().empty());
+            ASSERT_TRUE(reader.Sensors().empty() && reader.Outputs().empty() && !reader.Internet() &&
+                        !reader.Network() && !reader.Supply() && !reader.ClockInterval() && !reader.Probe());
+            ASSERT_EQ(reader.Modbus()->wTurnaroundMs, 300);
+            continue;
+        }
+        const CONFIGFILESTRUCT config = reader.Configuration();
+        if (!CConfigurationWriter::CheckStorable(config).empty())
+            continue;
+        CConfigurationReader again;
+        again.SetText(CConfigurationWriter::Text(config));
+        ASSERT_TRUE(again.Parse()) << again.ErrorText();
+        ASSERT_EQ(
+            CConfigFileCompare::FirstDifference(CConfigFileCompare::AsStored(config), again.Configuration()),
+            "");
+    }
+    // Most damage is caught; what passes (a flipped digit, a dropped blank line) is still a file.
+    EXPECT_GT(nRefused, 2000);
 }

@@ -5,12 +5,15 @@
 #include "controller/CBackupRestore.h"
 #include "controller/CPageSetPlan.h"
 #include "controller/CProbeConfigPlan.h"
+#include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
+#include "controller/CWrittenFields.h"
 #include "model/CConfigDiff.h"
 #include "model/CUrlPassword.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -412,6 +415,97 @@ TEST_F(RestoreWrite, OvinKeepsItsModemSettings) {
     const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
     EXPECT_FALSE(plan.HasWrite());
     EXPECT_TRUE(plan.changes.empty());
+}
+
+// The rules a file meets before anything is written: what the pages refuse from a user and what
+// the probe has no page for, each named by line and column. The probe's own backup passes.
+TEST_F(RestoreWrite, FileCheckNamesWhatThePagesOrTheProbeRefuse) {
+    std::array<int, SECTION_COUNT> anLines{};
+    for (int i = 0; i < SECTION_COUNT; ++i)
+        anLines[static_cast<std::size_t>(i)] = 20 + i;
+    const struct {
+        const char* pszName;
+        std::function<void(CONFIGFILESTRUCT&, PROBECONFIGSTRUCT&)> edit;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"own backup", [](CONFIGFILESTRUCT&, PROBECONFIGSTRUCT&) {}, {}},
+        {"interval below 10 s",
+         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.clockInterval->dwInterval = 5; },
+         {"Line 26, column Interval: 5 is not an interval the probe takes (10 to 601200 seconds)."}},
+        {"interval past a week",
+         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.clockInterval->dwInterval = 601201; },
+         {"Line 26, column Interval: 601201 is not an interval the probe takes (10 to 601200 seconds)."}},
+        {"the probe's own odd interval stays",
+         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT& v) {
+             f.clockInterval->dwInterval = 5;
+             v.clock.interval.dwInterval = 5;
+         },
+         {}},
+        {"no interval on the probe",
+         [](CONFIGFILESTRUCT&, PROBECONFIGSTRUCT& v) { v.clock.bIntervalRead = false; },
+         {"Line 26: this probe takes no sampling interval, so the file's section [Clock Settings] cannot be "
+          "restored."}},
+        {"logger ID not ASCII",
+         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.internet->strLoggerId = "NORD\xC3\xA9"; },
+         {"Line 23, column Logger Id: Logger Id can only contain alpha-numeric characters and underscore"}},
+        {"logger ID empty",
+         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.internet->strLoggerId.clear(); },
+         {"Line 23, column Logger Id: Please enter a Logger Id"}},
+        {"password longer than the page takes",
+         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.network->strPassword = std::string(45, 'p'); },
+         {"Line 24, column Password: Enter no more than 40 characters."}},
+        {"network string not printable",
+         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.network->strConnect = "ATD\x01"; },
+         {"Line 24, column Connect String: Only printable, non-extended ASCII characters may be entered"}},
+        {"command without response",
+         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.network->strConnectResponse.clear(); },
+         {"Line 24, column Connect Response: This field cannot be blank when its corresponding field "
+          "contains "
+          "information"}},
+        {"a section for a page the probe lacks",
+         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.modbus = MODBUSSETTINGSSTRUCT{}; },
+         {"Line 22: this probe has no Modbus page, so the file's section [Modbus Settings] cannot be "
+          "restored."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PROBECONFIGSTRUCT probe = values;
+        CONFIGFILESTRUCT file = OwnFile();
+        c.edit(file, probe);
+        EXPECT_EQ(CRestoreFileCheck::Problems(file, anLines, profile, probe), c.expected);
+    }
+}
+
+// A verified write compares, and a report lists, only the fields the write sent.
+TEST_F(RestoreWrite, OnlyTheFieldsSentAreWrittenOrNotKept) {
+    profile.plan.bOvin = true;
+    CONFIGFILESTRUCT file = OwnFile();
+    file.internet->strLoggerId = "NORTHFIELD_04";
+    file.aSensors[1].fDepth = 45.0f;
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, true);
+    ASSERT_TRUE(plan.request.bLoggerIdChanged);
+
+    // The read after the write: the Ovin kept the new ID and depth, and shows modem settings of its
+    // own that the page had never shown (the write did not send them).
+    CONFIGFILESTRUCT readBack = plan.expected;
+    readBack.internet->nConnectionTimeout = 90;
+    readBack.internet->strDestinationUrl = "ftp://ovin.internal/";
+    readBack.network->strUsername = "ovin";
+    readBack.aSensors[0].fDepth = 12.0f; // not in the write
+    const std::vector<CONFIGDIFFSTRUCT> all = CConfigDiff::Compare(plan.expected, readBack);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_TRUE(CWrittenFields::OnlySent(plan.request, all).empty());
+
+    readBack.internet->strLoggerId = "NORTHFIELD-03"; // the ID did not stick
+    const std::vector<CONFIGDIFFSTRUCT> lost =
+        CWrittenFields::OnlySent(plan.request, CConfigDiff::Compare(plan.expected, readBack));
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].strField, "Logger ID");
+
+    std::vector<std::string> astrSent;
+    for (const CONFIGDIFFSTRUCT& diff : CWrittenFields::OnlySent(plan.request, plan.changes))
+        astrSent.push_back(diff.strField);
+    EXPECT_EQ(astrSent, (std::vector<std::string>{"Sensor 2 depth", "Logger ID"}));
 }
 
 } // namespace

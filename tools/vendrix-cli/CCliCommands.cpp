@@ -6,7 +6,9 @@
 #include "CSerialPortList.h"
 
 #include "controller/CFailureText.h"
+#include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
+#include "controller/CWrittenFields.h"
 #include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
@@ -14,6 +16,7 @@
 #include "model/CForeignFile.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -277,7 +280,8 @@ namespace {
 
 // The file read with the probe's values as the starting values, as the window's restore reads it.
 bool LoadFile(const std::string& strFile, const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values,
-              CONFIGFILESTRUCT& file, CCliLog& log, std::string& strError) {
+              CONFIGFILESTRUCT& file, CCliLog& log, std::string& strError,
+              std::array<int, SECTION_COUNT>* pDataLines = nullptr) {
     const MODBUSSETTINGSSTRUCT* pModbus = values.modbus.bPresent ? &values.modbus.settings : nullptr;
     const INTERNETSETTINGSSTRUCT* pInternet = values.logger.bPresent ? &values.logger.settings : nullptr;
     const NETWORKSETTINGSSTRUCT* pNetwork = values.network.bPresent ? &values.network.settings : nullptr;
@@ -291,6 +295,9 @@ bool LoadFile(const std::string& strFile, const PROBEPROFILESTRUCT& profile, con
         return false;
     }
     file = reader.Configuration();
+    if (pDataLines != nullptr)
+        for (int i = 0; i < SECTION_COUNT; ++i)
+            (*pDataLines)[static_cast<std::size_t>(i)] = reader.DataLine(static_cast<ESection>(i));
     return true;
 }
 
@@ -491,7 +498,8 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     m_log.Line("Restoring the configuration from " + strFile + " to probe " + run.strSerial);
     CONFIGFILESTRUCT file;
     std::string strError;
-    if (!LoadFile(strFile, profile, probe.Values(), file, m_log, strError)) {
+    std::array<int, SECTION_COUNT> anDataLines{};
+    if (!LoadFile(strFile, profile, probe.Values(), file, m_log, strError, &anDataLines)) {
         AddError(run, "The configuration was not restored: " + strError);
         return run;
     }
@@ -499,6 +507,18 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         run.astrNotes.push_back(strForeign);
         m_log.Line(strForeign);
     }
+    // The window's restore refuses a file by the same rules; a dry run says what the write would.
+    // The identity as the write will take it: another probe's logger ID is not this one's to check.
+    CONFIGFILESTRUCT taken = file;
+    CBackupRestore::KeepProbeIdentity(taken, profile.identity.strSerialNumber,
+                                      CProbeConfigPlan::LoggerId(probe.Values()), profile.identity.wAddress,
+                                      bWithIdentity);
+    const std::vector<std::string> astrProblems =
+        CRestoreFileCheck::Problems(taken, anDataLines, profile, probe.Values());
+    for (const std::string& strProblem : astrProblems)
+        AddError(run, "The configuration was not restored: " + strProblem);
+    if (!astrProblems.empty())
+        return run;
     const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, probe.Values(), file, bWithIdentity,
                                                            false, probe.Sink().DepthEditable());
     run.changes = plan.changes;
@@ -559,8 +579,14 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         AddError(run, "The probe could not be read back after the write.");
         return run;
     }
-    run.notKept = CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, probe.Values()),
-                                       profile.CharacterAddress());
+    // Only what was sent is compared and reported: the rest is the probe's own.
+    run.notKept = CWrittenFields::OnlySent(
+        plan.request, CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, probe.Values()),
+                                           profile.CharacterAddress()));
+    for (const CONFIGDIFFSTRUCT& diff : CWrittenFields::OnlySent(plan.request, plan.changes))
+        if (std::none_of(run.notKept.begin(), run.notKept.end(),
+                         [&diff](const CONFIGDIFFSTRUCT& lost) { return lost.strField == diff.strField; }))
+            run.written.push_back(diff);
     for (const CONFIGDIFFSTRUCT& diff : run.notKept)
         m_log.Line(CConfigDiff::NotKeptLine(diff));
     run.bOk = bWritten && run.notKept.empty() && run.astrErrors.empty();
@@ -571,7 +597,6 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
 }
 
 CJsonObject CCliCommands::RunJson(const PROBERUNSTRUCT& run, CJsonObject json) const {
-    const bool bWritten = run.strResult != "dry run" && !run.strBackup.empty();
     return json.Text("port", run.strPort)
         .TextOrNull("serial", run.strSerial)
         .TextOrNull("file", run.strFile)
@@ -579,8 +604,7 @@ CJsonObject CCliCommands::RunJson(const PROBERUNSTRUCT& run, CJsonObject json) c
         .Bool("identityKept", run.bIdentityKept)
         .TextOrNull("backup", run.strBackup)
         .Raw("changes", DiffsJson(run.changes, "probe", "file"))
-        .Raw("fieldsWritten",
-             CJsonText::TextList(bWritten ? FieldNames(run.changes) : std::vector<std::string>{}))
+        .Raw("fieldsWritten", CJsonText::TextList(FieldNames(run.written)))
         .Raw("fieldsNotKept", DiffsJson(run.notKept, "wrote", "kept"))
         .Raw("notes", CJsonText::TextList(run.astrNotes))
         .Raw("errors", CJsonText::TextList(run.astrErrors));

@@ -27,6 +27,7 @@ struct PROBERUNSTRUCT {
     std::string strBackup; // the automatic backup taken before the write
     std::vector<CONFIGDIFFSTRUCT> changes;
     std::vector<CONFIGDIFFSTRUCT> notKept; // strCurrent: written, strFile: what the probe kept
+    std::vector<CONFIGDIFFSTRUCT> written; // sent, and held by the probe when it was read back
     std::vector<std::string> astrNotes;
     std::vector<std::string> astrErrors;
 };

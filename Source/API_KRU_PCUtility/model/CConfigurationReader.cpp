@@ -3,9 +3,13 @@
 #include "model/CNumberText.h"
 #include "model/CPasswordCodec.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -16,8 +20,6 @@
 
 namespace {
 
-constexpr std::size_t NO_WIDTH = std::numeric_limits<std::size_t>::max();
-
 std::string ReplaceFirst(std::string strText, std::string_view svToken, std::string_view svValue) {
     const std::size_t nPos = strText.find(svToken);
     if (nPos != std::string::npos)
@@ -27,6 +29,20 @@ std::string ReplaceFirst(std::string strText, std::string_view svToken, std::str
 
 std::string LineText(const char* pszFormat, int nLine) {
     return ReplaceFirst(pszFormat, "%i", CNumberText::FormatInt(nLine));
+}
+
+// "%i" is the line; every "%s" takes the next of the texts.
+std::string LineText(const char* pszFormat, int nLine, std::initializer_list<std::string_view> asvTexts) {
+    std::string strText = LineText(pszFormat, nLine);
+    std::size_t nFrom = 0;
+    for (std::string_view sv : asvTexts) {
+        const std::size_t nPos = strText.find("%s", nFrom);
+        if (nPos == std::string::npos)
+            break;
+        strText.replace(nPos, 2, sv);
+        nFrom = nPos + sv.size(); // a value holding "%s" is not filled in again
+    }
+    return strText;
 }
 
 std::string PathText(const char* pszFormat, const std::string& strPath, std::string_view svDetail = {}) {
@@ -50,98 +66,200 @@ std::string_view Trim(std::string_view sv) {
     return sv;
 }
 
-// Characters nFirst to nLast (inclusive) of a line, cut to the part the line reaches.
-std::string_view Columns(std::string_view svLine, std::size_t nFirst, std::size_t nLast) {
-    if (nFirst >= svLine.size())
-        return {};
-    return svLine.substr(nFirst, nLast - nFirst + 1);
-}
-
-std::string_view From(std::string_view svLine, std::size_t nFirst) {
-    return nFirst >= svLine.size() ? std::string_view{} : svLine.substr(nFirst);
-}
-
-template <std::size_t N>
-std::string_view Column(std::string_view svLine, const CONFIGCOLUMNSTRUCT (&aColumns)[N],
-                        std::size_t nColumn) {
-    const std::size_t nStart = ConfigColumnStart(aColumns, nColumn);
-    return Columns(svLine, nStart, nStart + aColumns[nColumn].nWidth - 1);
-}
-
-template <typename T> bool Fits(long long llValue) {
-    return llValue >= static_cast<long long>(std::numeric_limits<T>::min()) &&
-           static_cast<unsigned long long>(llValue) <=
-               static_cast<unsigned long long>(std::numeric_limits<T>::max());
-}
-
-// Whitespace-separated scanning with field widths, the way the file has always been read: each
-// conversion skips blanks, then reads at most its width; the first conversion that fails ends the
-// scan. Conversions read in the "C" locale whatever the process locale is.
-class Scanner {
-public:
-    explicit Scanner(std::string_view sv) : m_sv(sv) {}
-
-    bool Word(std::size_t nWidth, std::string_view& svWord) {
-        SkipBlanks();
-        std::size_t nEnd = m_nPos;
-        while (nEnd < m_sv.size() && nEnd - m_nPos < nWidth && !CNumberText::IsBlank(m_sv[nEnd]))
-            ++nEnd;
-        if (nEnd == m_nPos)
-            return false;
-        svWord = m_sv.substr(m_nPos, nEnd - m_nPos);
-        m_nPos = nEnd;
-        return true;
-    }
-
-    // The target is written only when a value was read, so a missing one keeps what was there.
-    bool Integer(std::size_t nWidth, long long& llValue) {
-        SkipBlanks();
-        std::size_t nUsed = 0;
-        long long llRead = 0;
-        if (!CNumberText::ScanInteger(Window(nWidth), llRead, &nUsed))
-            return false;
-        llValue = llRead;
-        m_nPos += nUsed;
-        return true;
-    }
-
-    bool Decimal(std::size_t nWidth, float& fValue) {
-        SkipBlanks();
-        std::size_t nUsed = 0;
-        float fRead = 0.0f;
-        if (!CNumberText::ScanFloat(Window(nWidth), fRead, &nUsed))
-            return false;
-        fValue = fRead;
-        m_nPos += nUsed;
-        return true;
-    }
-
-private:
-    void SkipBlanks() {
-        while (m_nPos < m_sv.size() && CNumberText::IsBlank(m_sv[m_nPos]))
-            ++m_nPos;
-    }
-    std::string_view Window(std::size_t nWidth) const { return m_sv.substr(m_nPos, nWidth); }
-
-    std::string_view m_sv;
-    std::size_t m_nPos = 0;
-};
-
-// A field converted the way atoi and atof do: no number reads as 0.
-long long FieldInteger(std::string_view svField) {
-    long long llValue = 0;
-    CNumberText::ScanInteger(svField, llValue);
-    return llValue;
-}
-
-float FieldDecimal(std::string_view svField) {
-    float fValue = 0.0f;
-    CNumberText::ScanFloat(svField, fValue);
-    return fValue;
-}
-
 bool IsBlankLine(std::string_view svLine) {
     return Trim(svLine).empty();
+}
+
+// A damaged text can hold any byte; a message shows at most a short, printable part of it.
+std::string Shown(std::string_view sv) {
+    std::string strShown;
+    for (char c : sv.substr(0, 24))
+        strShown += c >= ' ' && c <= '~' ? c : '?';
+    if (sv.size() > 24)
+        strShown += "...";
+    return strShown;
+}
+
+std::vector<std::string_view> Words(std::string_view svLine) {
+    std::vector<std::string_view> asvWords;
+    std::size_t nPos = 0;
+    while (nPos < svLine.size()) {
+        while (nPos < svLine.size() && CNumberText::IsBlank(svLine[nPos]))
+            ++nPos;
+        const std::size_t nStart = nPos;
+        while (nPos < svLine.size() && !CNumberText::IsBlank(svLine[nPos]))
+            ++nPos;
+        if (nPos > nStart)
+            asvWords.push_back(svLine.substr(nStart, nPos - nStart));
+    }
+    return asvWords;
+}
+
+} // namespace
+
+// The column-by-column reading of one line: each value must be the whole of its column and one the
+// record can hold. The first problem is kept, naming the line and the column.
+class CConfigLineCheck {
+public:
+    explicit CConfigLineCheck(int nLine) : m_nLine(nLine) {}
+
+    bool Ok() const { return m_strError.empty(); }
+    const std::string& Error() const { return m_strError; }
+
+    void Fail(std::string strError) {
+        if (m_strError.empty())
+            m_strError = std::move(strError);
+    }
+
+    bool Integer(std::string_view svColumn, std::string_view svText, long long llLow, long long llHigh,
+                 long long& llValue) {
+        if (!Ok())
+            return false;
+        std::size_t nUsed = 0;
+        long long llRead = 0;
+        if (svText.empty() || !CNumberText::ScanInteger(svText, llRead, &nUsed) || nUsed != svText.size()) {
+            Fail(LineText(CONFIG_COLUMN_NOT_NUMBER_TEXT, m_nLine, {svColumn, Shown(svText)}));
+            return false;
+        }
+        if (llRead < llLow || llRead > llHigh) {
+            Fail(LineText(CONFIG_COLUMN_RANGE_TEXT, m_nLine,
+                          {svColumn, Shown(svText),
+                           CNumberText::FormatInt(llLow) + " to " + CNumberText::FormatInt(llHigh)}));
+            return false;
+        }
+        llValue = llRead;
+        return true;
+    }
+
+    template <typename T> bool Integer(std::string_view svColumn, std::string_view svText, T& value) {
+        long long llValue = 0;
+        if (!Integer(svColumn, svText, static_cast<long long>(std::numeric_limits<T>::min()),
+                     static_cast<long long>(std::numeric_limits<T>::max()), llValue))
+            return false;
+        value = static_cast<T>(llValue);
+        return true;
+    }
+
+    // A finite number, within the limits when they are given.
+    bool Decimal(std::string_view svColumn, std::string_view svText, float& fValue,
+                 float fLow = -std::numeric_limits<float>::max(),
+                 float fHigh = std::numeric_limits<float>::max(),
+                 std::string_view svRange = "a finite number") {
+        if (!Ok())
+            return false;
+        std::size_t nUsed = 0;
+        float fRead = 0.0f;
+        if (svText.empty() || !CNumberText::ScanFloat(svText, fRead, &nUsed) || nUsed != svText.size()) {
+            Fail(LineText(CONFIG_COLUMN_NOT_NUMBER_TEXT, m_nLine, {svColumn, Shown(svText)}));
+            return false;
+        }
+        if (!std::isfinite(fRead) || fRead < fLow || fRead > fHigh) {
+            Fail(LineText(CONFIG_COLUMN_RANGE_TEXT, m_nLine, {svColumn, Shown(svText), svRange}));
+            return false;
+        }
+        fValue = fRead;
+        return true;
+    }
+
+    int Line() const { return m_nLine; }
+
+private:
+    int m_nLine;
+    std::string m_strError;
+};
+
+namespace {
+
+using LineCheck = CConfigLineCheck;
+
+// A line of blank-separated columns: exactly the titles' count, or between nRequired and it.
+bool CountWords(LineCheck& check, const std::vector<std::string_view>& asvWords, std::size_t nRequired,
+                std::size_t nMost, const char* pszFirstMissing) {
+    if (asvWords.size() < nRequired) {
+        check.Fail(LineText(CONFIG_LINE_CUT_TEXT, check.Line(), {pszFirstMissing}));
+        return false;
+    }
+    if (asvWords.size() > nMost) {
+        check.Fail(LineText(CONFIG_LINE_TOO_MANY_TEXT, check.Line()));
+        return false;
+    }
+    return true;
+}
+
+// A fixed-position line: each column is cut at its place, and the blank that parts it from the next
+// must be there, or a value wider than its column has pushed the rest out of place.
+template <std::size_t N> class FixedColumns {
+public:
+    FixedColumns(std::string_view svLine, const CONFIGCOLUMNSTRUCT (&aColumns)[N], LineCheck& check)
+        : m_svLine(svLine), m_aColumns(aColumns), m_check(check) {}
+
+    // The column's text, trimmed on the right; the line must reach the column's start.
+    std::string_view Text(std::size_t nColumn) {
+        const std::size_t nStart = ConfigColumnStart(m_aColumns, nColumn);
+        const std::size_t nEnd = nStart + m_aColumns[nColumn].nWidth; // the separating blank
+        if (m_svLine.size() < nStart || (nStart > 0 && !CNumberText::IsBlank(m_svLine[nStart - 1]))) {
+            if (m_svLine.size() < nStart)
+                m_check.Fail(LineText(CONFIG_LINE_CUT_TEXT, m_check.Line(), {m_aColumns[nColumn].pszTitle}));
+            else
+                m_check.Fail(
+                    LineText(CONFIG_COLUMN_WIDER_TEXT, m_check.Line(), {m_aColumns[nColumn - 1].pszTitle}));
+            return {};
+        }
+        if (nEnd < m_svLine.size() && !CNumberText::IsBlank(m_svLine[nEnd]) && nColumn + 1 == N) {
+            m_check.Fail(LineText(CONFIG_LINE_TOO_MANY_TEXT, m_check.Line()));
+            return {};
+        }
+        return TrimRight(
+            m_svLine.substr(nStart, std::min(m_aColumns[nColumn].nWidth, m_svLine.size() - nStart)));
+    }
+
+    std::string_view Number(std::size_t nColumn) { return Trim(Text(nColumn)); }
+
+private:
+    std::string_view m_svLine;
+    const CONFIGCOLUMNSTRUCT (&m_aColumns)[N];
+    LineCheck& m_check;
+};
+
+bool Printable(std::string_view sv) {
+    return std::all_of(sv.begin(), sv.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+// The order the writer puts the sections in; a file holds them in this order, each at most once.
+constexpr ESection SECTION_ORDER[] = {SECTION_SENSORS, SECTION_SUPPLY,   SECTION_ANALOG_OUTPUTS,
+                                      SECTION_MODBUS,  SECTION_INTERNET, SECTION_NETWORK,
+                                      SECTION_KAVRI,   SECTION_CLOCK,    SECTION_PROBE};
+
+int PlaceOf(ESection eSection) {
+    for (std::size_t i = 0; i < std::size(SECTION_ORDER); ++i)
+        if (SECTION_ORDER[i] == eSection)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The first column title of a section: its title line starts with it.
+std::string_view FirstTitle(ESection eSection) {
+    switch (eSection) {
+    case SECTION_ANALOG_OUTPUTS:
+        return CONFIG_OUTPUT_COLUMNS[0].pszTitle;
+    case SECTION_MODBUS:
+        return CONFIG_MODBUS_COLUMNS[0].pszTitle;
+    case SECTION_INTERNET:
+        return CONFIG_INTERNET_COLUMNS[0].pszTitle;
+    case SECTION_NETWORK:
+        return CONFIG_NETWORK_COLUMNS[0].pszTitle;
+    case SECTION_SUPPLY:
+        return CONFIG_SUPPLY_COLUMNS[0].pszTitle;
+    case SECTION_CLOCK:
+        return CONFIG_CLOCK_TITLE;
+    case SECTION_KAVRI:
+        return CONFIG_KAVRI_COLUMNS[0].pszTitle;
+    case SECTION_PROBE:
+        return "Addr";
+    case SECTION_SENSORS:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -269,6 +387,7 @@ bool CConfigurationReader::ParseLines() {
     config.powerLog = m_powerLog;
     config.clockInterval = m_clockInterval;
     std::vector<std::string> astrLog;
+    std::array<int, SECTION_COUNT> anDataLines{};
 
     std::string strFirst = m_astrLines.front();
     for (char& c : strFirst) {
@@ -278,57 +397,96 @@ bool CConfigurationReader::ParseLines() {
     // A titled file starts with the title, the separator and the sensor column titles.
     std::size_t nIndex = strFirst.find(CONFIG_VERSION_MARK) != std::string::npos ? 3 : 1;
 
+    auto fail = [this](int nLine, std::string strError) {
+        m_nErrorLine = nLine;
+        return Fail(std::move(strError));
+    };
+    auto header = [](ESection eSection) { return std::string(ConfigSectionHeader(eSection)); };
+    // A section of one line of values that has none is a damaged file, not an empty setting.
+    auto sectionDone = [&](ESection eSection, int nHeaderLine) {
+        return eSection == SECTION_SENSORS || eSection == SECTION_ANALOG_OUTPUTS ||
+               anDataLines[eSection] != 0 ||
+               fail(nHeaderLine, LineText(CONFIG_SECTION_EMPTY_TEXT, nHeaderLine, {header(eSection)}));
+    };
+
     ESection eSection = SECTION_SENSORS;
+    int nSectionLine = 0;
+    std::array<bool, SECTION_COUNT> abSeen{};
     for (; nIndex < m_astrLines.size(); ++nIndex) {
         const std::string& strLine = m_astrLines[nIndex];
+        const int nLine = static_cast<int>(nIndex + 1);
         const auto itHeader = m_mapSections.find(strLine);
         if (itHeader != m_mapSections.end()) {
-            eSection = itHeader->second;
+            const ESection eNext = itHeader->second;
+            if (!sectionDone(eSection, nSectionLine))
+                return false;
+            if (abSeen[eNext])
+                return fail(nLine, LineText(CONFIG_SECTION_TWICE_TEXT, nLine, {header(eNext)}));
+            if (PlaceOf(eNext) < PlaceOf(eSection))
+                return fail(nLine, LineText(CONFIG_SECTION_ORDER_TEXT, nLine, {header(eNext)}));
+            // The column titles follow the header; without them the header's lines are out of step.
+            const std::string_view svTitle = FirstTitle(eNext);
+            const bool bTitles = nIndex + 1 < m_astrLines.size() &&
+                                 Trim(m_astrLines[nIndex + 1]).substr(0, svTitle.size()) == svTitle;
+            if (!bTitles)
+                return fail(nLine + 1, LineText(CONFIG_SECTION_TITLES_TEXT, nLine + 1, {header(eNext)}));
+            abSeen[eNext] = true;
+            eSection = eNext;
+            nSectionLine = nLine;
             ++nIndex; // the column titles
             continue;
         }
         // Every line of the analog output block must be an output. Elsewhere a blank line carries
-        // nothing: reading it as data would reset a tolerant section's values to their defaults.
+        // nothing: reading it as data would reset a section's values to their defaults.
         if (eSection != SECTION_ANALOG_OUTPUTS && IsBlankLine(strLine))
             continue;
+        // A header this reader does not know (or one with something around it) is a damaged file:
+        // its lines would otherwise be taken as values of the section before it.
+        if (Trim(strLine).substr(0, 1) == "[")
+            return fail(nLine, LineText(CONFIG_SECTION_UNKNOWN_TEXT, nLine, {Shown(Trim(strLine))}));
+        if (eSection != SECTION_SENSORS && eSection != SECTION_ANALOG_OUTPUTS && anDataLines[eSection] != 0)
+            return fail(nLine, LineText(CONFIG_SECTION_EXTRA_TEXT, nLine, {header(eSection)}));
+        if (anDataLines[eSection] == 0)
+            anDataLines[eSection] = nLine;
 
-        ELineResult eResult = LINE_OK;
+        LineCheck check(nLine);
         switch (eSection) {
         case SECTION_SENSORS:
-            eResult = ParseSensorLine(strLine, config);
+            ParseSensorLine(strLine, config, check);
             break;
         case SECTION_ANALOG_OUTPUTS:
-            eResult = ParseOutputLine(strLine, config);
+            ParseOutputLine(strLine, config, check);
             break;
         case SECTION_MODBUS:
-            ParseModbusLine(strLine, config);
+            ParseModbusLine(strLine, config, check);
             break;
         case SECTION_INTERNET:
-            ParseInternetLine(strLine, config);
+            ParseInternetLine(strLine, config, check);
             break;
         case SECTION_NETWORK:
-            ParseNetworkLine(strLine, config);
+            ParseNetworkLine(strLine, config, check);
             break;
         case SECTION_SUPPLY:
-            ParseSupplyLine(strLine, config, astrLog);
+            ParseSupplyLine(strLine, config, astrLog, check);
             break;
         case SECTION_CLOCK:
-            ParseClockLine(strLine, config);
+            ParseClockLine(strLine, config, check);
             break;
         case SECTION_KAVRI:
-            ParseKavriLine(strLine, config);
+            ParseKavriLine(strLine, config, check);
             break;
         case SECTION_PROBE:
-            ParseProbeLine(strLine, config);
+            ParseProbeLine(strLine, config, check);
             break;
         }
-        if (eResult != LINE_OK) {
-            m_nErrorLine = static_cast<int>(nIndex + 1);
-            return Fail(LineText(eResult == LINE_OUT_OF_RANGE ? CONFIG_VALUE_OUT_OF_RANGE_TEXT
-                                                              : CONFIG_NOT_ENOUGH_PARAMETERS_TEXT,
-                                 m_nErrorLine));
-        }
+        if (!check.Ok())
+            return fail(nLine, check.Error());
     }
+    if (!sectionDone(eSection, nSectionLine))
+        return false;
+    // A title, a few blank lines or any other text holds nothing to restore.
+    if (config.aSensors.empty() && std::none_of(abSeen.begin(), abSeen.end(), [](bool b) { return b; }))
+        return Fail(PathText(CONFIG_NOTHING_TEXT, m_strPath.empty() ? std::string("The text") : m_strPath));
 
     m_aSensors = std::move(config.aSensors);
     m_aOutputs = std::move(config.aOutputs);
@@ -341,143 +499,173 @@ bool CConfigurationReader::ParseLines() {
     m_clockInterval = std::move(config.clockInterval);
     m_probe = std::move(config.probe);
     m_astrLogLines = std::move(astrLog);
+    m_anDataLines = anDataLines;
     return true;
 }
 
-CConfigurationReader::ELineResult CConfigurationReader::ParseSensorLine(std::string_view svLine,
-                                                                        CONFIGFILESTRUCT& config) const {
-    Scanner scanner(Trim(svLine));
-    std::string_view asvFields[CONFIG_SENSOR_FIELD_COUNT];
-    std::size_t nFields = 0;
-    while (nFields < CONFIG_SENSOR_FIELD_COUNT && scanner.Word(CONFIG_SENSOR_FIELD_MAX, asvFields[nFields]))
-        ++nFields;
-    if (nFields < CONFIG_SENSOR_FIELDS_REQUIRED)
-        return LINE_NOT_ENOUGH_PARAMETERS;
+void CConfigurationReader::ParseSensorLine(std::string_view svLine, CONFIGFILESTRUCT& config,
+                                           LineCheck& check) const {
+    const std::vector<std::string_view> asvFields = Words(svLine);
+    if (asvFields.size() < CONFIG_SENSOR_FIELDS_REQUIRED)
+        return check.Fail(LineText(CONFIG_NOT_ENOUGH_PARAMETERS_TEXT, check.Line()));
+    if (!CountWords(check, asvFields, CONFIG_SENSOR_FIELDS_REQUIRED, CONFIG_SENSOR_FIELD_COUNT, ""))
+        return;
 
     // Columns: address, type, depth, air, water, A, B, C, total [, D]. Air comes before water here
     // although the record holds water first.
-    const long long llAddress = FieldInteger(asvFields[0]);
-    const long long llType = FieldInteger(asvFields[1]);
-    const long long llAir = FieldInteger(asvFields[3]);
-    const long long llWater = FieldInteger(asvFields[4]);
-    // Narrowing 300 to a byte would silently make it sensor 44; refuse the file instead.
-    if (!Fits<std::uint8_t>(llAddress) || !Fits<std::uint8_t>(llType) || !Fits<std::uint16_t>(llAir) ||
-        !Fits<std::uint16_t>(llWater))
-        return LINE_OUT_OF_RANGE;
-
+    const auto title = [](std::size_t nColumn) { return CONFIG_SENSOR_COLUMNS[nColumn].pszTitle; };
     SENSORINFOSTRUCT sensor;
-    sensor.byAddress = static_cast<std::uint8_t>(llAddress);
-    sensor.bySensorType = static_cast<std::uint8_t>(llType);
-    sensor.fDepth = ClampSensorDepth(FieldDecimal(asvFields[2]));
-    sensor.wAirCount = static_cast<std::uint16_t>(llAir);
-    sensor.wWaterCount = static_cast<std::uint16_t>(llWater);
-    sensor.fA = FieldDecimal(asvFields[5]);
-    sensor.fB = FieldDecimal(asvFields[6]);
-    sensor.fC = FieldDecimal(asvFields[7]);
-    sensor.bTotal = FieldInteger(asvFields[8]) != 0 ? 1 : 0;
-    if (nFields > CONFIG_SENSOR_FIELDS_REQUIRED)
-        sensor.fD = FieldDecimal(asvFields[9]);
+    long long llTotal = 0;
+    check.Integer(title(0), asvFields[0], sensor.byAddress);
+    check.Integer(title(1), asvFields[1], sensor.bySensorType);
+    check.Decimal(title(2), asvFields[2], sensor.fDepth, 0.0f, SENSOR_DEPTH_MAX, "0 to 9995");
+    check.Integer(title(3), asvFields[3], sensor.wAirCount);
+    check.Integer(title(4), asvFields[4], sensor.wWaterCount);
+    check.Decimal(title(5), asvFields[5], sensor.fA);
+    check.Decimal(title(6), asvFields[6], sensor.fB);
+    check.Decimal(title(7), asvFields[7], sensor.fC);
+    check.Integer(title(8), asvFields[8], 0, 1, llTotal);
+    if (asvFields.size() > CONFIG_SENSOR_FIELDS_REQUIRED)
+        check.Decimal("D", asvFields[9], sensor.fD);
+    if (!check.Ok())
+        return;
+    sensor.bTotal = llTotal != 0 ? 1 : 0;
+    // One row per kind and address: a second one would silently overwrite the first.
+    for (const SENSORINFOSTRUCT& earlier : config.aSensors)
+        if (earlier.byAddress == sensor.byAddress && earlier.bySensorType == sensor.bySensorType)
+            return check.Fail(LineText(
+                CONFIG_SENSOR_TWICE_TEXT, check.Line(),
+                {CNumberText::FormatInt(sensor.byAddress), CNumberText::FormatInt(sensor.bySensorType)}));
     ApplySensorKindRules(sensor);
     config.aSensors.push_back(sensor);
-    return LINE_OK;
 }
 
-CConfigurationReader::ELineResult CConfigurationReader::ParseOutputLine(std::string_view svLine,
-                                                                        CONFIGFILESTRUCT& config) const {
-    Scanner scanner(svLine);
-    constexpr std::size_t nCount = std::size(CONFIG_OUTPUT_SCAN_WIDTHS);
-    std::string_view asvFields[nCount];
-    for (std::size_t i = 0; i < nCount; ++i) {
-        if (!scanner.Word(CONFIG_OUTPUT_SCAN_WIDTHS[i], asvFields[i]))
-            return LINE_NOT_ENOUGH_PARAMETERS;
-    }
-    const long long llOutput = FieldInteger(asvFields[0]);
-    const long long llAddress = FieldInteger(asvFields[1]);
-    const long long llType = FieldInteger(asvFields[7]);
-    if (!Fits<std::uint8_t>(llOutput) || !Fits<std::uint8_t>(llAddress) || !Fits<std::uint32_t>(llType))
-        return LINE_OUT_OF_RANGE;
-
+void CConfigurationReader::ParseOutputLine(std::string_view svLine, CONFIGFILESTRUCT& config,
+                                           LineCheck& check) const {
+    const std::vector<std::string_view> asvFields = Words(svLine);
+    constexpr std::size_t nCount = std::size(CONFIG_OUTPUT_COLUMNS);
+    if (asvFields.size() < nCount)
+        return check.Fail(LineText(CONFIG_NOT_ENOUGH_PARAMETERS_TEXT, check.Line()));
+    if (!CountWords(check, asvFields, nCount, nCount, ""))
+        return;
+    const auto title = [](std::size_t nColumn) { return CONFIG_OUTPUT_COLUMNS[nColumn].pszTitle; };
     SENSOROPINFOSTRUCT output;
-    output.byOutput = static_cast<std::uint8_t>(llOutput);
-    output.byAddress = static_cast<std::uint8_t>(llAddress);
-    output.fLowerCalib = FieldDecimal(asvFields[2]);
-    output.fLowerValue = FieldDecimal(asvFields[3]);
-    output.fUpperCalib = FieldDecimal(asvFields[4]);
-    output.fUpperValue = FieldDecimal(asvFields[5]);
-    output.fErrorValue = FieldDecimal(asvFields[6]);
-    output.dwOutputType = static_cast<std::uint32_t>(llType);
+    check.Integer(title(0), asvFields[0], output.byOutput);
+    check.Integer(title(1), asvFields[1], output.byAddress);
+    check.Decimal(title(2), asvFields[2], output.fLowerCalib);
+    check.Decimal(title(3), asvFields[3], output.fLowerValue);
+    check.Decimal(title(4), asvFields[4], output.fUpperCalib);
+    check.Decimal(title(5), asvFields[5], output.fUpperValue);
+    check.Decimal(title(6), asvFields[6], output.fErrorValue);
+    check.Integer(title(7), asvFields[7], output.dwOutputType);
+    if (!check.Ok())
+        return;
+    for (const SENSOROPINFOSTRUCT& earlier : config.aOutputs)
+        if (earlier.byOutput == output.byOutput)
+            return check.Fail(
+                LineText(CONFIG_OUTPUT_TWICE_TEXT, check.Line(), {CNumberText::FormatInt(output.byOutput)}));
     config.aOutputs.push_back(output);
-    return LINE_OK;
 }
 
-void CConfigurationReader::ParseModbusLine(std::string_view svLine, CONFIGFILESTRUCT& config) const {
-    Scanner scanner(svLine);
-    long long allValues[CONFIG_MODBUS_FIELD_COUNT] = {};
-    std::size_t nValues = 0;
-    std::string_view svField;
-    while (nValues < CONFIG_MODBUS_FIELD_COUNT && scanner.Word(CONFIG_MODBUS_SCAN_WIDTH, svField))
-        allValues[nValues++] = FieldInteger(svField);
-
-    MODBUSSETTINGSSTRUCT& modbus = config.modbus ? *config.modbus : config.modbus.emplace();
-    // Mode, baud rate and parity come as a group, or not at all.
-    auto isIndex = [](long long llValue) { return llValue >= 0 && llValue < 255; };
-    if (nValues >= 3 && isIndex(allValues[0]) && isIndex(allValues[1]) && isIndex(allValues[2])) {
-        modbus.byMode = static_cast<std::uint8_t>(allValues[0]);
-        modbus.byBaudRate = static_cast<std::uint8_t>(allValues[1]);
-        modbus.byParity = static_cast<std::uint8_t>(allValues[2]);
+void CConfigurationReader::ParseModbusLine(std::string_view svLine, CONFIGFILESTRUCT& config,
+                                           LineCheck& check) const {
+    const std::vector<std::string_view> asvFields = Words(svLine);
+    // Older files end after the parity: the turn-around and sample delay they do not hold stay as
+    // the page has them (without a page, at the defaults such a file always read as).
+    if (!CountWords(check, asvFields, 3, CONFIG_MODBUS_FIELD_COUNT,
+                    CONFIG_MODBUS_COLUMNS[std::min<std::size_t>(asvFields.size(), 2)].pszTitle))
+        return;
+    const auto title = [](std::size_t nColumn) { return CONFIG_MODBUS_COLUMNS[nColumn].pszTitle; };
+    MODBUSSETTINGSSTRUCT modbus = config.modbus.value_or(MODBUSSETTINGSSTRUCT{});
+    long long allIndex[3] = {};
+    for (std::size_t i = 0; i < 3; ++i)
+        check.Integer(title(i), asvFields[i], 0, 254, allIndex[i]);
+    if (!config.modbus) {
+        modbus.wTurnaroundMs = MODBUS_TURNAROUND_FILE_DEFAULT;
+        modbus.dwSampleDelay = 0;
     }
-    modbus.wTurnaroundMs = nValues >= 4 && Fits<std::uint16_t>(allValues[3])
-                               ? static_cast<std::uint16_t>(allValues[3])
-                               : MODBUS_TURNAROUND_FILE_DEFAULT;
-    modbus.dwSampleDelay =
-        nValues >= 5 && Fits<std::uint32_t>(allValues[4]) ? static_cast<std::uint32_t>(allValues[4]) : 0;
+    if (asvFields.size() > 3)
+        check.Integer(title(3), asvFields[3], modbus.wTurnaroundMs);
+    if (asvFields.size() > 4)
+        check.Integer(title(4), asvFields[4], modbus.dwSampleDelay);
+    if (!check.Ok())
+        return;
+    modbus.byMode = static_cast<std::uint8_t>(allIndex[0]);
+    modbus.byBaudRate = static_cast<std::uint8_t>(allIndex[1]);
+    modbus.byParity = static_cast<std::uint8_t>(allIndex[2]);
+    config.modbus = modbus;
 }
 
-void CConfigurationReader::ParseInternetLine(std::string_view svLine, CONFIGFILESTRUCT& config) const {
-    INTERNETSETTINGSSTRUCT& internet = config.internet ? *config.internet : config.internet.emplace();
-    internet.strLoggerId = TrimRight(Column(svLine, CONFIG_INTERNET_COLUMNS, INTERNET_COL_LOGGER_ID));
-
-    // Connection timeout, response timeout, upload count, baud and parity; absent values read as 0.
-    long long allNumbers[5] = {};
-    {
-        Scanner scanner(From(svLine, ConfigColumnStart(CONFIG_INTERNET_COLUMNS, INTERNET_COL_CONNECTION_TO)));
-        for (std::size_t i = 0; i < std::size(allNumbers); ++i) {
-            if (!scanner.Integer(CONFIG_INTERNET_COLUMNS[INTERNET_COL_CONNECTION_TO + i].nWidth,
-                                 allNumbers[i]))
-                break;
-        }
-    }
-    auto asInt = [](long long llValue) { return Fits<int>(llValue) ? static_cast<int>(llValue) : 0; };
-    auto asByte = [](long long llValue) {
-        return Fits<std::uint8_t>(llValue) ? static_cast<std::uint8_t>(llValue) : std::uint8_t{0};
-    };
-    internet.nConnectionTimeout = m_bOvin ? 0 : asInt(allNumbers[0]);
-    internet.nResponseTimeout = m_bOvin ? 0 : asInt(allNumbers[1]);
-    internet.nUploadCount = m_bOvin ? 0 : asInt(allNumbers[2]);
-    // These probe families keep the modem line settings and the destination of the page.
-    if (!m_bOvin && !m_bVor) {
-        internet.byBaudRate = asByte(allNumbers[3]);
-        internet.byParity = asByte(allNumbers[4]);
-        const std::string_view svUrl = TrimRight(Column(svLine, CONFIG_INTERNET_COLUMNS, INTERNET_COL_URL));
-        internet.strDestinationUrl = svUrl == CONFIG_EMPTY_URL ? std::string_view{} : svUrl;
-    }
-    internet.strUploadOrigin = TrimRight(Column(svLine, CONFIG_INTERNET_COLUMNS, INTERNET_COL_ORIGIN));
-
-    // The type column is read past and ignored; without an uptime the probe has no dial-in.
-    int nUptime = INTERNET_NO_DIAL_IN;
-    {
-        Scanner scanner(From(svLine, ConfigColumnStart(CONFIG_INTERNET_COLUMNS, INTERNET_COL_TYPE)));
+void CConfigurationReader::ParseInternetLine(std::string_view svLine, CONFIGFILESTRUCT& config,
+                                             LineCheck& check) const {
+    FixedColumns columns(svLine, CONFIG_INTERNET_COLUMNS, check);
+    const auto title = [](std::size_t nColumn) { return CONFIG_INTERNET_COLUMNS[nColumn].pszTitle; };
+    const std::string_view svLoggerId = columns.Text(INTERNET_COL_LOGGER_ID);
+    int anNumbers[3] = {};
+    for (std::size_t i = 0; i < 3; ++i)
+        check.Integer(title(INTERNET_COL_CONNECTION_TO + i), columns.Number(INTERNET_COL_CONNECTION_TO + i),
+                      anNumbers[i]);
+    std::uint8_t byBaud = 0;
+    std::uint8_t byParity = 0;
+    check.Integer(title(INTERNET_COL_BAUD), columns.Number(INTERNET_COL_BAUD), byBaud);
+    check.Integer(title(INTERNET_COL_PARITY), columns.Number(INTERNET_COL_PARITY), byParity);
+    const std::string_view svUrl = columns.Text(INTERNET_COL_URL);
+    const std::string_view svOrigin = columns.Text(INTERNET_COL_ORIGIN);
+    // The writer pads the origin to its width, so a line ending before that was cut.
+    const std::size_t nOriginEnd = ConfigColumnStart(CONFIG_INTERNET_COLUMNS, INTERNET_COL_ORIGIN) +
+                                   CONFIG_INTERNET_COLUMNS[INTERNET_COL_ORIGIN].nWidth;
+    if (check.Ok() && svLine.size() < nOriginEnd)
+        check.Fail(LineText(CONFIG_LINE_CUT_TEXT, check.Line(), {title(INTERNET_COL_ORIGIN)}));
+    // Older files end after the origin: they hold no dial-in uptime, and the probe keeps its own.
+    const bool bUptimeHeld = !IsBlankLine(svLine.substr(std::min(svLine.size(), nOriginEnd)));
+    std::optional<int> nUptime;
+    if (bUptimeHeld) {
         long long llType = 0;
         long long llUptime = 0;
-        if (scanner.Integer(CONFIG_INTERNET_COLUMNS[INTERNET_COL_TYPE].nWidth, llType) &&
-            scanner.Integer(CONFIG_INTERNET_COLUMNS[INTERNET_COL_UPTIME].nWidth, llUptime) &&
-            Fits<int>(llUptime))
+        check.Integer(title(INTERNET_COL_TYPE), columns.Number(INTERNET_COL_TYPE), 0, 0, llType);
+        if (check.Integer(title(INTERNET_COL_UPTIME), columns.Number(INTERNET_COL_UPTIME),
+                          INTERNET_NO_DIAL_IN, std::numeric_limits<int>::max(), llUptime))
             nUptime = static_cast<int>(llUptime);
     }
-    internet.nUptime = m_bOvin ? 0 : nUptime;
+    if (!check.Ok())
+        return;
+
+    const bool bHadRecord = config.internet.has_value();
+    INTERNETSETTINGSSTRUCT& internet = bHadRecord ? *config.internet : config.internet.emplace();
+    internet.strLoggerId = svLoggerId;
+    internet.nConnectionTimeout = m_bOvin ? 0 : anNumbers[0];
+    internet.nResponseTimeout = m_bOvin ? 0 : anNumbers[1];
+    internet.nUploadCount = m_bOvin ? 0 : anNumbers[2];
+    // These probe families keep the modem line settings and the destination of the page.
+    if (!m_bOvin && !m_bVor) {
+        internet.byBaudRate = byBaud;
+        internet.byParity = byParity;
+        internet.strDestinationUrl = svUrl == CONFIG_EMPTY_URL ? std::string_view{} : svUrl;
+    }
+    internet.strUploadOrigin = svOrigin;
+    if (m_bOvin)
+        internet.nUptime = 0;
+    else if (nUptime)
+        internet.nUptime = *nUptime;
+    else if (!bHadRecord)
+        internet.nUptime = INTERNET_NO_DIAL_IN;
 }
 
-void CConfigurationReader::ParseNetworkLine(std::string_view svLine, CONFIGFILESTRUCT& config) const {
+void CConfigurationReader::ParseNetworkLine(std::string_view svLine, CONFIGFILESTRUCT& config,
+                                            LineCheck& check) const {
+    FixedColumns columns(svLine, CONFIG_NETWORK_COLUMNS, check);
+    std::string_view asvColumns[NETWORK_COL_COUNT];
+    for (std::size_t i = 0; i < NETWORK_COL_COUNT; ++i)
+        asvColumns[i] = columns.Text(i);
+    if (!check.Ok())
+        return;
+    const std::string_view svEncoded = asvColumns[NETWORK_COL_PASSWORD];
+    const std::string strPassword = CPasswordCodec::Decode(svEncoded);
+    // A damaged encoding decodes to nothing or to bytes no one could have typed.
+    if ((!svEncoded.empty() && strPassword.empty()) || !Printable(strPassword))
+        return check.Fail(LineText(CONFIG_PASSWORD_DAMAGED_TEXT, check.Line(),
+                                   {CONFIG_NETWORK_COLUMNS[NETWORK_COL_PASSWORD].pszTitle}));
+
     NETWORKSETTINGSSTRUCT& network = config.network ? *config.network : config.network.emplace();
     std::string* const apstrFields[NETWORK_COL_COUNT] = {
         &network.strUsername,     &network.strPassword,
@@ -492,68 +680,99 @@ void CConfigurationReader::ParseNetworkLine(std::string_view svLine, CONFIGFILES
         if (m_bOvin && i < NETWORK_COL_FIRST_ALWAYS_TAKEN)
             apstrFields[i]->clear();
         else
-            *apstrFields[i] = TrimRight(Column(svLine, CONFIG_NETWORK_COLUMNS, static_cast<std::size_t>(i)));
+            *apstrFields[i] = asvColumns[i];
     }
-    network.strPassword = CPasswordCodec::Decode(network.strPassword);
+    if (!m_bOvin)
+        network.strPassword = strPassword;
 }
 
 void CConfigurationReader::ParseSupplyLine(std::string_view svLine, CONFIGFILESTRUCT& config,
-                                           std::vector<std::string>& astrLog) const {
-    SUPPLYSETTINGSSTRUCT& supply = config.supply ? *config.supply : config.supply.emplace();
-    Scanner scanner(svLine);
-    long long llThreshold = 0;
-    if (scanner.Decimal(NO_WIDTH, supply.fDisableProbe) && scanner.Decimal(NO_WIDTH, supply.fEnableProbe) &&
-        scanner.Decimal(NO_WIDTH, supply.fDisableTelem) && scanner.Integer(NO_WIDTH, llThreshold) &&
-        Fits<std::int32_t>(llThreshold))
-        supply.bLowerThreshold = static_cast<std::int32_t>(llThreshold);
+                                           std::vector<std::string>& astrLog, LineCheck& check) const {
+    const std::vector<std::string_view> asvFields = Words(svLine);
+    constexpr std::size_t nCount = std::size(CONFIG_SUPPLY_COLUMNS);
+    if (!CountWords(check, asvFields, nCount, nCount,
+                    CONFIG_SUPPLY_COLUMNS[std::min(asvFields.size(), nCount - 1)].pszTitle))
+        return;
+    SUPPLYSETTINGSSTRUCT supply = config.supply.value_or(SUPPLYSETTINGSSTRUCT{});
+    check.Decimal(CONFIG_SUPPLY_COLUMNS[0].pszTitle, asvFields[0], supply.fDisableProbe);
+    check.Decimal(CONFIG_SUPPLY_COLUMNS[1].pszTitle, asvFields[1], supply.fEnableProbe);
+    check.Decimal(CONFIG_SUPPLY_COLUMNS[2].pszTitle, asvFields[2], supply.fDisableTelem);
+    check.Integer(CONFIG_SUPPLY_COLUMNS[3].pszTitle, asvFields[3], supply.bLowerThreshold);
+    if (!check.Ok())
+        return;
+    config.supply = supply;
     astrLog.push_back(CONFIG_LOWER_THRESHOLD_LOG_TEXT + CNumberText::FormatInt(supply.bLowerThreshold));
 }
 
-void CConfigurationReader::ParseClockLine(std::string_view svLine, CONFIGFILESTRUCT& config) const {
-    CLOCKINTERVALSTRUCT& clock =
-        config.clockInterval ? *config.clockInterval : config.clockInterval.emplace();
-    Scanner scanner(svLine);
-    long long llInterval = 0;
-    if (scanner.Integer(NO_WIDTH, llInterval) && Fits<std::uint32_t>(llInterval))
-        clock.dwInterval = static_cast<std::uint32_t>(llInterval);
-}
-
-void CConfigurationReader::ParseKavriLine(std::string_view svLine, CONFIGFILESTRUCT& config) const {
-    KAVRISETTINGSSTRUCT& kavri = config.kavri ? *config.kavri : config.kavri.emplace();
-    POWERLOGSETTINGSSTRUCT& power = config.powerLog ? *config.powerLog : config.powerLog.emplace();
-    Scanner scanner(svLine);
-    auto flag = [&scanner](std::int32_t& nTarget) {
-        long long llValue = 0;
-        if (!scanner.Integer(NO_WIDTH, llValue))
-            return false;
-        if (Fits<std::int32_t>(llValue))
-            nTarget = static_cast<std::int32_t>(llValue);
-        return true;
-    };
-    auto decimal = [&scanner](float& fTarget) { return scanner.Decimal(NO_WIDTH, fTarget); };
-    auto integer = [&scanner](long long& llTarget) { return scanner.Integer(NO_WIDTH, llTarget); };
-
-    long long llP1Type = 0;
-    long long llP2Type = 0;
-    std::int32_t nUnused = 0; // the second supply-voltage flag repeats the first
-    (void)(flag(kavri.bT1Log) && decimal(kavri.fT1Depth) && flag(kavri.bT2Log) && decimal(kavri.fT2Depth) &&
-           flag(kavri.bP1Log) && integer(llP1Type) && decimal(kavri.fP1Pulse) && flag(kavri.bP2Log) &&
-           integer(llP2Type) && decimal(kavri.fP2Pulse) && flag(power.bLogSupplyVoltage) && flag(nUnused) &&
-           flag(power.bLogBatteryVoltage) && flag(power.bLogSolarVoltage) && flag(power.bLogSolarCharge));
-    kavri.byP1Type = Fits<std::uint8_t>(llP1Type) ? static_cast<std::uint8_t>(llP1Type) : PULSE_TYPE_RAINFALL;
-    kavri.byP2Type = Fits<std::uint8_t>(llP2Type) ? static_cast<std::uint8_t>(llP2Type) : PULSE_TYPE_RAINFALL;
-}
-
-void CConfigurationReader::ParseProbeLine(std::string_view svLine, CONFIGFILESTRUCT& config) const {
-    Scanner scanner(svLine);
-    long long llAddress = 0;
-    std::string_view svSerial;
-    if (!scanner.Integer(CONFIG_PROBE_ADDRESS_WIDTH, llAddress) ||
-        !scanner.Word(CONFIG_PROBE_SERIAL_WIDTH, svSerial))
+void CConfigurationReader::ParseClockLine(std::string_view svLine, CONFIGFILESTRUCT& config,
+                                          LineCheck& check) const {
+    const std::vector<std::string_view> asvFields = Words(svLine);
+    if (!CountWords(check, asvFields, 1, 1, CONFIG_CLOCK_TITLE))
         return;
-    PROBESETTINGSSTRUCT& probe = config.probe ? *config.probe : config.probe.emplace();
-    probe.nAddress = static_cast<int>(llAddress); // five characters always fit
-    probe.strSerial = TrimRight(svSerial);
+    CLOCKINTERVALSTRUCT clock;
+    if (check.Integer(CONFIG_CLOCK_TITLE, asvFields[0], clock.dwInterval))
+        config.clockInterval = clock;
+}
+
+void CConfigurationReader::ParseKavriLine(std::string_view svLine, CONFIGFILESTRUCT& config,
+                                          LineCheck& check) const {
+    const std::vector<std::string_view> asvFields = Words(svLine);
+    constexpr std::size_t nCount = std::size(CONFIG_KAVRI_COLUMNS);
+    if (!CountWords(check, asvFields, nCount, nCount,
+                    CONFIG_KAVRI_COLUMNS[std::min(asvFields.size(), nCount - 1)].pszTitle))
+        return;
+    KAVRISETTINGSSTRUCT kavri = config.kavri.value_or(KAVRISETTINGSSTRUCT{});
+    POWERLOGSETTINGSSTRUCT power = config.powerLog.value_or(POWERLOGSETTINGSSTRUCT{});
+    std::size_t nColumn = 0;
+    auto flag = [&](std::int32_t& nTarget) {
+        check.Integer(CONFIG_KAVRI_COLUMNS[nColumn].pszTitle, asvFields[nColumn], nTarget);
+        ++nColumn;
+    };
+    auto decimal = [&](float& fTarget) {
+        check.Decimal(CONFIG_KAVRI_COLUMNS[nColumn].pszTitle, asvFields[nColumn], fTarget);
+        ++nColumn;
+    };
+    auto type = [&](std::uint8_t& byTarget) {
+        check.Integer(CONFIG_KAVRI_COLUMNS[nColumn].pszTitle, asvFields[nColumn], byTarget);
+        ++nColumn;
+    };
+    std::int32_t nUnused = 0; // the second supply-voltage flag repeats the first
+    flag(kavri.bT1Log);
+    decimal(kavri.fT1Depth);
+    flag(kavri.bT2Log);
+    decimal(kavri.fT2Depth);
+    flag(kavri.bP1Log);
+    type(kavri.byP1Type);
+    decimal(kavri.fP1Pulse);
+    flag(kavri.bP2Log);
+    type(kavri.byP2Type);
+    decimal(kavri.fP2Pulse);
+    flag(power.bLogSupplyVoltage);
+    flag(nUnused);
+    flag(power.bLogBatteryVoltage);
+    flag(power.bLogSolarVoltage);
+    flag(power.bLogSolarCharge);
+    if (!check.Ok())
+        return;
+    config.kavri = kavri;
+    config.powerLog = power;
+}
+
+void CConfigurationReader::ParseProbeLine(std::string_view svLine, CONFIGFILESTRUCT& config,
+                                          LineCheck& check) const {
+    const std::vector<std::string_view> asvFields = Words(svLine);
+    if (!CountWords(check, asvFields, 2, 2, asvFields.empty() ? "Addr" : "Serial"))
+        return;
+    PROBESETTINGSSTRUCT probe;
+    if (asvFields[1].size() > CONFIG_PROBE_SERIAL_WIDTH)
+        return check.Fail(LineText(CONFIG_COLUMN_WIDER_TEXT, check.Line(), {"Serial"}));
+    // The writer gives the address five characters.
+    long long llAddress = 0;
+    if (!check.Integer("Addr", asvFields[0], -9999, 99999, llAddress))
+        return;
+    probe.nAddress = static_cast<int>(llAddress);
+    probe.strSerial = asvFields[1];
+    config.probe = probe;
 }
 
 CONFIGFILESTRUCT CConfigurationReader::Configuration() const {

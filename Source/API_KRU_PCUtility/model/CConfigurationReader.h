@@ -1,10 +1,14 @@
 #pragma once
 
 // Reads a configuration file back into probe records. The file is line-oriented text; CR LF and LF
-// line ends are both accepted. The sensor and analog output lines must be complete (a bad one fails
-// the whole file, naming its line); the other sections are tolerant and fall back to defaults or to
-// the starting values the caller gave, so a file from an older or hand-edited backup still restores
-// what it can.
+// line ends are both accepted. A restore writes what is read to a probe, so the reading is strict:
+// the sections are known ones, in the writer's order, each at most once with its column titles and
+// its line(s) of values; every column of a line reads whole as its kind of value, and as a value
+// the record can hold (a depth of 0 to 9995, finite coefficients and levels, counts that fit). The
+// first problem fails the whole file, naming the line and the column, and nothing is applied.
+// The older forms stay readable: a file without the title lines, sensor lines without D, a Modbus
+// line that ends after the parity and an Internet line that ends after the upload origin (the
+// probe then keeps its dial-in uptime).
 //
 // The file may come from anywhere the user points at, so it is read defensively: only a regular
 // file is opened, at most MAX_FILE_BYTES are read, and every failure comes back as a return value
@@ -14,6 +18,7 @@
 #include "model/CONFIGFILESTRUCT.h"
 #include "model/ConfigFileLayout.h"
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -22,7 +27,29 @@
 #include <vector>
 
 inline constexpr const char* CONFIG_NOT_ENOUGH_PARAMETERS_TEXT = "Not enough parameters on line %i";
-inline constexpr const char* CONFIG_VALUE_OUT_OF_RANGE_TEXT = "Value out of range on line %i";
+inline constexpr const char* CONFIG_COLUMN_NOT_NUMBER_TEXT = "Line %i, column %s: \"%s\" is not a number.";
+inline constexpr const char* CONFIG_COLUMN_RANGE_TEXT =
+    "Line %i, column %s: %s is not a value the probe can hold (%s).";
+inline constexpr const char* CONFIG_COLUMN_WIDER_TEXT =
+    "Line %i, column %s: the value is wider than its column and pushes the columns after it out of place.";
+inline constexpr const char* CONFIG_LINE_CUT_TEXT = "Line %i is cut short: the column %s is missing.";
+inline constexpr const char* CONFIG_LINE_TOO_MANY_TEXT = "Line %i holds more columns than its section has.";
+inline constexpr const char* CONFIG_PASSWORD_DAMAGED_TEXT =
+    "Line %i, column %s: the text is not an encoded password; the file is damaged.";
+inline constexpr const char* CONFIG_SECTION_UNKNOWN_TEXT =
+    "Line %i: \"%s\" is not a section of a configuration file.";
+inline constexpr const char* CONFIG_SECTION_TWICE_TEXT = "Line %i: the section %s appears a second time.";
+inline constexpr const char* CONFIG_SECTION_ORDER_TEXT =
+    "Line %i: the section %s is out of its place in the file.";
+inline constexpr const char* CONFIG_SECTION_TITLES_TEXT = "Line %i: the column titles of %s are missing.";
+inline constexpr const char* CONFIG_SECTION_EMPTY_TEXT = "Line %i: the section %s holds no line of values.";
+inline constexpr const char* CONFIG_SECTION_EXTRA_TEXT =
+    "Line %i: the section %s holds one line of values, and this is another; a section header may be missing.";
+inline constexpr const char* CONFIG_SENSOR_TWICE_TEXT =
+    "Line %i: sensor %s of type %s appears a second time.";
+inline constexpr const char* CONFIG_OUTPUT_TWICE_TEXT = "Line %i: output %s appears a second time.";
+inline constexpr const char* CONFIG_NOTHING_TEXT =
+    "%s is not a configuration file: it holds no sensor line and no known section.";
 inline constexpr const char* CONFIG_EMPTY_FILE_TEXT = "The configuration file %s is empty.";
 inline constexpr const char* CONFIG_OPEN_FAILED_TEXT = "Unable to open the configuration file %s: %s";
 inline constexpr const char* CONFIG_READ_FAILED_TEXT = "Unable to read the configuration file %s: %s";
@@ -33,6 +60,8 @@ inline constexpr const char* CONFIG_TOO_LARGE_TEXT =
 inline constexpr const char* CONFIG_READER_FAULT_TEXT = "The configuration file %s could not be read: %s";
 // Written to the diagnostic log for every supply line read.
 inline constexpr const char* CONFIG_LOWER_THRESHOLD_LOG_TEXT = "Value m_bLowerThreshold read from .cfg: ";
+
+class CConfigLineCheck;
 
 class CConfigurationReader : public CConfigLoaderSaver {
 public:
@@ -65,6 +94,9 @@ public:
 
     const std::vector<std::string>& Lines() const { return m_astrLines; }
     int ErrorLine() const { return m_nErrorLine; }
+    // The 1-based line of a section's (first) line of values in the last parsed file; 0 when the
+    // file does not hold the section.
+    int DataLine(ESection eSection) const { return m_anDataLines[eSection]; }
 
     // Lines for the diagnostic log, produced by the last parse.
     const std::vector<std::string>& LogLines() const { return m_astrLogLines; }
@@ -85,19 +117,17 @@ public:
     static std::vector<std::string> SplitLines(std::string_view svText);
 
 private:
-    enum ELineResult { LINE_OK, LINE_NOT_ENOUGH_PARAMETERS, LINE_OUT_OF_RANGE };
-
     bool ParseLines();
-    ELineResult ParseSensorLine(std::string_view svLine, CONFIGFILESTRUCT& config) const;
-    ELineResult ParseOutputLine(std::string_view svLine, CONFIGFILESTRUCT& config) const;
-    void ParseModbusLine(std::string_view svLine, CONFIGFILESTRUCT& config) const;
-    void ParseInternetLine(std::string_view svLine, CONFIGFILESTRUCT& config) const;
-    void ParseNetworkLine(std::string_view svLine, CONFIGFILESTRUCT& config) const;
-    void ParseSupplyLine(std::string_view svLine, CONFIGFILESTRUCT& config,
-                         std::vector<std::string>& astrLog) const;
-    void ParseClockLine(std::string_view svLine, CONFIGFILESTRUCT& config) const;
-    void ParseKavriLine(std::string_view svLine, CONFIGFILESTRUCT& config) const;
-    void ParseProbeLine(std::string_view svLine, CONFIGFILESTRUCT& config) const;
+    void ParseSensorLine(std::string_view svLine, CONFIGFILESTRUCT& config, CConfigLineCheck& check) const;
+    void ParseOutputLine(std::string_view svLine, CONFIGFILESTRUCT& config, CConfigLineCheck& check) const;
+    void ParseModbusLine(std::string_view svLine, CONFIGFILESTRUCT& config, CConfigLineCheck& check) const;
+    void ParseInternetLine(std::string_view svLine, CONFIGFILESTRUCT& config, CConfigLineCheck& check) const;
+    void ParseNetworkLine(std::string_view svLine, CONFIGFILESTRUCT& config, CConfigLineCheck& check) const;
+    void ParseSupplyLine(std::string_view svLine, CONFIGFILESTRUCT& config, std::vector<std::string>& astrLog,
+                         CConfigLineCheck& check) const;
+    void ParseClockLine(std::string_view svLine, CONFIGFILESTRUCT& config, CConfigLineCheck& check) const;
+    void ParseKavriLine(std::string_view svLine, CONFIGFILESTRUCT& config, CConfigLineCheck& check) const;
+    void ParseProbeLine(std::string_view svLine, CONFIGFILESTRUCT& config, CConfigLineCheck& check) const;
 
     // Starting values given at construction.
     std::optional<MODBUSSETTINGSSTRUCT> m_startModbus;
@@ -111,6 +141,7 @@ private:
     std::string m_strPath; // for messages; "" for text from memory
     std::vector<std::string> m_astrLines;
     int m_nErrorLine = 0;
+    std::array<int, SECTION_COUNT> m_anDataLines{};
     std::vector<std::string> m_astrLogLines;
 
     std::vector<SENSORINFOSTRUCT> m_aSensors;

@@ -24,6 +24,7 @@
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CProbeConfigPlan.h"
 #include "controller/CProbeSession.h"
+#include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
 #include "controller/CSessionState.h"
 #include "controller/ui/CAddressField.h"
@@ -475,6 +476,30 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     if (CBackupRestore::KeepProbeIdentity(file, identity.strSerialNumber, strLoggerId, identity.wAddress,
                                           bIncludeIdentity))
         restore = CBackupRestore::PlanRestore(file, target);
+
+    // The same rules as the command line's restore, on the file as it will be taken (identity
+    // included): what a page would refuse, or this probe cannot take, stops the file before any of
+    // it reaches the pages.
+    PROBEPROFILESTRUCT profile;
+    profile.identity = identity;
+    profile.probeClass = m_host.State().ProbeClass();
+    profile.plan = plan;
+    const BACKUPSOURCESTRUCT now = CPageTransfer::PageValues(pages, identity, plan, profile.probeClass);
+    std::array<int, SECTION_COUNT> anDataLines{};
+    for (int i = 0; i < SECTION_COUNT; ++i)
+        anDataLines[static_cast<std::size_t>(i)] = reader.DataLine(static_cast<ESection>(i));
+    const std::vector<std::string> astrProblems =
+        CRestoreFileCheck::Problems(file, anDataLines, profile, now.values);
+    if (!astrProblems.empty()) {
+        QStringList problems;
+        for (const std::string& strProblem : astrProblems) {
+            problems << Q(strProblem);
+            m_host.Log(QStringLiteral("The configuration was not restored: ") + problems.back());
+        }
+        Message(problems.join(QLatin1Char('\n')), QMessageBox::Warning);
+        pages.m_pConfigurationPage->UpdateControls(false);
+        return false;
+    }
 
     if (bOutputs)
         pages.m_pAnalogOPPage->SetOutputs(file.aOutputs);

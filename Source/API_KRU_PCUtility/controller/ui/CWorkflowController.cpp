@@ -1,4 +1,5 @@
 #include "controller/ui/CWorkflowController.h"
+#include "controller/CWrittenFields.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -620,6 +621,9 @@ QStringList CWorkflowController::VerifyWrite(std::uint32_t dwGroupsRead) {
         return std::none_of(aSent.begin(), aSent.end(), at) ||
                std::any_of(m_aKeptSensorEdits.begin(), m_aKeptSensorEdits.end(), at);
     });
+    // A field the write did not send (an Ovin's modem settings, a control that did not change) is
+    // the probe's own value, not one it failed to keep.
+    diffs = CWrittenFields::OnlySent(m_lastWrite, std::move(diffs));
     if (diffs.empty())
         return {};
 

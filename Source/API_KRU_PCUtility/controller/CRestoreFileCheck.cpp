@@ -1,0 +1,137 @@
+#include "controller/CRestoreFileCheck.h"
+
+#include "model/CConfigDiff.h"
+#include "model/CLOCKINTERVALSTRUCT.h"
+#include "model/CNumberText.h"
+#include "telemetry/CCommandStringApn.h"
+#include "telemetry/CLoggerSchedule.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+std::string Format(const char* pszFormat, int nLine, std::initializer_list<std::string_view> asvTexts) {
+    std::string strText = pszFormat;
+    std::size_t nPos = strText.find("%i");
+    if (nPos != std::string::npos)
+        strText.replace(nPos, 2, CNumberText::FormatInt(nLine));
+    std::size_t nFrom = 0;
+    for (std::string_view sv : asvTexts) {
+        nPos = strText.find("%s", nFrom);
+        if (nPos == std::string::npos)
+            break;
+        strText.replace(nPos, 2, sv);
+        nFrom = nPos + sv.size();
+    }
+    return strText;
+}
+
+bool Printable(const std::string& str) {
+    return std::all_of(str.begin(), str.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+// The network page's fields in the order its rules count them, by their file column titles.
+constexpr ENetworkColumn NETWORK_RULE_COLUMNS[CNetworkFieldRules::FIELD_COUNT] = {
+    NETWORK_COL_USERNAME,      NETWORK_COL_PASSWORD,
+    NETWORK_COL_TELEM_ENABLE,  NETWORK_COL_TELEM_ENABLE_RESPONSE,
+    NETWORK_COL_TELEM_DISABLE, NETWORK_COL_TELEM_DISABLE_RESPONSE,
+    NETWORK_COL_INIT,          NETWORK_COL_INIT_RESPONSE,
+    NETWORK_COL_CONNECT,       NETWORK_COL_CONNECT_RESPONSE,
+    NETWORK_COL_DISCONNECT,    NETWORK_COL_DISCONNECT_RESPONSE,
+};
+
+} // namespace
+
+std::vector<std::string> CRestoreFileCheck::Problems(const CONFIGFILESTRUCT& file,
+                                                     const std::array<int, SECTION_COUNT>& anDataLines,
+                                                     const PROBEPROFILESTRUCT& profile,
+                                                     const PROBECONFIGSTRUCT& values) {
+    std::vector<std::string> astrProblems;
+    const std::uint32_t dwGroups = CProbeConfigPlan::Groups(profile);
+    const auto takes = [dwGroups](EProbeConfigGroup eGroup, bool bPresent) {
+        return (dwGroups & eGroup) != 0 && bPresent;
+    };
+    const auto notTaken = [&](ESection eSection) {
+        astrProblems.push_back(Format(RESTORE_SECTION_NOT_TAKEN_TEXT, anDataLines[eSection],
+                                      {CConfigDiff::PageName(eSection), ConfigSectionHeader(eSection)}));
+    };
+    const auto refuse = [&](ESection eSection, std::string_view svColumn, std::string_view svWhy) {
+        astrProblems.push_back(Format(RESTORE_COLUMN_REFUSED_TEXT, anDataLines[eSection], {svColumn, svWhy}));
+    };
+
+    if (!file.aOutputs.empty() && !takes(PROBECONFIG_OUTPUTS, values.outputs.bPresent))
+        notTaken(SECTION_ANALOG_OUTPUTS);
+    if (file.modbus && !takes(PROBECONFIG_MODBUS, values.modbus.bPresent))
+        notTaken(SECTION_MODBUS);
+    if (file.kavri && !takes(PROBECONFIG_INPUTS, values.inputs.bPresent))
+        notTaken(SECTION_KAVRI);
+    if (file.supply && !takes(PROBECONFIG_POWER, values.power.bPresent))
+        notTaken(SECTION_SUPPLY);
+
+    if (file.clockInterval) {
+        const std::uint32_t dwInterval = file.clockInterval->dwInterval;
+        if (!takes(PROBECONFIG_CLOCK, values.clock.bPresent) || !profile.plan.bIntervalSupported ||
+            !values.clock.bIntervalRead)
+            astrProblems.push_back(Format(RESTORE_INTERVAL_NOT_TAKEN_TEXT, anDataLines[SECTION_CLOCK], {}));
+        else if (!ClockIntervalValid(dwInterval) && dwInterval != values.clock.interval.dwInterval)
+            refuse(SECTION_CLOCK, CONFIG_CLOCK_TITLE,
+                   CNumberText::FormatInt(dwInterval) + " is not an interval the probe takes (" +
+                       CNumberText::FormatInt(CLOCK_INTERVAL_MIN) + " to " +
+                       CNumberText::FormatInt(CLOCK_INTERVAL_MAX) + " seconds).");
+    }
+
+    if (file.internet) {
+        if (!takes(PROBECONFIG_LOGGER, values.logger.bPresent)) {
+            notTaken(SECTION_INTERNET);
+        } else {
+            // As on the page, a value is checked when it would change what the probe holds.
+            const INTERNETSETTINGSSTRUCT& internet = *file.internet;
+            const INTERNETSETTINGSSTRUCT& probe = values.logger.settings;
+            const char* pszLoggerId = CONFIG_INTERNET_COLUMNS[INTERNET_COL_LOGGER_ID].pszTitle;
+            const bool bIdChanged = internet.strLoggerId != probe.strLoggerId;
+            switch (bIdChanged ? CLoggerSchedule::CheckLoggerId(internet.strLoggerId)
+                               : CLoggerSchedule::EIdCheck::Valid) {
+            case CLoggerSchedule::EIdCheck::Empty:
+                refuse(SECTION_INTERNET, pszLoggerId, "Please enter a Logger Id");
+                break;
+            case CLoggerSchedule::EIdCheck::BadCharacter:
+                refuse(SECTION_INTERNET, pszLoggerId,
+                       "Logger Id can only contain alpha-numeric characters and underscore");
+                break;
+            case CLoggerSchedule::EIdCheck::Valid:
+                break;
+            }
+            if (internet.strDestinationUrl != probe.strDestinationUrl &&
+                !Printable(internet.strDestinationUrl))
+                refuse(SECTION_INTERNET, CONFIG_INTERNET_COLUMNS[INTERNET_COL_URL].pszTitle,
+                       "Only printable, non-extended ASCII characters may be entered");
+        }
+    }
+
+    if (file.network) {
+        if (!takes(PROBECONFIG_NETWORK, values.network.bPresent)) {
+            notTaken(SECTION_NETWORK);
+        } else if (!(*file.network == values.network.settings)) {
+            // An Ovin takes only the dial-in strings; the reader has emptied the others.
+            NETWORKSETTINGSSTRUCT settings = *file.network;
+            const CNetworkFieldRules::PROBLEMSTRUCT length = CNetworkFieldRules::CheckLengths(settings);
+            const CNetworkFieldRules::PROBLEMSTRUCT problem = CNetworkFieldRules::Validate(settings);
+            const auto column = [](std::size_t nField) {
+                return CONFIG_NETWORK_COLUMNS[NETWORK_RULE_COLUMNS[nField]].pszTitle;
+            };
+            if (length.eProblem == CNetworkFieldRules::EProblem::TooLong)
+                refuse(SECTION_NETWORK, column(length.nField),
+                       "Enter no more than " +
+                           CNumberText::FormatInt(static_cast<long long>(length.nMaximum)) + " characters.");
+            else if (problem.eProblem == CNetworkFieldRules::EProblem::NotPrintable)
+                refuse(SECTION_NETWORK, column(problem.nField),
+                       "Only printable, non-extended ASCII characters may be entered");
+            else if (problem.eProblem == CNetworkFieldRules::EProblem::BlankPartner)
+                refuse(SECTION_NETWORK, column(problem.nField),
+                       "This field cannot be blank when its corresponding field contains information");
+        }
+    }
+    return astrProblems;
+}

@@ -477,7 +477,7 @@ TEST_F(ConnectWorkflow, LoggerIdDecidesOnAnInheritedPortToo) {
     const struct {
         const char* pszId;
         bool bConnects;
-    } cases[] = {{"SOUTHFIELD-01", false}, {"NORTHFIELD-03", true}, {"", true}};
+    } cases[] = {{"SOUTHFIELD_01", false}, {"NORTHFIELD_03", true}, {"", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszId);
         m_poster.Clear();

@@ -363,7 +363,7 @@ TEST_F(SafeChangesTest, ALostConnectionOffersToKeepTheUnsavedChangesInAFileResto
     Restore();
     EXPECT_EQ(previewLines.join('\n').toStdString(),
               "Configuration, Sensor 2 depth: probe 20.0, file 45.0\n"
-              "Logger, Logger ID: probe NORTHFIELD-03, file NORTHFIELD_04");
+              "Logger, Logger ID: probe NORTHFIELD_03, file NORTHFIELD_04");
 }
 
 // A field the probe answers OK to but does not keep, on three pages.

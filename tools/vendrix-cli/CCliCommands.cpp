@@ -513,8 +513,8 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     CBackupRestore::KeepProbeIdentity(taken, profile.identity.strSerialNumber,
                                       CProbeConfigPlan::LoggerId(probe.Values()), profile.identity.wAddress,
                                       bWithIdentity);
-    const std::vector<std::string> astrProblems =
-        CRestoreFileCheck::Problems(taken, anDataLines, profile, probe.Values());
+    const std::vector<std::string> astrProblems = CRestoreFileCheck::Problems(
+        taken, anDataLines, profile, probe.Values(), probe.Sink().DepthEditable());
     for (const std::string& strProblem : astrProblems)
         AddError(run, "The configuration was not restored: " + strProblem);
     if (!astrProblems.empty())

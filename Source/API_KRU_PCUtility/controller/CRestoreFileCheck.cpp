@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -42,13 +43,58 @@ constexpr ENetworkColumn NETWORK_RULE_COLUMNS[CNetworkFieldRules::FIELD_COUNT] =
     NETWORK_COL_DISCONNECT,    NETWORK_COL_DISCONNECT_RESPONSE,
 };
 
+const SENSORINFOSTRUCT* Find(const std::vector<SENSORINFOSTRUCT>& aSensors, std::uint8_t byType,
+                             std::uint8_t byAddress) {
+    for (const SENSORINFOSTRUCT& sensor : aSensors)
+        if (sensor.bySensorType == byType && sensor.byAddress == byAddress)
+            return &sensor;
+    return nullptr;
+}
+
+std::string DepthText(float fDepth) {
+    return CNumberText::FormatTrimmed(fDepth, CONFIG_DEFAULT_DECIMALS, true);
+}
+
+// The depth a sensor keeps whatever the file says, where the probe decides it: a ZELP2 salinity
+// sensor reports its own place (a write sends it no depth), and over SDI-12 a moisture depth the
+// probe did not report cannot be written. Empty: the file's depth is written, or (an SDI-12
+// level's salinity and temperature sensors) follows the level's moisture depth, which the preview
+// shows as a change of its own.
+std::optional<float> DepthKept(const PROBEPROFILESTRUCT& profile, const SENSORINFOSTRUCT& row,
+                               const std::vector<std::uint8_t>& abyDepthEditable) {
+    if (!profile.identity.bSdi12)
+        return row.bySensorType == SENSOR_TYPE_SALINITY ? std::optional<float>(row.fDepth) : std::nullopt;
+    if (row.bySensorType != SENSOR_TYPE_MOISTURE ||
+        std::find(abyDepthEditable.begin(), abyDepthEditable.end(), row.byAddress) != abyDepthEditable.end())
+        return std::nullopt;
+    return row.fDepth;
+}
+
 } // namespace
 
 std::vector<std::string> CRestoreFileCheck::Problems(const CONFIGFILESTRUCT& file,
                                                      const std::array<int, SECTION_COUNT>& anDataLines,
                                                      const PROBEPROFILESTRUCT& profile,
-                                                     const PROBECONFIGSTRUCT& values) {
+                                                     const PROBECONFIGSTRUCT& values,
+                                                     const std::vector<std::uint8_t>& abyDepthEditable) {
     std::vector<std::string> astrProblems;
+    // A depth the file cannot set would otherwise be left out without a word.
+    if (values.sensors.bPresent)
+        for (const SENSORINFOSTRUCT& fileSensor : file.aSensors) {
+            const SENSORINFOSTRUCT* pRow =
+                Find(values.sensors.aSensors, fileSensor.bySensorType, fileSensor.byAddress);
+            if (pRow == nullptr) {
+                astrProblems.push_back(Format(RESTORE_SENSOR_NOT_ON_PROBE_TEXT, 0,
+                                              {CNumberText::FormatInt(fileSensor.byAddress),
+                                               CConfigDiff::SensorKindName(fileSensor.bySensorType)}));
+                continue;
+            }
+            const std::optional<float> depth = DepthKept(profile, *pRow, abyDepthEditable);
+            if (depth && DepthText(*depth) != DepthText(fileSensor.fDepth))
+                astrProblems.push_back(Format(RESTORE_DEPTH_NOT_TAKEN_TEXT, 0,
+                                              {CNumberText::FormatInt(fileSensor.byAddress),
+                                               DepthText(*depth), DepthText(fileSensor.fDepth)}));
+        }
     const std::uint32_t dwGroups = CProbeConfigPlan::Groups(profile);
     const auto takes = [dwGroups](EProbeConfigGroup eGroup, bool bPresent) {
         return (dwGroups & eGroup) != 0 && bPresent;
@@ -63,6 +109,13 @@ std::vector<std::string> CRestoreFileCheck::Problems(const CONFIGFILESTRUCT& fil
 
     if (!file.aOutputs.empty() && !takes(PROBECONFIG_OUTPUTS, values.outputs.bPresent))
         notTaken(SECTION_ANALOG_OUTPUTS);
+    else if (values.outputs.bPresent)
+        for (const SENSOROPINFOSTRUCT& output : file.aOutputs)
+            if (std::none_of(
+                    values.outputs.aOutputs.begin(), values.outputs.aOutputs.end(),
+                    [&output](const SENSOROPINFOSTRUCT& o) { return o.byOutput == output.byOutput; }))
+                astrProblems.push_back(
+                    Format(RESTORE_OUTPUT_NOT_ON_PROBE_TEXT, 0, {CNumberText::FormatInt(output.byOutput)}));
     if (file.modbus && !takes(PROBECONFIG_MODBUS, values.modbus.bPresent))
         notTaken(SECTION_MODBUS);
     if (file.kavri && !takes(PROBECONFIG_INPUTS, values.inputs.bPresent))

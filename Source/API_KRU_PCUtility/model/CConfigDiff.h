@@ -13,6 +13,7 @@
 #include "model/CONFIGFILESTRUCT.h"
 #include "model/ConfigFileLayout.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,7 @@ public:
     static constexpr const char* NO_DIFFERENCES_TEXT = "No differences: the file holds what the probe holds.";
 
     // A page's name for a file section.
+    // "moisture", "salinity", ... as the lists name a sensor's kind.
+    static std::string SensorKindName(std::uint8_t bySensorType);
     static const char* PageName(ESection eSection);
 };

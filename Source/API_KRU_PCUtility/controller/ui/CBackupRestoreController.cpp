@@ -484,12 +484,14 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     profile.identity = identity;
     profile.probeClass = m_host.State().ProbeClass();
     profile.plan = plan;
-    const BACKUPSOURCESTRUCT now = CPageTransfer::PageValues(pages, identity, plan, profile.probeClass);
+    BACKUPSOURCESTRUCT now = CPageTransfer::PageValues(pages, identity, plan, profile.probeClass);
+    now.values.sensors.aSensors = now.aRows;
+    now.values.sensors.bPresent = true;
     std::array<int, SECTION_COUNT> anDataLines{};
     for (int i = 0; i < SECTION_COUNT; ++i)
         anDataLines[static_cast<std::size_t>(i)] = reader.DataLine(static_cast<ESection>(i));
-    const std::vector<std::string> astrProblems =
-        CRestoreFileCheck::Problems(file, anDataLines, profile, now.values);
+    const std::vector<std::string> astrProblems = CRestoreFileCheck::Problems(
+        file, anDataLines, profile, now.values, pages.m_pConfigurationPage->DepthEditableAddresses());
     if (!astrProblems.empty()) {
         QStringList problems;
         for (const std::string& strProblem : astrProblems) {

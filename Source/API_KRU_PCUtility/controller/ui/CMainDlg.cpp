@@ -414,8 +414,16 @@ void CMainDlg::OnPostInit() {
         CNormalisationCheck(m_options.m_normalRanges, m_options.m_normalSpans, m_options.m_sfRanges));
 
     if (!m_options.m_strCommandLineErrors.empty()) {
-        CMessageBox::Show(this, Q(m_options.m_strCommandLineErrors), windowTitle(), QMessageBox::Ok,
-                          QMessageBox::Ok, QMessageBox::Warning);
+        if (m_options.m_bExitAfterRun && !CMessageBox::IsHeadless()) {
+            // Nobody closes a box in an unattended run, even with a display: say it and end.
+            CMessageBox::NoteProblem(Q(m_options.m_strCommandLineErrors));
+            std::fprintf(stderr, "%s: %s\n", qUtf8Printable(windowTitle()),
+                         m_options.m_strCommandLineErrors.c_str());
+            std::fflush(stderr);
+        } else {
+            CMessageBox::Show(this, Q(m_options.m_strCommandLineErrors), windowTitle(), QMessageBox::Ok,
+                              QMessageBox::Ok, QMessageBox::Warning);
+        }
         // An unattended run cannot go on with options it did not understand: it ends with -1.
         if (m_options.m_bExitAfterRun) {
             if (m_nExitCode == 0)

@@ -466,15 +466,6 @@ TEST_F(RestoreWrite, FileCheckNamesWhatThePagesOrTheProbeRefuse) {
          [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.aSensors[2].fDepth = 25.0f; },
          {"Sensor 3, column Depth: the probe sets this sensor's depth itself (10.0), so the file's 25.0 "
           "cannot be restored."}},
-        {"a sensor the probe does not have, or not of that kind",
-         [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) {
-             f.aSensors.push_back(Sensor(SENSOR_TYPE_MOISTURE, 9, 90.0f));
-             f.aSensors[2] = Sensor(SENSOR_TYPE_MOISTURE, 3, 10.0f);
-         },
-         {"Sensor 3: this probe has no moisture sensor at that address, so the file's line for it cannot be "
-          "restored.",
-          "Sensor 9: this probe has no moisture sensor at that address, so the file's line for it cannot be "
-          "restored."}},
         {"a moisture depth is the file's to set",
          [](CONFIGFILESTRUCT& f, PROBECONFIGSTRUCT&) { f.aSensors[0].fDepth = 25.0f; },
          {}},

@@ -1,5 +1,6 @@
 #include "CCliOptions.h"
 
+#include "app/CRoffText.h"
 #include "model/CNumberText.h"
 
 #include <algorithm>
@@ -120,22 +121,8 @@ std::string CCliOptions::Usage(const std::string& strCommand) {
 
 namespace {
 
-// Text for a roff page: no character of it is taken for a request or an escape.
 std::string Roff(const std::string& strText) {
-    std::string strOut;
-    bool bLineStart = true;
-    for (const char ch : strText) {
-        if (bLineStart && (ch == '.' || ch == '\''))
-            strOut += "\\&";
-        if (ch == '\\')
-            strOut += "\\e";
-        else if (ch == '-')
-            strOut += "\\-";
-        else
-            strOut += ch;
-        bLineStart = ch == '\n';
-    }
-    return strOut;
+    return CRoffText::Escape(strText);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/CCommandLineParser.h"
 
+#include "app/CRoffText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -736,20 +738,8 @@ std::string CCommandLineParser::HelpText() {
 }
 
 namespace {
-// Text for a roff line: backslashes and hyphens are escaped, and a line may not start a request.
 std::string Roff(std::string_view text) {
-    std::string strOut;
-    for (const char ch : text) {
-        if (ch == '\\')
-            strOut += "\\e";
-        else if (ch == '-')
-            strOut += "\\-";
-        else
-            strOut += ch;
-    }
-    if (!strOut.empty() && (strOut.front() == '.' || strOut.front() == '\''))
-        strOut.insert(0, "\\&");
-    return strOut;
+    return CRoffText::Escape(text);
 }
 } // namespace
 

@@ -83,12 +83,10 @@ std::vector<std::string> CRestoreFileCheck::Problems(const CONFIGFILESTRUCT& fil
         for (const SENSORINFOSTRUCT& fileSensor : file.aSensors) {
             const SENSORINFOSTRUCT* pRow =
                 Find(values.sensors.aSensors, fileSensor.bySensorType, fileSensor.byAddress);
-            if (pRow == nullptr) {
-                astrProblems.push_back(Format(RESTORE_SENSOR_NOT_ON_PROBE_TEXT, 0,
-                                              {CNumberText::FormatInt(fileSensor.byAddress),
-                                               CConfigDiff::SensorKindName(fileSensor.bySensorType)}));
+            // A sensor the probe lacks is the window's information message, not a refusal: a
+            // template for a larger probe still restores what fits.
+            if (pRow == nullptr)
                 continue;
-            }
             const std::optional<float> depth = DepthKept(profile, *pRow, abyDepthEditable);
             if (depth && DepthText(*depth) != DepthText(fileSensor.fDepth))
                 astrProblems.push_back(Format(RESTORE_DEPTH_NOT_TAKEN_TEXT, 0,
@@ -109,13 +107,6 @@ std::vector<std::string> CRestoreFileCheck::Problems(const CONFIGFILESTRUCT& fil
 
     if (!file.aOutputs.empty() && !takes(PROBECONFIG_OUTPUTS, values.outputs.bPresent))
         notTaken(SECTION_ANALOG_OUTPUTS);
-    else if (values.outputs.bPresent)
-        for (const SENSOROPINFOSTRUCT& output : file.aOutputs)
-            if (std::none_of(
-                    values.outputs.aOutputs.begin(), values.outputs.aOutputs.end(),
-                    [&output](const SENSOROPINFOSTRUCT& o) { return o.byOutput == output.byOutput; }))
-                astrProblems.push_back(
-                    Format(RESTORE_OUTPUT_NOT_ON_PROBE_TEXT, 0, {CNumberText::FormatInt(output.byOutput)}));
     if (file.modbus && !takes(PROBECONFIG_MODBUS, values.modbus.bPresent))
         notTaken(SECTION_MODBUS);
     if (file.kavri && !takes(PROBECONFIG_INPUTS, values.inputs.bPresent))

@@ -4,8 +4,7 @@
 // window's restore and the command line's: what the pages would refuse from a user (a logger ID
 // other than letters, digits and underscore, a modem string that is too long or not printable
 // ASCII, a command without its response, an interval outside 10 to 601200 seconds) and what this
-// probe cannot take at all (a section for a page it does not have, a sensor or output it does not
-// have, a depth the probe sets itself). The file
+// probe cannot take at all (a section for a page it does not have, a depth the probe sets itself). The file
 // has been read by the strict reader already, so its values fit their records; these are the probe's own
 // limits.
 //
@@ -26,10 +25,6 @@ inline constexpr const char* RESTORE_INTERVAL_NOT_TAKEN_TEXT =
     "Line %i: this probe takes no sampling interval, so the file's section [Clock Settings] cannot be "
     "restored.";
 inline constexpr const char* RESTORE_COLUMN_REFUSED_TEXT = "Line %i, column %s: %s";
-inline constexpr const char* RESTORE_SENSOR_NOT_ON_PROBE_TEXT =
-    "Sensor %s: this probe has no %s sensor at that address, so the file's line for it cannot be restored.";
-inline constexpr const char* RESTORE_OUTPUT_NOT_ON_PROBE_TEXT =
-    "Output %s: this probe has no such analog output, so the file's line for it cannot be restored.";
 inline constexpr const char* RESTORE_DEPTH_NOT_TAKEN_TEXT =
     "Sensor %s, column Depth: the probe sets this sensor's depth itself (%s), so the file's %s cannot be "
     "restored.";

@@ -226,10 +226,6 @@ const char* CConfigDiff::PageName(ESection eSection) {
     return "";
 }
 
-std::string CConfigDiff::SensorKindName(std::uint8_t bySensorType) {
-    return Entry(SENSOR_KINDS, bySensorType);
-}
-
 std::string CConfigDiff::AddressText(int nAddress, bool bCharacterAddress) {
     if (bCharacterAddress && nAddress > ' ' && nAddress < 0x7F)
         return std::string(1, static_cast<char>(nAddress));

@@ -58,7 +58,5 @@ public:
     static constexpr const char* NO_DIFFERENCES_TEXT = "No differences: the file holds what the probe holds.";
 
     // A page's name for a file section.
-    // "moisture", "salinity", ... as the lists name a sensor's kind.
-    static std::string SensorKindName(std::uint8_t bySensorType);
     static const char* PageName(ESection eSection);
 };

@@ -15,8 +15,8 @@
 
 #include "CChildProcess.h"
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
+#include "controller/CProbeListener.h"
 #include "controller/CProbeSession.h"
 #include "link/CLogTarget.h"
 #include "link/CZelp2.h"
@@ -28,10 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CNullPoster : public CMessagePoster {
-public:
-    void PostMessage(unsigned, std::intptr_t, std::intptr_t, std::unique_ptr<CMessagePayload>) override {}
-};
+// Nobody listens: every report goes to the empty defaults.
+class CNullListener : public CProbeListener {};
 
 std::string ProfileAt(std::uint32_t dwBaud) {
     std::ifstream in(VENDRIX_SOURCE_DIR "/data/sim/logger.json");
@@ -59,8 +57,8 @@ CONNECTTIMESTRUCT Connect(const std::string& port, const CONNECTTIMESTRUCT* pLas
     if (pTarget)
         log.SetTarget(pTarget, true);
     CControllerFlags flags;
-    CNullPoster poster;
-    CProbeSession session(flags, poster, &log);
+    CNullListener listener;
+    CProbeSession session(flags, listener, &log);
     CONNECTREQUESTSTRUCT request;
     request.strPortName = port;
     request.dwBaud = 0;

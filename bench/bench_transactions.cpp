@@ -16,9 +16,9 @@
 
 #include "CChildProcess.h"
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CPageSetPlan.h"
+#include "controller/CProbeListener.h"
 #include "controller/CProbeSession.h"
 #include "controller/CProbeWorkflows.h"
 #include "link/CLogTarget.h"
@@ -32,10 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CNullPoster : public CMessagePoster {
-public:
-    void PostMessage(unsigned, std::intptr_t, std::intptr_t, std::unique_ptr<CMessagePayload>) override {}
-};
+// Nobody listens: every report goes to the empty defaults.
+class CNullListener : public CProbeListener {};
 
 // The operations of a read of a logger probe: identification, sensors, clock, logger, network, power.
 std::vector<std::pair<int, std::uint32_t>> Sequence() {
@@ -134,8 +132,8 @@ double RunRead(std::uint32_t dwBaud) {
     CZelp2Log log;
     log.SetTarget(&counter, true);
     CControllerFlags flags;
-    CNullPoster poster;
-    CProbeSession session(flags, poster, &log);
+    CNullListener listener;
+    CProbeSession session(flags, listener, &log);
     CProbeWorkflows workflows(session);
 
     CONNECTREQUESTSTRUCT connect;

@@ -3,15 +3,13 @@
 // records every message with its payload and a log target that collects the log lines.
 
 #include "CLineCollector.h"
-#include "CRecordingPoster.h"
+#include "CRecordingListener.h"
 #include "CSimProcess.h"
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CPageSetPlan.h"
 #include "controller/CProbeSession.h"
-#include "controller/EWindowMessage.h"
 #include "controller/PORTOPENFAILURESTRUCT.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "link/CZelp2Log.h"
@@ -43,13 +41,14 @@ using namespace std::chrono_literals;
 namespace {
 
 using simtest::Clock;
-using testsupport::CRecordingPoster;
-using testsupport::POSTEDSTRUCT;
+using testsupport::CRecordingListener;
+using namespace testsupport; // the report kinds
+using testsupport::REPORTSTRUCT;
 
 // The bauds the connect tried, in order.
-std::vector<std::uint32_t> Bauds(CRecordingPoster& poster) {
+std::vector<std::uint32_t> Bauds(CRecordingListener& poster) {
     std::vector<std::uint32_t> out;
-    for (const std::intptr_t nBaud : poster.Ws(WM_PROGRESS_BAUD))
+    for (const std::intptr_t nBaud : poster.Ws(EV_PROGRESS_BAUD))
         out.push_back(static_cast<std::uint32_t>(nBaud));
     return out;
 }
@@ -62,12 +61,8 @@ const std::vector<std::uint32_t> AUTO_ORDER = {1200, 9600, 38400, 19200, 2400, 1
 // ---------------------------------------------------------------------------------------------
 // The window's side.
 
-template <typename T> const T* PayloadOf(const std::optional<POSTEDSTRUCT>& posted) {
-    if (!posted || !posted->payload) {
-        return nullptr;
-    }
-    const auto* pValue = dynamic_cast<const CValuePayload<T>*>(posted->payload.get());
-    return pValue != nullptr ? &pValue->Value() : nullptr;
+template <typename T> const T* PayloadOf(const std::optional<REPORTSTRUCT>& posted) {
+    return posted ? posted->ValueAs<T>() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,7 +138,7 @@ protected:
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_dir);
         m_log.SetTarget(&m_lines, false);
-        m_session = std::make_unique<CProbeSession>(m_flags, m_poster, &m_log);
+        m_session = std::make_unique<CProbeSession>(m_flags, m_listener, &m_log);
         m_flags.m_bRun.store(true); // as the worker start does
     }
     void TearDown() override {
@@ -181,7 +176,7 @@ protected:
 
     // The identity the connect-finished message carried.
     const PROBEIDENTITYSTRUCT* Finished() {
-        return PayloadOf<PROBEIDENTITYSTRUCT>(m_poster.Last(WM_CONNECT_FINISHED));
+        return PayloadOf<PROBEIDENTITYSTRUCT>(m_listener.Last(EV_CONNECT_FINISHED));
     }
 
     std::vector<std::string> Requests() { return RequestLines(m_requestLog); }
@@ -190,7 +185,7 @@ protected:
     fs::path m_requestLog;
     CSimProcess m_sim;
     CControllerFlags m_flags;
-    CRecordingPoster m_poster;
+    CRecordingListener m_listener;
     CLineCollector m_lines;
     CZelp2Log m_log;
     std::unique_ptr<CProbeSession> m_session;
@@ -208,11 +203,11 @@ TEST_F(ConnectWorkflow, AutoBaudTriesEveryRateInOrderAndFindsTheProbeAt19200) {
     ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, 0)));
 
     // SDI-12 at 1200 first (no SDI-12 interface on this line), then ZELP2 until the probe answers.
-    EXPECT_EQ(Bauds(m_poster), (std::vector<std::uint32_t>{1200, 9600, 38400, 19200}));
-    const auto finished = m_poster.Last(WM_CONNECT_FINISHED);
+    EXPECT_EQ(Bauds(m_listener), (std::vector<std::uint32_t>{1200, 9600, 38400, 19200}));
+    const auto finished = m_listener.Last(EV_CONNECT_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->w, 1);
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 0u);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_CONNECTING), 0u);
 
     const PROBEIDENTITYSTRUCT* pIdentity = Finished();
     ASSERT_NE(pIdentity, nullptr);
@@ -232,11 +227,11 @@ TEST_F(ConnectWorkflow, AutoBaudTriesEveryRateInOrderAndFindsTheProbeAt19200) {
     EXPECT_TRUE(m_lines.Has("Connected at 19200"));
     EXPECT_FALSE(m_lines.Has("Failed to connect"));
     // The last progress text is cleared, and the capability read was announced before it.
-    const auto texts = m_poster.All(WM_PROGRESS_TEXT);
+    const auto texts = m_listener.All(EV_PROGRESS_TEXT);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back().w, 0);
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                            [](const POSTEDSTRUCT& p) { return p.w == IDS_READING_CAPABILITIES; }));
+                            [](const REPORTSTRUCT& p) { return p.w == IDS_READING_CAPABILITIES; }));
     // The probe stays connected: the port runs at the rate found.
     const auto format = CZelp2SerialPort::ReadFormat(m_session->Port());
     ASSERT_TRUE(format);
@@ -300,15 +295,15 @@ TEST_F(ConnectWorkflow, AutoBaudWithTheLastRateOfThePortConnectsAtOnceAndAStaleO
     CONNECTREQUESTSTRUCT request = Request(strPty, 0);
     request.dwLastBaud = 19200;
     ASSERT_TRUE(m_session->ConnectWorker(request));
-    EXPECT_EQ(Bauds(m_poster), (std::vector<std::uint32_t>{19200}));
+    EXPECT_EQ(Bauds(m_listener), (std::vector<std::uint32_t>{19200}));
     ASSERT_NE(Finished(), nullptr);
     EXPECT_EQ(Finished()->dwBaud, 19200u);
     m_session->Close();
 
-    m_poster.Clear();
+    m_listener.Clear();
     request.dwLastBaud = 38400; // the probe's rate changed since
     ASSERT_TRUE(m_session->ConnectWorker(request));
-    EXPECT_EQ(Bauds(m_poster), (std::vector<std::uint32_t>{38400, 1200, 9600, 19200}));
+    EXPECT_EQ(Bauds(m_listener), (std::vector<std::uint32_t>{38400, 1200, 9600, 19200}));
 }
 
 TEST_F(ConnectWorkflow, TheSameProbeWithTheSameFirmwareKeepsItsCapabilitiesWithoutBeingAskedAgain) {
@@ -325,11 +320,11 @@ TEST_F(ConnectWorkflow, TheSameProbeWithTheSameFirmwareKeepsItsCapabilitiesWitho
     request.strLastSerial = first.strSerialNumber;
     request.strLastVersion = first.VersionText();
     request.dwLastCapabilities = first.dwCapabilities;
-    m_poster.Clear();
+    m_listener.Clear();
     ASSERT_TRUE(m_session->ConnectWorker(request));
     EXPECT_EQ(Requests().size(), nFirst + 1) << "the identification alone";
     EXPECT_EQ(Finished()->dwCapabilities, first.dwCapabilities);
-    EXPECT_EQ(static_cast<std::uint32_t>(m_poster.Last(WM_CONNECT_FINISHED)->l), first.dwCapabilities);
+    EXPECT_EQ(static_cast<std::uint32_t>(m_listener.Last(EV_CONNECT_FINISHED)->l), first.dwCapabilities);
     m_session->Close();
 
     // Other firmware (or another probe) is asked again.
@@ -366,16 +361,16 @@ TEST_P(ConnectWithoutProbe, AnnouncesEachAttemptAndReportsTheTimeout) {
 
     EXPECT_FALSE(m_session->ConnectWorker(Request(pty.Slave(), testCase.dwChosenBaud)));
 
-    EXPECT_EQ(Bauds(m_poster), testCase.attempts);
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 1u);
-    EXPECT_EQ(m_poster.Count(WM_PORT_OPEN_FAILED), 0u);
-    const auto finished = m_poster.Last(WM_CONNECT_FINISHED);
+    EXPECT_EQ(Bauds(m_listener), testCase.attempts);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_CONNECTING), 1u);
+    EXPECT_EQ(m_listener.Count(EV_PORT_OPEN_FAILED), 0u);
+    const auto finished = m_listener.Last(EV_CONNECT_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->w, 0);
     EXPECT_EQ(finished->l, 0);
     // The time-out notice comes before the end of the connect.
-    const auto posted = m_poster.Posted();
-    EXPECT_EQ(posted.back().nId, static_cast<unsigned>(WM_CONNECT_FINISHED));
+    const auto posted = m_listener.Posted();
+    EXPECT_EQ(posted.back().nId, static_cast<unsigned>(EV_CONNECT_FINISHED));
     EXPECT_TRUE(m_lines.Has("Failed to connect"));
     EXPECT_FALSE(m_session->IsOpen());
 }
@@ -410,12 +405,12 @@ TEST_P(ConnectCapabilities, BitsFollowWhatTheProbeAnswers) {
 
     ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, testCase.dwBaud)));
 
-    const auto finished = m_poster.Last(WM_CONNECT_FINISHED);
+    const auto finished = m_listener.Last(EV_CONNECT_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(static_cast<std::uint32_t>(finished->l), testCase.dwCapabilities);
     // "Unsupported" is the expected answer of a probe without a feature, never a failure.
-    EXPECT_EQ(m_poster.Count(WM_UNSUPPORTED), 0u);
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 0u);
+    EXPECT_EQ(m_listener.Count(EV_UNSUPPORTED), 0u);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_QUESTION), 0u);
     EXPECT_TRUE(m_flags.m_bRun.load());
 
     // Voltage settings 1 and 3 are asked only of a probe that has voltage settings at all.
@@ -443,18 +438,18 @@ TEST_F(ConnectWorkflow, LoggerIdDecidesWhetherTheLoggerAnswers) {
 
     // Another logger's ID: the probe refuses, and the user is told to connect without one.
     EXPECT_FALSE(m_session->ConnectWorker(Request(strPty, 9600, "SOUTHFIELD-01")));
-    EXPECT_EQ(m_poster.Count(WM_BLANK_ID_REQUIRED), 1u);
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 0u); // the probe did answer
-    ASSERT_TRUE(m_poster.Last(WM_CONNECT_FINISHED));
-    EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
+    EXPECT_EQ(m_listener.Count(EV_BLANK_ID_REQUIRED), 1u);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_CONNECTING), 0u); // the probe did answer
+    ASSERT_TRUE(m_listener.Last(EV_CONNECT_FINISHED));
+    EXPECT_EQ(m_listener.Last(EV_CONNECT_FINISHED)->w, 0);
     EXPECT_TRUE(m_lines.Has("Failed to connect"));
     EXPECT_FALSE(m_session->IsOpen());
 
     // Its own ID is accepted.
-    m_poster.Clear();
+    m_listener.Clear();
     m_flags.m_bRun.store(true);
     EXPECT_TRUE(m_session->ConnectWorker(Request(strPty, 9600, "NORTHFIELD_03")));
-    EXPECT_EQ(m_poster.Count(WM_BLANK_ID_REQUIRED), 0u);
+    EXPECT_EQ(m_listener.Count(EV_BLANK_ID_REQUIRED), 0u);
     ASSERT_NE(Finished(), nullptr);
     EXPECT_EQ(Finished()->strSerialNumber, "LGR12A20417");
     EXPECT_TRUE(m_lines.Has("Connecting on " + strPty + ", 9600 baud"));
@@ -480,14 +475,14 @@ TEST_F(ConnectWorkflow, LoggerIdDecidesOnAnInheritedPortToo) {
     } cases[] = {{"SOUTHFIELD_01", false}, {"NORTHFIELD_03", true}, {"", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszId);
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bRun.store(true);
         CONNECTREQUESTSTRUCT request = Request("", 0, c.pszId);
         request.hInheritedPort = nFd;
         EXPECT_EQ(m_session->ConnectWorker(request), c.bConnects);
-        EXPECT_EQ(m_poster.Count(WM_BLANK_ID_REQUIRED), c.bConnects ? 0u : 1u);
-        ASSERT_TRUE(m_poster.Last(WM_CONNECT_FINISHED));
-        EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, c.bConnects ? 1 : 0);
+        EXPECT_EQ(m_listener.Count(EV_BLANK_ID_REQUIRED), c.bConnects ? 0u : 1u);
+        ASSERT_TRUE(m_listener.Last(EV_CONNECT_FINISHED));
+        EXPECT_EQ(m_listener.Last(EV_CONNECT_FINISHED)->w, c.bConnects ? 1 : 0);
         m_session->Close();
     }
     EXPECT_EQ(::fcntl(nFd, F_GETFD), FD_CLOEXEC); // still the caller's
@@ -505,12 +500,12 @@ TEST_F(ConnectWorkflow, PortThatCannotBeOpenedIsReportedWithItsReason) {
 
     for (const std::uint32_t dwBaud : {0u, 9600u}) {
         SCOPED_TRACE(dwBaud);
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bRun.store(true);
         EXPECT_FALSE(m_session->ConnectWorker(Request(port.string(), dwBaud)));
 
-        ASSERT_EQ(m_poster.Count(WM_PORT_OPEN_FAILED), 1u);
-        const auto* pFailure = PayloadOf<PORTOPENFAILURESTRUCT>(m_poster.Last(WM_PORT_OPEN_FAILED));
+        ASSERT_EQ(m_listener.Count(EV_PORT_OPEN_FAILED), 1u);
+        const auto* pFailure = PayloadOf<PORTOPENFAILURESTRUCT>(m_listener.Last(EV_PORT_OPEN_FAILED));
         ASSERT_NE(pFailure, nullptr);
         EXPECT_EQ(pFailure->strPortName, port.string());
         EXPECT_EQ(pFailure->reason.bPermission, !bRoot);
@@ -518,9 +513,9 @@ TEST_F(ConnectWorkflow, PortThatCannotBeOpenedIsReportedWithItsReason) {
         EXPECT_NE(pFailure->reason.strText.find(port.string()), std::string::npos)
             << pFailure->reason.strText;
         // No baud rate is tried after the port refused, and no time-out is claimed.
-        EXPECT_LE(Bauds(m_poster).size(), 1u);
-        EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 0u);
-        EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
+        EXPECT_LE(Bauds(m_listener).size(), 1u);
+        EXPECT_EQ(m_listener.Count(EV_TIMEOUT_CONNECTING), 0u);
+        EXPECT_EQ(m_listener.Last(EV_CONNECT_FINISHED)->w, 0);
         EXPECT_TRUE(m_lines.Has("Failed to connect"));
     }
 }
@@ -530,16 +525,16 @@ TEST_F(ConnectWorkflow, AbortEndsAConnectAtOnceWithoutATimeoutMessage) {
     CONNECTREQUESTSTRUCT request = Request(pty.Slave(), 0);
     request.settings.nIdentTimeoutMs = 5000;
     std::thread worker([&] { m_session->ConnectWorker(request); });
-    ASSERT_TRUE(m_poster.WaitFor(WM_PROGRESS_BAUD, 2000ms));
+    ASSERT_TRUE(m_listener.WaitFor(EV_PROGRESS_BAUD, 2000ms));
     std::this_thread::sleep_for(1500ms); // into the first ZELP2 attempt's wait
     const auto tAbort = Clock::now();
     m_session->Abort();
     worker.join();
     EXPECT_LT(Clock::now() - tAbort, 1500ms);
-    ASSERT_TRUE(m_poster.Last(WM_CONNECT_FINISHED));
-    EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 0u);
-    EXPECT_LT(Bauds(m_poster).size(), AUTO_ORDER.size());
+    ASSERT_TRUE(m_listener.Last(EV_CONNECT_FINISHED));
+    EXPECT_EQ(m_listener.Last(EV_CONNECT_FINISHED)->w, 0);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_CONNECTING), 0u);
+    EXPECT_LT(Bauds(m_listener).size(), AUTO_ORDER.size());
 }
 
 TEST_F(ConnectWorkflow, InheritedHandleIsUsedAsItIsAndLeftOpen) {
@@ -558,7 +553,7 @@ TEST_F(ConnectWorkflow, InheritedHandleIsUsedAsItIsAndLeftOpen) {
     CONNECTREQUESTSTRUCT request = Request("", 0);
     request.hInheritedPort = nFd;
     ASSERT_TRUE(m_session->ConnectWorker(request));
-    EXPECT_TRUE(Bauds(m_poster).empty()); // no rate is tried: the caller set the port up
+    EXPECT_TRUE(Bauds(m_listener).empty()); // no rate is tried: the caller set the port up
     char szExpected[64];
     std::snprintf(szExpected, sizeof(szExpected), "Connecting using port handle %8x",
                   static_cast<unsigned>(nFd));
@@ -591,7 +586,7 @@ TEST_F(ConnectWorkflow, UdpRelayConnects) {
     ASSERT_NE(Finished(), nullptr);
     EXPECT_TRUE(Finished()->bUdp);
     EXPECT_EQ(Finished()->strSerialNumber, "BAS1A00731");
-    EXPECT_TRUE(Bauds(m_poster).empty());
+    EXPECT_TRUE(Bauds(m_listener).empty());
 }
 
 TEST_F(ConnectWorkflow, UdpRelayThatCannotBeResolvedIsReportedAsSuchNotAsATimeout) {
@@ -601,15 +596,15 @@ TEST_F(ConnectWorkflow, UdpRelayThatCannotBeResolvedIsReportedAsSuchNotAsATimeou
     request.wUdpServerPort = 55555;
     EXPECT_FALSE(m_session->ConnectWorker(request));
 
-    ASSERT_EQ(m_poster.Count(WM_PORT_OPEN_FAILED), 1u);
-    const auto* pFailure = PayloadOf<PORTOPENFAILURESTRUCT>(m_poster.Last(WM_PORT_OPEN_FAILED));
+    ASSERT_EQ(m_listener.Count(EV_PORT_OPEN_FAILED), 1u);
+    const auto* pFailure = PayloadOf<PORTOPENFAILURESTRUCT>(m_listener.Last(EV_PORT_OPEN_FAILED));
     ASSERT_NE(pFailure, nullptr);
     EXPECT_EQ(pFailure->strPortName, "no-such-relay.invalid:55555");
     EXPECT_NE(pFailure->reason.strText.find("Cannot resolve UDP server no-such-relay.invalid"),
               std::string::npos)
         << pFailure->reason.strText;
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_CONNECTING), 0u);
-    EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_CONNECTING), 0u);
+    EXPECT_EQ(m_listener.Last(EV_CONNECT_FINISHED)->w, 0);
 }
 
 TEST_F(ConnectWorkflow, ProbeFallingSilentDuringCapabilityReadFailsTheConnect) {
@@ -621,8 +616,8 @@ TEST_F(ConnectWorkflow, ProbeFallingSilentDuringCapabilityReadFailsTheConnect) {
     const auto tStart = Clock::now();
     EXPECT_FALSE(m_session->ConnectWorker(Request(strPty, 9600)));
     EXPECT_LT(Clock::now() - tStart, 6000ms);
-    EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 0u);
+    EXPECT_EQ(m_listener.Last(EV_CONNECT_FINISHED)->w, 0);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_QUESTION), 0u);
     EXPECT_FALSE(m_session->IsOpen());
     const auto requests = Requests();
     for (const char* szPayload : {"74", "69", "757073", "6E7573", "7600", "757064"}) {
@@ -647,16 +642,16 @@ TEST_F(ConnectWorkflow, ACapabilityQueryEndingInCorruptAnswersFailsTheConnect) {
     } const cases[] = {{"i", 17}, {"v", 61}, {"upd", 63}};
     for (const CASESTRUCT& c : cases) {
         SCOPED_TRACE(c.szCommand);
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bRun.store(true);
         const std::string strPty = StartSim("logger", {"--corrupt-command", c.szCommand});
         ASSERT_FALSE(strPty.empty());
         CONNECTREQUESTSTRUCT request = Request(strPty, 9600);
         request.settings.nRetries = 1;
         EXPECT_FALSE(m_session->ConnectWorker(request));
-        ASSERT_TRUE(m_poster.Last(WM_CONNECT_FINISHED));
-        EXPECT_EQ(m_poster.Last(WM_CONNECT_FINISHED)->w, 0);
-        EXPECT_EQ(m_poster.Ws(WM_CORRUPT_DATA), (std::vector<std::intptr_t>{c.nOperation}));
+        ASSERT_TRUE(m_listener.Last(EV_CONNECT_FINISHED));
+        EXPECT_EQ(m_listener.Last(EV_CONNECT_FINISHED)->w, 0);
+        EXPECT_EQ(m_listener.Ws(EV_CORRUPT_DATA), (std::vector<std::intptr_t>{c.nOperation}));
         EXPECT_FALSE(m_session->IsOpen());
         m_sim.Stop();
     }
@@ -671,27 +666,27 @@ TEST_F(ConnectWorkflow, PeriodicCheckConfirmsTheProbeAndReportsALostPort) {
     ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, 9600)));
 
     // A probe still there: its address is reported, nothing else happens.
-    m_poster.Clear();
+    m_listener.Clear();
     bool bRefreshed = false;
     m_session->PeriodicCheckWorker([&] { bRefreshed = true; });
     EXPECT_TRUE(bRefreshed);
-    ASSERT_EQ(m_poster.Count(WM_ADDRESS_RESULT), 1u);
-    EXPECT_EQ(m_poster.Last(WM_ADDRESS_RESULT)->w, 2);
-    EXPECT_EQ(m_poster.Last(WM_ADDRESS_RESULT)->l, 7);
-    EXPECT_EQ(m_poster.Count(WM_SERIAL_CHANGED) + m_poster.Count(WM_TYPE_CHANGED), 0u);
+    ASSERT_EQ(m_listener.Count(EV_ADDRESS_RESULT), 1u);
+    EXPECT_EQ(m_listener.Last(EV_ADDRESS_RESULT)->w, 2);
+    EXPECT_EQ(m_listener.Last(EV_ADDRESS_RESULT)->l, 7);
+    EXPECT_EQ(m_listener.Count(EV_SERIAL_CHANGED) + m_listener.Count(EV_TYPE_CHANGED), 0u);
 
     // The probe's port is gone (the simulator closed its end): the check ends at once with the lost
     // port, reported once; nobody is asked about a time-out.
     m_sim.Stop();
-    m_poster.Clear();
+    m_listener.Clear();
     bRefreshed = false;
     const auto tStart = Clock::now();
     m_session->PeriodicCheckWorker([&] { bRefreshed = true; });
     EXPECT_LT(Clock::now() - tStart, 2000ms);
-    EXPECT_EQ(m_poster.Count(WM_PORT_LOST), 1u);
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 0u);
+    EXPECT_EQ(m_listener.Count(EV_PORT_LOST), 1u);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_QUESTION), 0u);
     EXPECT_FALSE(bRefreshed);
-    EXPECT_EQ(m_poster.Count(WM_ADDRESS_RESULT), 0u);
+    EXPECT_EQ(m_listener.Count(EV_ADDRESS_RESULT), 0u);
     EXPECT_FALSE(m_flags.m_bRun.load());
 }
 
@@ -699,7 +694,7 @@ TEST_F(ConnectWorkflow, TimeoutQuestionHoldsTheOperationUntilTheUserAnswers) {
     const std::string strPty = StartSim("basic", {"--mute-after", "7"}); // connect, then silence
     ASSERT_FALSE(strPty.empty());
     ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, 9600)));
-    m_poster.Clear();
+    m_listener.Clear();
     const auto identifyRequests = [&] {
         const auto requests = Requests();
         return std::count_if(requests.begin(), requests.end(),
@@ -707,28 +702,28 @@ TEST_F(ConnectWorkflow, TimeoutQuestionHoldsTheOperationUntilTheUserAnswers) {
     };
     const auto nBefore = identifyRequests();
     const auto checkingTexts = [&] {
-        const auto texts = m_poster.All(WM_PROGRESS_TEXT);
+        const auto texts = m_listener.All(EV_PROGRESS_TEXT);
         return std::count_if(texts.begin(), texts.end(),
-                             [](const POSTEDSTRUCT& p) { return p.w == IDS_CHECKING_SERIAL; });
+                             [](const REPORTSTRUCT& p) { return p.w == IDS_CHECKING_SERIAL; });
     };
 
     bool bResult = true;
     std::thread worker([&] { bResult = m_session->Identify(IDENTIFY_BEFORE_READ); });
-    ASSERT_TRUE(m_poster.WaitFor(WM_TIMEOUT_QUESTION, 3000ms));
+    ASSERT_TRUE(m_listener.WaitFor(EV_TIMEOUT_QUESTION, 3000ms));
     std::this_thread::sleep_for(300ms);
     // While the question is open nothing is sent and the progress line is left alone.
     EXPECT_EQ(identifyRequests(), nBefore + 1);
     EXPECT_EQ(checkingTexts(), 1);
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 1u);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_QUESTION), 1u);
 
     // Retry: the request goes out again, and times out again.
     m_flags.m_bTimeoutLatch.store(false);
     m_session->Wake();
     const auto tDeadline = Clock::now() + 3000ms;
-    while (m_poster.Count(WM_TIMEOUT_QUESTION) < 2 && Clock::now() < tDeadline) {
+    while (m_listener.Count(EV_TIMEOUT_QUESTION) < 2 && Clock::now() < tDeadline) {
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 2u);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_QUESTION), 2u);
     EXPECT_EQ(identifyRequests(), nBefore + 2);
     EXPECT_EQ(checkingTexts(), 2);
 
@@ -737,7 +732,7 @@ TEST_F(ConnectWorkflow, TimeoutQuestionHoldsTheOperationUntilTheUserAnswers) {
     m_session->Wake();
     worker.join();
     EXPECT_FALSE(bResult);
-    EXPECT_EQ(m_poster.Count(WM_ADDRESS_RESULT), 0u);
+    EXPECT_EQ(m_listener.Count(EV_ADDRESS_RESULT), 0u);
 }
 
 TEST_F(ConnectWorkflow, AnotherSerialNumberIsReportedAndStopsTheWorkflow) {
@@ -747,19 +742,19 @@ TEST_F(ConnectWorkflow, AnotherSerialNumberIsReportedAndStopsTheWorkflow) {
     ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, 9600)));
     ASSERT_EQ(Finished()->strSerialNumber, "LGR12A20417");
 
-    m_poster.Clear();
+    m_listener.Clear();
     EXPECT_FALSE(m_session->Identify(IDENTIFY_BEFORE_WRITE));
 
-    const auto changed = m_poster.Last(WM_SERIAL_CHANGED);
+    const auto changed = m_listener.Last(EV_SERIAL_CHANGED);
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->w, IDENTIFY_BEFORE_WRITE);
     const auto* pIdentity = PayloadOf<PROBEIDENTITYSTRUCT>(changed);
     ASSERT_NE(pIdentity, nullptr);
     EXPECT_EQ(pIdentity->strNewSerialNumber, "LGR12A20555");
     EXPECT_EQ(pIdentity->strSerialNumber, "LGR12A20417"); // the shown one stays until the user decides
-    EXPECT_EQ(m_poster.Count(WM_ADDRESS_RESULT), 0u);
+    EXPECT_EQ(m_listener.Count(EV_ADDRESS_RESULT), 0u);
     EXPECT_FALSE(m_flags.m_bRun.load()); // the write that asked must not go on
-    const auto texts = m_poster.All(WM_PROGRESS_TEXT);
+    const auto texts = m_listener.All(EV_PROGRESS_TEXT);
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts.front().w, IDS_CHECKING_SERIAL);
     EXPECT_EQ(texts.back().w, 0);
@@ -770,10 +765,10 @@ TEST_F(ConnectWorkflow, BaudChangeMovesProbeAndPortTogether) {
     ASSERT_FALSE(strPty.empty());
     ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, 9600)));
 
-    m_poster.Clear();
+    m_listener.Clear();
     m_session->BaudChangeWorker(38400);
-    ASSERT_TRUE(m_poster.Last(WM_BAUD_CHANGED));
-    EXPECT_EQ(m_poster.Last(WM_BAUD_CHANGED)->w, 38400);
+    ASSERT_TRUE(m_listener.Last(EV_BAUD_CHANGED));
+    EXPECT_EQ(m_listener.Last(EV_BAUD_CHANGED)->w, 38400);
     EXPECT_EQ(m_session->BaudInUse(), 38400u);
     EXPECT_TRUE(AnyPayload(Requests(), "5805")); // "X" with the code of 38400
     const auto format = CZelp2SerialPort::ReadFormat(m_session->Port());
@@ -781,18 +776,18 @@ TEST_F(ConnectWorkflow, BaudChangeMovesProbeAndPortTogether) {
     EXPECT_EQ(format->dwBaudRate, 38400u);
 
     // The probe now listens at 38400 only, and still answers.
-    m_poster.Clear();
+    m_listener.Clear();
     EXPECT_TRUE(m_session->Identify(IDENTIFY_BEFORE_READ));
-    EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 0u);
+    EXPECT_EQ(m_listener.Count(EV_TIMEOUT_QUESTION), 0u);
     const auto requests = Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_NE(requests.back().find("baud=38400"), std::string::npos) << requests.back();
 
     // A rate the probe has no code for is refused by the probe; the port stays where it is.
-    m_poster.Clear();
+    m_listener.Clear();
     m_session->BaudChangeWorker(115200);
-    ASSERT_TRUE(m_poster.Last(WM_BAUD_CHANGED));
-    EXPECT_EQ(m_poster.Last(WM_BAUD_CHANGED)->w, 38400);
+    ASSERT_TRUE(m_listener.Last(EV_BAUD_CHANGED));
+    EXPECT_EQ(m_listener.Last(EV_BAUD_CHANGED)->w, 38400);
     EXPECT_EQ(CZelp2SerialPort::ReadFormat(m_session->Port())->dwBaudRate, 38400u);
 }
 
@@ -820,7 +815,7 @@ TEST_F(ConnectWorkflow, DisconnectCommandReachesTheProbeEvenWhileAborting) {
         const auto requests = Requests();
         ASSERT_EQ(requests.size(), nBefore + 1);
         EXPECT_TRUE(AnyPayload({requests.back()}, "646973")) << requests.back(); // "dis"
-        EXPECT_EQ(m_poster.Count(WM_TIMEOUT_QUESTION), 0u);
+        EXPECT_EQ(m_listener.Count(EV_TIMEOUT_QUESTION), 0u);
         EXPECT_EQ(m_session->Engine().Settings().nRetries, 3);
         EXPECT_EQ(m_session->Engine().Settings().nTimeoutMs, 4000);
     }
@@ -844,7 +839,7 @@ TEST_F(ConnectWorkflow, DisconnectCommandToASilentProbeGivesUpAfterOneSecond) {
 
 TEST(OperationRunner, NeverSpinsOnAnOperationThatCannotBeSent) {
     CControllerFlags flags;
-    CRecordingPoster poster;
+    CRecordingListener poster;
     CProbeSession session(flags, poster, nullptr);
     flags.m_bRun.store(true);
     const auto tStart = Clock::now();

@@ -4,13 +4,12 @@
 
 #include "CChildProcess.h"
 #include "CFakeModemHost.h"
+#include "CRecordingListener.h"
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CModemPortWorkflows.h"
 #include "controller/COperationRunner.h"
 #include "controller/CServerCommandWorkflows.h"
-#include "controller/EWindowMessage.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
 #include "telemetry/CSessionAPN.h"
@@ -37,48 +36,11 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t LOGGER_BAUD = 9600;
 constexpr const char* READY_TEXT = "OK;RDY;+CPIN: READY";
 
-class CMessageList : public CMessagePoster {
-public:
-    void PostMessage(unsigned nId, std::intptr_t w, std::intptr_t,
-                     std::unique_ptr<CMessagePayload> payload) override {
-        std::lock_guard lock(m_mutex);
-        m_ids.push_back(nId);
-        m_params.push_back(w);
-        if (auto* pText = dynamic_cast<CValuePayload<std::string>*>(payload.get()); pText != nullptr) {
-            m_texts.push_back(pText->Value());
-        }
-    }
-    // The first parameter of the last message with this id, or -1.
-    std::intptr_t LastParam(unsigned nId) {
-        std::lock_guard lock(m_mutex);
-        for (std::size_t i = m_ids.size(); i-- > 0;) {
-            if (m_ids[i] == nId) {
-                return m_params[i];
-            }
-        }
-        return -1;
-    }
-    std::vector<std::string> Texts() {
-        std::lock_guard lock(m_mutex);
-        return m_texts;
-    }
-    void Clear() {
-        std::lock_guard lock(m_mutex);
-        m_ids.clear();
-        m_params.clear();
-        m_texts.clear();
-    }
-    std::size_t Count(unsigned nId) {
-        std::lock_guard lock(m_mutex);
-        return static_cast<std::size_t>(std::count(m_ids.begin(), m_ids.end(), nId));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<unsigned> m_ids;
-    std::vector<std::intptr_t> m_params;
-    std::vector<std::string> m_texts;
-};
+// The first number of the last report of this kind, or -1.
+std::intptr_t LastParam(testsupport::CRecordingListener& listener, unsigned nKind) {
+    const auto last = listener.Last(nKind);
+    return last ? last->w : -1;
+}
 
 class ModemSessionSimTest : public ::testing::Test {
 protected:
@@ -179,13 +141,11 @@ protected:
     std::unique_ptr<CChildProcess> m_sim;
     CZelp2 m_link;
     CControllerFlags m_flags;
-    CMessageList m_mainMessages;
-    CMessageList m_pageMessages;
+    testsupport::CRecordingListener m_reports;
     CTransactionEngine m_engine{m_link, m_flags};
-    COperationRunner m_runner{m_engine, m_flags, m_mainMessages};
-    CModemPortWorkflows m_modem{m_runner, m_flags, m_mainMessages, m_pageMessages};
-    CMessageList m_loggerMessages;
-    CServerCommandWorkflows m_server{m_runner, m_flags, m_mainMessages, m_pageMessages, m_loggerMessages};
+    COperationRunner m_runner{m_engine, m_flags, m_reports};
+    CModemPortWorkflows m_modem{m_runner, m_flags, m_reports};
+    CServerCommandWorkflows m_server{m_runner, m_flags, m_reports};
     int m_nPort = CZelp2::INVALID_PORT;
     CFakeModemHost m_page{100};
     std::vector<std::string> m_sent;
@@ -203,7 +163,7 @@ TEST_F(ModemSessionSimTest, ApnSessionReadsWritesAndReadsBackTheApn) {
     EXPECT_EQ(session.GetCid(), "1");
     EXPECT_EQ(session.GetPdpType(), "IP");
     EXPECT_EQ(m_page.m_nApnNotices, 1);
-    EXPECT_GT(m_pageMessages.Count(WM_MODEM_RECEIVED_TEXT), 0u);
+    EXPECT_GT(m_reports.Count(testsupport::EV_MODEM_RECEIVED_TEXT), 0u);
 
     // A new APN reaches the modem, which then reports it.
     m_sent.clear();
@@ -364,17 +324,18 @@ TEST_F(ModemSessionSimTest, ServerCommandsEndWithTheServersResult) {
             m_nPort = CZelp2::INVALID_PORT;
         }
         Start({{"\"result\": \"pass\"", std::string("\"result\": \"") + c.pszResult + "\""}});
-        m_loggerMessages.Clear();
+        m_reports.Clear();
         m_engine.Args().internet.strDestinationUrl = "ftp://ftp.example.net/in/";
         WithDeadline([this] { m_server.Test(0x50000); }); // low 16 bits 0 still give a token
-        EXPECT_EQ(m_pageMessages.LastParam(WM_SERVER_TEST_FINISHED), c.nTestResult);
-        EXPECT_EQ(m_loggerMessages.Texts(), c.texts);
+        EXPECT_EQ(LastParam(m_reports, testsupport::EV_SERVER_TEST_FINISHED), c.nTestResult);
+        EXPECT_EQ(m_reports.Texts(testsupport::EV_LOGGER_SERVER_RESPONSE), c.texts);
     }
     // An upload reports its progress the same way and ends without a failure.
-    m_loggerMessages.Clear();
+    m_reports.Clear();
     WithDeadline([this] { m_server.Upload(1234); });
-    EXPECT_EQ(m_pageMessages.LastParam(WM_UPLOAD_FINISHED), 0);
-    EXPECT_EQ(m_loggerMessages.Texts().size(), 3u); // the server aborted after three progress texts
+    EXPECT_EQ(LastParam(m_reports, testsupport::EV_UPLOAD_FINISHED), 0);
+    EXPECT_EQ(m_reports.Texts(testsupport::EV_LOGGER_SERVER_RESPONSE).size(),
+              3u); // the server aborted after three progress texts
 }
 
 } // namespace

@@ -2,17 +2,15 @@
 // pseudo-terminal. The window is a poster that records every message (and can act on one, as the
 // window's thread would); the simulator's transcript tells which requests reached the probe.
 
-#include "CRecordingPoster.h"
+#include "CRecordingListener.h"
 #include "CSimProcess.h"
 #include "SimTestProfile.h"
 
 #include "controller/CClockRefreshWorker.h"
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CProbeSession.h"
 #include "controller/CProbeWorkflows.h"
-#include "controller/EWindowMessage.h"
 #include "resources/CStringTable.h"
 
 #include <gtest/gtest.h>
@@ -41,18 +39,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using simtest::CSimProcess;
-using testsupport::CRecordingPoster;
-using testsupport::POSTEDSTRUCT;
+using testsupport::CRecordingListener;
+using namespace testsupport; // the report kinds
+using testsupport::REPORTSTRUCT;
 
 // The window's side: records every message; an optional reaction runs on the poster's thread, as
 // the window's answer to a message would arrive while the worker goes on.
 
-template <typename T> const T* PayloadOf(const POSTEDSTRUCT& posted) {
-    const auto* pValue = dynamic_cast<const CValuePayload<T>*>(posted.payload.get());
-    return pValue != nullptr ? &pValue->Value() : nullptr;
+template <typename T> const T* PayloadOf(const REPORTSTRUCT& posted) {
+    return posted.ValueAs<T>();
 }
 
-template <typename T> const T* PayloadOf(const std::optional<POSTEDSTRUCT>& posted) {
+template <typename T> const T* PayloadOf(const std::optional<REPORTSTRUCT>& posted) {
     return posted ? PayloadOf<T>(*posted) : nullptr;
 }
 
@@ -102,11 +100,11 @@ protected:
         m_dir = fs::temp_directory_path() / ("vendrix-workflows-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_dir);
-        m_session = std::make_unique<CProbeSession>(m_flags, m_poster, nullptr);
+        m_session = std::make_unique<CProbeSession>(m_flags, m_listener, nullptr);
         m_workflows = std::make_unique<CProbeWorkflows>(*m_session);
     }
     void TearDown() override {
-        m_poster.React(nullptr); // a reaction may refer to the test's own locals
+        m_listener.React(nullptr); // a reaction may refer to the test's own locals
         m_workflows.reset();
         m_session.reset();
         m_sim.Stop();
@@ -133,7 +131,7 @@ protected:
         if (!m_session->ConnectWorker(request))
             return false;
         m_nSkip = Lines().size();
-        m_poster.Clear();
+        m_listener.Clear();
         return true;
     }
 
@@ -183,7 +181,7 @@ protected:
 
     std::vector<SENSORINFOSTRUCT> SensorRecords() {
         std::vector<SENSORINFOSTRUCT> sensors;
-        for (const POSTEDSTRUCT& posted : m_poster.All(WM_SENSOR_RECORD))
+        for (const REPORTSTRUCT& posted : m_listener.All(EV_SENSOR_RECORD))
             if (const auto* pSensor = PayloadOf<SENSORINFOSTRUCT>(posted))
                 sensors.push_back(*pSensor);
         return sensors;
@@ -191,7 +189,7 @@ protected:
 
     // The group of page values posted for eGroup.
     std::optional<PROBECONFIGSTRUCT> Group(EProbeConfigGroup eGroup) {
-        for (const POSTEDSTRUCT& posted : m_poster.All(WM_PAGE_VALUES))
+        for (const REPORTSTRUCT& posted : m_listener.All(EV_PAGE_VALUES))
             if (posted.w == eGroup)
                 if (const auto* pConfig = PayloadOf<PROBECONFIGSTRUCT>(posted))
                     return *pConfig;
@@ -215,7 +213,7 @@ protected:
     std::size_t m_nSkip = 0;
     CSimProcess m_sim;
     CControllerFlags m_flags;
-    CRecordingPoster m_poster;
+    CRecordingListener m_listener;
     std::unique_ptr<CProbeSession> m_session;
     std::unique_ptr<CProbeWorkflows> m_workflows;
 };
@@ -315,19 +313,19 @@ TEST_F(ProbeWorkflows, ReadOfEveryLoggerPageAsksInOrderAndPostsTheDecodedValues)
     EXPECT_EQ(address->address.probe.nAddress, 417);
 
     // Records first, then their group; read-finished last, with nothing rejected.
-    const auto posted = m_poster.Posted();
+    const auto posted = m_listener.Posted();
     const auto itLastSensor = std::find_if(posted.rbegin(), posted.rend(),
-                                           [](const POSTEDSTRUCT& p) { return p.nId == WM_SENSOR_RECORD; });
-    const auto itSensorGroup = std::find_if(posted.begin(), posted.end(), [](const POSTEDSTRUCT& p) {
-        return p.nId == WM_PAGE_VALUES && p.w == PROBECONFIG_SENSORS;
+                                           [](const REPORTSTRUCT& p) { return p.nId == EV_SENSOR_RECORD; });
+    const auto itSensorGroup = std::find_if(posted.begin(), posted.end(), [](const REPORTSTRUCT& p) {
+        return p.nId == EV_PAGE_VALUES && p.w == PROBECONFIG_SENSORS;
     });
     EXPECT_LT(posted.rend() - itLastSensor - 1, itSensorGroup - posted.begin());
-    ASSERT_EQ(posted.back().nId, WM_READ_FINISHED);
+    ASSERT_EQ(posted.back().nId, EV_READ_FINISHED);
     EXPECT_EQ(posted.back().w, 1);
     const auto* pRejected = PayloadOf<REJECTEDITEMSSTRUCT>(posted.back());
     ASSERT_NE(pRejected, nullptr);
     EXPECT_TRUE(pRejected->abySensors.empty() && pRejected->abyOutputs.empty());
-    const auto progress = m_poster.All(WM_PROGRESS_READING_SENSOR);
+    const auto progress = m_listener.All(EV_PROGRESS_READING_SENSOR);
     ASSERT_EQ(progress.size(), 12u);
     EXPECT_EQ(progress.back().w, 12);
     EXPECT_EQ(progress.back().l, 12);
@@ -341,7 +339,7 @@ TEST_F(ProbeWorkflows, ReadOfOutputsAndModbusTakesOnlyWellFormedRecords) {
     ASSERT_TRUE(m_workflows->ReadWorker(request));
 
     EXPECT_EQ(Sent(), (Commands{"e", "a 0", "a 1", "a 2", "b"}));
-    const auto outputs = m_poster.All(WM_OUTPUT_RECORD);
+    const auto outputs = m_listener.All(EV_OUTPUT_RECORD);
     ASSERT_EQ(outputs.size(), 2u);
     const auto* pSecond = PayloadOf<SENSOROPINFOSTRUCT>(outputs[1]);
     ASSERT_NE(pSecond, nullptr);
@@ -366,8 +364,8 @@ TEST_F(ProbeWorkflows, ReadOfOutputsAndModbusTakesOnlyWellFormedRecords) {
 TEST_F(ProbeWorkflows, ReadCancelledHalfWayStopsAtOnceAndIsNoSuccess) {
     ASSERT_TRUE(Connect("logger"));
     // The user cancels a time-out question while the fifth sensor arrives.
-    m_poster.React([this](const POSTEDSTRUCT& posted) {
-        if (posted.nId == WM_SENSOR_RECORD && SensorRecords().size() == 5)
+    m_listener.React([this](const REPORTSTRUCT& posted) {
+        if (posted.nId == EV_SENSOR_RECORD && SensorRecords().size() == 5)
             m_flags.m_bRun = false;
     });
     StartWorker();
@@ -380,7 +378,7 @@ TEST_F(ProbeWorkflows, ReadCancelledHalfWayStopsAtOnceAndIsNoSuccess) {
     // Nothing half-read reaches the pages, and the window hears that the read failed.
     EXPECT_FALSE(Group(PROBECONFIG_SENSORS));
     EXPECT_FALSE(Group(PROBECONFIG_CLOCK));
-    const auto finished = m_poster.Last(WM_READ_FINISHED);
+    const auto finished = m_listener.Last(EV_READ_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->w, 0);
 }
@@ -409,7 +407,7 @@ TEST_F(ProbeWorkflows, WriteSendsOnlyWhatChangedAndTheProbeKeepsIt) {
     write.config.sensors.aSensors = {sensor};
     write.config.sensors.abyTotalAddresses = sensorGroup->sensors.abyTotalAddresses;
     write.wNewAddress = 420; // 0x01A4
-    m_poster.Clear();
+    m_listener.Clear();
     StartWorker();
     EXPECT_TRUE(m_workflows->WriteWorker(write));
 
@@ -422,26 +420,26 @@ TEST_F(ProbeWorkflows, WriteSendsOnlyWhatChangedAndTheProbeKeepsIt) {
     EXPECT_EQ(record[5], 3);
     EXPECT_EQ(LastPayload("dtc"), (std::vector<std::uint8_t>{'d', 't', 'c', 4, 1, 2, 3, 4}));
 
-    const auto interval = m_poster.Last(WM_INTERVAL_SET);
+    const auto interval = m_listener.Last(EV_INTERVAL_SET);
     ASSERT_TRUE(interval);
     EXPECT_EQ(interval->w, 1);
-    EXPECT_FALSE(m_poster.Last(WM_CLOCK_SET)); // the clock did not change
-    const auto address = m_poster.Last(WM_ADDRESS_RESULT);
+    EXPECT_FALSE(m_listener.Last(EV_CLOCK_SET)); // the clock did not change
+    const auto address = m_listener.Last(EV_ADDRESS_RESULT);
     ASSERT_TRUE(address);
     EXPECT_EQ(address->w, 1);
     EXPECT_EQ(address->l, 420);
-    const auto written = m_poster.All(WM_CONFIG_SENSOR_WRITTEN);
+    const auto written = m_listener.All(EV_CONFIG_SENSOR_WRITTEN);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].w, 3);
-    EXPECT_TRUE(m_poster.Last(WM_CONFIG_TOTAL_WRITTEN));
-    const auto finished = m_poster.Last(WM_WRITE_FINISHED);
+    EXPECT_TRUE(m_listener.Last(EV_CONFIG_TOTAL_WRITTEN));
+    const auto finished = m_listener.Last(EV_WRITE_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->w, 1);
     EXPECT_EQ(finished->l, 1);
-    EXPECT_FALSE(m_poster.Last(WM_OUTPUTS_WRITTEN)); // the outputs page took no part
+    EXPECT_FALSE(m_listener.Last(EV_OUTPUTS_WRITTEN)); // the outputs page took no part
 
     // The read that follows a write shows what the probe now holds, at its new address.
-    m_poster.Clear();
+    m_listener.Clear();
     read.dwGroups |= PROBECONFIG_ADDRESS;
     StartWorker();
     ASSERT_TRUE(m_workflows->ReadWorker(read));
@@ -477,24 +475,24 @@ TEST_F(ProbeWorkflows, RejectedSensorAndOutputAreReportedAndTheWriteGoesOn) {
     write.config.sensors.aSensors = {sensors->sensors.aSensors[2], sensors->sensors.aSensors[0]};
     write.config.sensors.abyTotalAddresses = {33};
     write.config.outputs.aOutputs = outputs->outputs.aOutputs;
-    m_poster.Clear();
+    m_listener.Clear();
     StartWorker();
     EXPECT_FALSE(m_workflows->WriteWorker(write));
 
     EXPECT_EQ(Sent(), (Commands{"e", "k 0 1", "K", "K", "dtc 1 33", "a 0", "A", "A"}));
-    const auto written = m_poster.All(WM_CONFIG_SENSOR_WRITTEN);
+    const auto written = m_listener.All(EV_CONFIG_SENSOR_WRITTEN);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].w, 33);
-    EXPECT_TRUE(m_poster.Last(WM_CONFIG_TOTAL_WRITTEN));
-    const auto outputWritten = m_poster.All(WM_OUTPUT_WRITTEN);
+    EXPECT_TRUE(m_listener.Last(EV_CONFIG_TOTAL_WRITTEN));
+    const auto outputWritten = m_listener.All(EV_OUTPUT_WRITTEN);
     ASSERT_EQ(outputWritten.size(), 1u);
     EXPECT_EQ(outputWritten[0].w, 1);
     EXPECT_EQ(outputWritten[0].l, 33);
 
-    const auto outputsDone = m_poster.Last(WM_OUTPUTS_WRITTEN);
+    const auto outputsDone = m_listener.Last(EV_OUTPUTS_WRITTEN);
     ASSERT_TRUE(outputsDone);
     EXPECT_EQ(outputsDone->w, 0);
-    const auto finished = m_poster.Last(WM_WRITE_FINISHED);
+    const auto finished = m_listener.Last(EV_WRITE_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->w, 0); // the sensors step did not succeed
     EXPECT_EQ(finished->l, 1); // there was no address to set
@@ -503,9 +501,9 @@ TEST_F(ProbeWorkflows, RejectedSensorAndOutputAreReportedAndTheWriteGoesOn) {
     EXPECT_EQ(pRejected->abySensors, (std::vector<std::uint8_t>{35}));
     EXPECT_EQ(pRejected->abyOutputs, (std::vector<std::uint8_t>{2}));
     // Outputs-written comes first and carries the same lists.
-    const auto posted = m_poster.Posted();
-    EXPECT_EQ(posted.back().nId, WM_WRITE_FINISHED);
-    EXPECT_EQ(posted[posted.size() - 2].nId, WM_OUTPUTS_WRITTEN);
+    const auto posted = m_listener.Posted();
+    EXPECT_EQ(posted.back().nId, EV_WRITE_FINISHED);
+    EXPECT_EQ(posted[posted.size() - 2].nId, EV_OUTPUTS_WRITTEN);
 }
 
 TEST_F(ProbeWorkflows, WriteOfLoggerNetworkInputsAndPowerSendsChangedFieldsOnly) {
@@ -539,12 +537,12 @@ TEST_F(ProbeWorkflows, WriteOfLoggerNetworkInputsAndPowerSendsChangedFieldsOnly)
     EXPECT_TRUE(m_workflows->WriteWorker(write));
 
     EXPECT_EQ(Sent(), (Commands{"e", "URT", "UPL 0 48", "NCS", "Gs", "Gs", "V", "UPM 65"}));
-    const auto* pDone = PayloadOf<REJECTEDITEMSSTRUCT>(m_poster.Last(WM_WRITE_FINISHED));
+    const auto* pDone = PayloadOf<REJECTEDITEMSSTRUCT>(m_listener.Last(EV_WRITE_FINISHED));
     ASSERT_NE(pDone, nullptr);
     EXPECT_FALSE(pDone->bCutShort);
 
     // The next read finds exactly those values; the rest is as it was.
-    m_poster.Clear();
+    m_listener.Clear();
     StartWorker();
     ASSERT_TRUE(m_workflows->ReadWorker(LoggerRead()));
     const auto logger = Group(PROBECONFIG_LOGGER);
@@ -576,8 +574,8 @@ TEST_F(ProbeWorkflows, WriteEndedInThePageStepsSaysItWasCutShort) {
     values.logger = Group(PROBECONFIG_LOGGER)->logger;
     values.network = Group(PROBECONFIG_NETWORK)->network;
     Sent();
-    m_poster.React([this](const POSTEDSTRUCT& posted) {
-        if (posted.nId == WM_PROGRESS_TEXT && posted.w == IDS_WRITING_LOGGER)
+    m_listener.React([this](const REPORTSTRUCT& posted) {
+        if (posted.nId == EV_PROGRESS_TEXT && posted.w == IDS_WRITING_LOGGER)
             m_flags.m_bRun = false;
     });
     WRITEREQUESTSTRUCT write;
@@ -589,12 +587,12 @@ TEST_F(ProbeWorkflows, WriteEndedInThePageStepsSaysItWasCutShort) {
     write.bResponseTimeoutChanged = true;
     write.config.network.settings.strConnect = "ATD*99***1#";
     write.bConnectChanged = true;
-    m_poster.Clear();
+    m_listener.Clear();
     StartWorker();
     m_workflows->WriteWorker(write);
 
     EXPECT_EQ(Sent(), (Commands{"e"}));
-    const auto finished = m_poster.Last(WM_WRITE_FINISHED);
+    const auto finished = m_listener.Last(EV_WRITE_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->w, 1); // no sensors step, no address step: both count as succeeded
     EXPECT_EQ(finished->l, 1);
@@ -606,8 +604,8 @@ TEST_F(ProbeWorkflows, WriteEndedInThePageStepsSaysItWasCutShort) {
 TEST_F(ProbeWorkflows, WriteSendsNothingWhenTheProbeCheckFails) {
     ASSERT_TRUE(Connect("logger"));
     // The user cancels while the probe is checked before writing.
-    m_poster.React([this](const POSTEDSTRUCT& posted) {
-        if (posted.nId == WM_PROGRESS_TEXT && posted.w == IDS_CHECKING_SERIAL)
+    m_listener.React([this](const REPORTSTRUCT& posted) {
+        if (posted.nId == EV_PROGRESS_TEXT && posted.w == IDS_CHECKING_SERIAL)
             m_flags.m_bRun = false;
     });
     WRITEREQUESTSTRUCT write;
@@ -625,12 +623,12 @@ TEST_F(ProbeWorkflows, WriteSendsNothingWhenTheProbeCheckFails) {
     EXPECT_FALSE(m_workflows->WriteWorker(write));
 
     EXPECT_TRUE(Sent().empty());
-    const auto finished = m_poster.Last(WM_WRITE_FINISHED);
+    const auto finished = m_listener.Last(EV_WRITE_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->w, 0);
     EXPECT_EQ(finished->l, 0);
-    EXPECT_FALSE(m_poster.Last(WM_CONFIG_SENSOR_WRITTEN));
-    EXPECT_FALSE(m_poster.Last(WM_INTERVAL_SET));
+    EXPECT_FALSE(m_listener.Last(EV_CONFIG_SENSOR_WRITTEN));
+    EXPECT_FALSE(m_listener.Last(EV_INTERVAL_SET));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -641,12 +639,12 @@ TEST_F(ProbeWorkflows, AutoDetectSendsTheDetectCommand) {
     StartWorker();
     EXPECT_TRUE(m_workflows->AutoDetectWorker());
     EXPECT_EQ(Sent(), (Commands{"s"}));
-    const auto finished = m_poster.Last(WM_AUTODETECT_FINISHED);
+    const auto finished = m_listener.Last(EV_AUTODETECT_FINISHED);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->w, 1);
-    const auto progress = m_poster.All(WM_PROGRESS_TEXT);
+    const auto progress = m_listener.All(EV_PROGRESS_TEXT);
     EXPECT_TRUE(std::any_of(progress.begin(), progress.end(),
-                            [](const POSTEDSTRUCT& p) { return p.w == IDS_DETECTING_SENSORS; }));
+                            [](const REPORTSTRUCT& p) { return p.w == IDS_DETECTING_SENSORS; }));
 }
 
 struct QUERYCASESTRUCT {
@@ -674,8 +672,8 @@ TEST_P(ProbeQueries, OneCycleOrTwoPostTheReadingsOfTheirOwnCycle) {
         request.abyAllSensors.push_back(i);
     // The sensor test page's stop button, pressed while the second cycle runs.
     std::atomic<int> nTotals{0};
-    m_poster.React([this, &nTotals](const POSTEDSTRUCT& posted) {
-        if (posted.nId == WM_SENSORTEST_TOTAL && ++nTotals == 2)
+    m_listener.React([this, &nTotals](const REPORTSTRUCT& posted) {
+        if (posted.nId == EV_SENSORTEST_TOTAL && ++nTotals == 2)
             m_flags.m_bStopRequest = true;
     });
     StartWorker();
@@ -684,11 +682,11 @@ TEST_P(ProbeQueries, OneCycleOrTwoPostTheReadingsOfTheirOwnCycle) {
     EXPECT_EQ(Sent(), testCase.expected);
     const bool bTestPage = testCase.eTarget == EQueryTarget::SensorTestPage;
     const std::size_t nCycles = bTestPage ? 2 : 1;
-    const auto raw = m_poster.All(WM_CONFIG_RAW_READING);
+    const auto raw = m_listener.All(EV_CONFIG_RAW_READING);
     ASSERT_EQ(raw.size(), 12 * nCycles); // the plain "drs" answers for every sensor
     EXPECT_EQ(raw[2].w, 3);
     EXPECT_EQ(raw[2].l, 19575);
-    const auto values = m_poster.All(WM_SENSORTEST_READING);
+    const auto values = m_listener.All(EV_SENSORTEST_READING);
     ASSERT_EQ(values.size(), testCase.nCalibrated * nCycles);
     if (!values.empty()) {
         EXPECT_EQ(values[0].w, 1);
@@ -697,17 +695,17 @@ TEST_P(ProbeQueries, OneCycleOrTwoPostTheReadingsOfTheirOwnCycle) {
         EXPECT_EQ(std::bit_cast<float>(static_cast<std::uint32_t>(values[0].l)),
                   *PayloadOf<float>(values[0]));
     }
-    const auto totals = m_poster.All(WM_SENSORTEST_TOTAL);
+    const auto totals = m_listener.All(EV_SENSORTEST_TOTAL);
     ASSERT_EQ(totals.size(), bTestPage ? 2u : 0u);
     if (bTestPage) {
         EXPECT_NEAR(*PayloadOf<float>(totals[0]), 23.4f + 27.9f + 31.2f + 34.5f, 1e-3f);
     }
 
     // The page hears that its query ended, and the progress line is emptied last.
-    const auto posted = m_poster.Posted();
+    const auto posted = m_listener.Posted();
     ASSERT_GE(posted.size(), 2u);
-    EXPECT_EQ(posted[posted.size() - 2].nId, bTestPage ? WM_SENSORTEST_ABORTED : WM_CONFIG_RAW_ABORTED);
-    EXPECT_EQ(posted.back().nId, WM_PROGRESS_TEXT);
+    EXPECT_EQ(posted[posted.size() - 2].nId, bTestPage ? EV_SENSORTEST_ABORTED : EV_CONFIG_RAW_ABORTED);
+    EXPECT_EQ(posted.back().nId, EV_PROGRESS_TEXT);
     EXPECT_EQ(posted.back().w, 0);
 }
 
@@ -740,12 +738,12 @@ TEST_F(ProbeWorkflows, RawReadingPostsOneCountThenEndsTheRequest) {
     StartWorker();
     m_workflows->RawReadingWorker(3);
     EXPECT_EQ(Sent(), (Commands{"dri 3"}));
-    const auto posted = m_poster.Posted();
-    const auto reading = m_poster.Last(WM_CONFIG_RAW_READING);
+    const auto posted = m_listener.Posted();
+    const auto reading = m_listener.Last(EV_CONFIG_RAW_READING);
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->w, 3);
     EXPECT_EQ(reading->l, 19575);
-    const auto ended = m_poster.Last(WM_CONFIG_RAW_ABORTED);
+    const auto ended = m_listener.Last(EV_CONFIG_RAW_ABORTED);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->w, 1);
 }
@@ -776,7 +774,7 @@ TEST_F(ProbeWorkflows, RunningClockAsksFourTimesASecondAndPostsOnlyChanges) {
         EXPECT_GE(sent.size(), 5u);
         EXPECT_LE(sent.size(), 8u) << "one request per 250 ms";
         EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](const std::string& s) { return s == "t"; }));
-        const auto changes = m_poster.All(WM_CLOCK_CHANGED);
+        const auto changes = m_listener.All(EV_CLOCK_CHANGED);
         if (bClock) {
             // The clock moves once a second: one message per new second, not one per answer.
             EXPECT_GE(changes.size(), 1u);
@@ -785,9 +783,9 @@ TEST_F(ProbeWorkflows, RunningClockAsksFourTimesASecondAndPostsOnlyChanges) {
             EXPECT_NE(PayloadOf<ZELP2DATETIMESTRUCT>(changes.back()), nullptr);
         } else {
             EXPECT_TRUE(changes.empty());
-            EXPECT_TRUE(m_poster.All(WM_UNSUPPORTED).empty()) << "no notice four times a second";
+            EXPECT_TRUE(m_listener.All(EV_UNSUPPORTED).empty()) << "no notice four times a second";
         }
-        const auto ended = m_poster.Last(WM_CLOCK_REFRESH_ENDED);
+        const auto ended = m_listener.Last(EV_CLOCK_REFRESH_ENDED);
         ASSERT_TRUE(ended);
         EXPECT_EQ(ended->w, 7);
         m_sim.Stop();

@@ -3,15 +3,13 @@
 // end, and the simulator's request log and saved state to see what arrived and what was kept.
 
 #include "CLineCollector.h"
-#include "CRecordingPoster.h"
+#include "CRecordingListener.h"
 #include "CSimProcess.h"
 #include "CTestPort.h"
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CProbeSession.h"
-#include "controller/EWindowMessage.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "link/CZelp2Log.h"
 #include "resources/CStringTable.h"
@@ -38,8 +36,9 @@
 namespace {
 
 using namespace simtest;
-using testsupport::CRecordingPoster;
-using testsupport::POSTEDSTRUCT;
+using testsupport::CRecordingListener;
+using namespace testsupport; // the report kinds
+using testsupport::REPORTSTRUCT;
 namespace fs = std::filesystem;
 
 // The probe of most tests: level 1 has moisture, salinity and temperature sensors and reports its
@@ -581,7 +580,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(m_folder.Dir().empty());
         m_log.SetTarget(&m_lines, false);
-        m_session = std::make_unique<CProbeSession>(m_flags, m_poster, &m_log);
+        m_session = std::make_unique<CProbeSession>(m_flags, m_listener, &m_log);
         m_flags.m_bRun.store(true); // as the worker start does
     }
     void TearDown() override {
@@ -605,20 +604,18 @@ protected:
         return request;
     }
     const PROBEIDENTITYSTRUCT* Finished(std::intptr_t& w) {
-        const auto all = m_poster.All(WM_CONNECT_FINISHED);
-        if (all.size() != 1 || !all.back().payload) {
+        const auto all = m_listener.All(EV_CONNECT_FINISHED);
+        if (all.size() != 1 || !all.back().value) {
             return nullptr;
         }
         w = all.back().w;
-        const auto* pValue =
-            dynamic_cast<const CValuePayload<PROBEIDENTITYSTRUCT>*>(all.back().payload.get());
-        return pValue != nullptr ? &pValue->Value() : nullptr;
+        return all.back().ValueAs<PROBEIDENTITYSTRUCT>();
     }
 
     CSimFolder m_folder;
     CSimProcess m_sim;
     CControllerFlags m_flags;
-    CRecordingPoster m_poster;
+    CRecordingListener m_listener;
     CLineCollector m_lines;
     CZelp2Log m_log;
     std::unique_ptr<CProbeSession> m_session;
@@ -651,12 +648,12 @@ TEST_P(Sdi12Connect, IdentifiesTheProbeOverSdi12) {
     EXPECT_EQ(pIdentity->dwBaud, 1200u);
     EXPECT_EQ(pIdentity->bAutoBaud, c.dwBaud == 0);
     // Found by the SDI-12 attempt: no ZELP2 rate was tried.
-    EXPECT_EQ(m_poster.Ws(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200}));
+    EXPECT_EQ(m_listener.Ws(EV_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200}));
     EXPECT_TRUE(m_lines.Has("Connected at 1200 (SDI-12)"));
     EXPECT_TRUE(m_session->Sdi12().IsOpen());
-    const auto boxes = m_poster.All(WM_MESSAGE_BOX);
+    const auto boxes = m_listener.All(EV_MESSAGE_BOX);
     EXPECT_EQ(std::any_of(boxes.begin(), boxes.end(),
-                          [](const POSTEDSTRUCT& p) { return p.w == IDS_TAMLET_MISCONFIGURED; }),
+                          [](const REPORTSTRUCT& p) { return p.w == IDS_TAMLET_MISCONFIGURED; }),
               c.bMisconfigured);
 }
 
@@ -681,7 +678,7 @@ TEST_F(Sdi12SimTest, Zelp2ProbeAt1200TakesSdi12TextForNoise) {
     ASSERT_FALSE(strPty.empty());
 
     CControllerFlags flags;
-    CRecordingPoster poster;
+    CRecordingListener poster;
     CProbeSession session(flags, poster, nullptr);
     flags.m_bRun.store(true);
     CONNECTREQUESTSTRUCT request;
@@ -692,7 +689,7 @@ TEST_F(Sdi12SimTest, Zelp2ProbeAt1200TakesSdi12TextForNoise) {
     request.settings.nIdentTimeoutMs = 2000;
     request.settings.nTimeoutMs = 2000;
     ASSERT_TRUE(session.ConnectWorker(request));
-    EXPECT_EQ(poster.Ws(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200, 1200}));
+    EXPECT_EQ(poster.Ws(EV_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200, 1200}));
     EXPECT_FALSE(session.IsSdi12());
     EXPECT_EQ(session.Identity().strIdentification, "Mirelda BAS-1");
 }

@@ -3,15 +3,13 @@
 // poster that records every message, and the simulator's request log and saved state show what
 // reached the probe and what it kept.
 
-#include "CRecordingPoster.h"
+#include "CRecordingListener.h"
 #include "CSimProcess.h"
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CProbeSession.h"
 #include "controller/CSdi12Workflows.h"
-#include "controller/EWindowMessage.h"
 #include "controller/SDI12SENSORRECORDSTRUCT.h"
 #include "model/SensorKind.h"
 #include "resources/CStringTable.h"
@@ -38,8 +36,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using simtest::CSimProcess;
-using testsupport::CRecordingPoster;
-using testsupport::POSTEDSTRUCT;
+using testsupport::CRecordingListener;
+using namespace testsupport; // the report kinds
+using testsupport::REPORTSTRUCT;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path);
@@ -77,7 +76,7 @@ protected:
         char szTemplate[] = "/tmp/vendrix-sdi12-workflows-XXXXXX";
         ASSERT_NE(::mkdtemp(szTemplate), nullptr);
         m_dir = szTemplate;
-        m_session = std::make_unique<CProbeSession>(m_flags, m_poster, nullptr);
+        m_session = std::make_unique<CProbeSession>(m_flags, m_listener, nullptr);
         m_workflows = std::make_unique<CSdi12Workflows>(*m_session);
         m_workflows->SetAirReadGap(10ms);
     }
@@ -103,7 +102,7 @@ protected:
         m_flags.m_bRun.store(true); // as the worker start does
         ASSERT_TRUE(m_session->ConnectWorker(request));
         ASSERT_TRUE(m_session->IsSdi12());
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bRun.store(true);
     }
     void ConnectWith(const nlohmann::json& profile, std::vector<std::string> extra = {}) {
@@ -121,10 +120,9 @@ protected:
 
     std::vector<SDI12SENSORRECORDSTRUCT> Records() {
         std::vector<SDI12SENSORRECORDSTRUCT> records;
-        for (const POSTEDSTRUCT& posted : m_poster.All(WM_SENSOR_RECORD))
-            if (const auto* p =
-                    dynamic_cast<const CValuePayload<SDI12SENSORRECORDSTRUCT>*>(posted.payload.get()))
-                records.push_back(p->Value());
+        for (const REPORTSTRUCT& posted : m_listener.All(EV_SENSOR_RECORD))
+            if (const auto* p = posted.ValueAs<SDI12SENSORRECORDSTRUCT>())
+                records.push_back(*p);
         return records;
     }
     const SDI12SENSORRECORDSTRUCT* Record(std::uint8_t byAddress) {
@@ -144,7 +142,7 @@ protected:
     // The failure texts shown, as string identifiers.
     std::vector<std::intptr_t> Boxes() {
         std::vector<std::intptr_t> ids;
-        for (const POSTEDSTRUCT& posted : m_poster.All(WM_MESSAGE_BOX))
+        for (const REPORTSTRUCT& posted : m_listener.All(EV_MESSAGE_BOX))
             ids.push_back(posted.w);
         return ids;
     }
@@ -179,7 +177,7 @@ protected:
 
     fs::path m_dir;
     CControllerFlags m_flags;
-    CRecordingPoster m_poster;
+    CRecordingListener m_listener;
     CSimProcess m_sim;
     std::unique_ptr<CProbeSession> m_session;
     std::unique_ptr<CSdi12Workflows> m_workflows;
@@ -244,11 +242,11 @@ TEST_F(Sdi12WorkflowsTest, TamletReadGivesEachLevelsRowsAsTheProbeHoldsThem) {
     ASSERT_NE(Record(68), nullptr);
     EXPECT_TRUE(std::isnan(Record(68)->sensor.fD));
 
-    const auto finished = m_poster.All(WM_READ_FINISHED);
+    const auto finished = m_listener.All(EV_READ_FINISHED);
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].w, 1);
     EXPECT_EQ(finished[0].l, 0);
-    const auto values = m_poster.All(WM_PAGE_VALUES);
+    const auto values = m_listener.All(EV_PAGE_VALUES);
     EXPECT_EQ(values.size(), 2u); // the address and the sensors with their count
 }
 
@@ -276,7 +274,7 @@ TEST_F(Sdi12WorkflowsTest, TamletSensorMixesDecideRowsOrFailTheRead) {
         if (testCase.bRead) {
             EXPECT_TRUE(Boxes().empty());
             std::vector<std::intptr_t> levels;
-            for (const POSTEDSTRUCT& progress : m_poster.All(WM_PROGRESS_READING_SENSOR))
+            for (const REPORTSTRUCT& progress : m_listener.All(EV_PROGRESS_READING_SENSOR))
                 levels.push_back(progress.w);
             EXPECT_EQ(levels.size(), static_cast<std::size_t>(testCase.nMoisture));
             EXPECT_EQ(levels.front(), 0);
@@ -284,8 +282,8 @@ TEST_F(Sdi12WorkflowsTest, TamletSensorMixesDecideRowsOrFailTheRead) {
         } else {
             EXPECT_EQ(Boxes(), std::vector<std::intptr_t>{testCase.nFailure});
             EXPECT_EQ(CountOf("0XA01!"), 0); // nothing of a level is asked for
-            ASSERT_EQ(m_poster.All(WM_READ_FINISHED).size(), 1u);
-            EXPECT_EQ(m_poster.All(WM_READ_FINISHED)[0].w, 0);
+            ASSERT_EQ(m_listener.All(EV_READ_FINISHED).size(), 1u);
+            EXPECT_EQ(m_listener.All(EV_READ_FINISHED)[0].w, 0);
         }
     }
 }
@@ -390,7 +388,7 @@ TEST_F(Sdi12WorkflowsTest, AProbeOfNeitherFamilyIsToldAndReadsNothing) {
     const std::size_t nBefore = Commands().size();
     EXPECT_TRUE(Read(ESdi12Family::Other));
     EXPECT_EQ(Boxes(), std::vector<std::intptr_t>{IDS_SDI12_SENSORS_NOT_READ});
-    const auto finished = m_poster.All(WM_READ_FINISHED);
+    const auto finished = m_listener.All(EV_READ_FINISHED);
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].l, 1);
     EXPECT_EQ(Commands().size(), nBefore);
@@ -429,12 +427,12 @@ TEST_F(Sdi12WorkflowsTest, WrittenLevelsReachTheProbeAndReadBack) {
         }
     }
     request.aListRows = rows;
-    m_poster.Clear();
+    m_listener.Clear();
     m_flags.m_bRun.store(true);
     ASSERT_TRUE(m_workflows->WriteWorker(request));
 
     std::vector<std::intptr_t> written;
-    for (const POSTEDSTRUCT& posted : m_poster.All(WM_CONFIG_SENSOR_WRITTEN))
+    for (const REPORTSTRUCT& posted : m_listener.All(EV_CONFIG_SENSOR_WRITTEN))
         written.push_back(posted.w);
     EXPECT_EQ(written, (std::vector<std::intptr_t>{1, 66, 132}));
     // Level 3 holds no change: nothing is written to it.
@@ -453,7 +451,7 @@ TEST_F(Sdi12WorkflowsTest, WrittenLevelsReachTheProbeAndReadBack) {
     EXPECT_FLOAT_EQ(levels[1]["equation"][4].get<float>(), 0.375f);
     EXPECT_FLOAT_EQ(levels[3]["temperature"][1].get<float>(), -39.5f);
 
-    m_poster.Clear();
+    m_listener.Clear();
     ASSERT_TRUE(Read(ESdi12Family::Tamlet));
     EXPECT_FLOAT_EQ(Record(1)->sensor.fDepth, 12.5f);
     EXPECT_FLOAT_EQ(Record(1)->sensor.fA, 0.232f);
@@ -518,10 +516,10 @@ TEST_F(Sdi12WorkflowsTest, AnotherSerialNumberOrNoAnswerWritesNothing) {
         request.write.config.sensors.aSensors = {row};
         request.aListRows = {row};
         EXPECT_FALSE(m_workflows->WriteWorker(request));
-        EXPECT_EQ(m_poster.All(WM_SERIAL_CHANGED).size(), testCase.bSerialChanged ? 1u : 0u);
+        EXPECT_EQ(m_listener.All(EV_SERIAL_CHANGED).size(), testCase.bSerialChanged ? 1u : 0u);
         EXPECT_EQ(Boxes(),
                   testCase.nBox ? std::vector<std::intptr_t>{testCase.nBox} : std::vector<std::intptr_t>{});
-        const auto finished = m_poster.All(WM_WRITE_FINISHED);
+        const auto finished = m_listener.All(EV_WRITE_FINISHED);
         ASSERT_EQ(finished.size(), 1u);
         EXPECT_EQ(finished[0].w, 0);
         EXPECT_EQ(finished[0].l, 0);
@@ -560,29 +558,29 @@ TEST_F(Sdi12WorkflowsTest, SensorTestShowsTheMeasuredValuesOfTheSelectedSensors)
             request.CountAddresses(testCase.selection);
         }
         // Stop once the last group of a cycle came: the cycle's values are all there.
-        m_poster.React([this](const POSTEDSTRUCT& posted) {
-            if (posted.nId == WM_SENSORTEST_READING)
+        m_listener.React([this](const REPORTSTRUCT& posted) {
+            if (posted.nId == EV_SENSORTEST_READING)
                 m_flags.m_bStopRequest.store(true); // the stop button, pressed once a value came
         });
         m_flags.m_bStopRequest.store(false);
         std::thread worker([&] { m_workflows->QueryWorker(request); });
         worker.join();
-        EXPECT_EQ(m_poster.All(WM_SENSORTEST_ABORTED).size(), 1u);
+        EXPECT_EQ(m_listener.All(EV_SENSORTEST_ABORTED).size(), 1u);
 
-        const auto readings = m_poster.All(WM_SENSORTEST_READING);
+        const auto readings = m_listener.All(EV_SENSORTEST_READING);
         ASSERT_FALSE(readings.empty());
         for (const auto& [nAddress, fValue] : testCase.expected) {
             const auto it = std::find_if(readings.begin(), readings.end(),
-                                         [&](const POSTEDSTRUCT& p) { return p.w == nAddress; });
+                                         [&](const REPORTSTRUCT& p) { return p.w == nAddress; });
             if (it == readings.end() && nAddress > 64)
                 continue; // stopped before that group: the values that came are checked
             ASSERT_NE(it, readings.end()) << nAddress;
-            const auto* pValue = dynamic_cast<const CValuePayload<float>*>(it->payload.get());
+            const auto* pValue = it->ValueAs<float>();
             ASSERT_NE(pValue, nullptr);
-            EXPECT_FLOAT_EQ(pValue->Value(), fValue) << nAddress;
+            EXPECT_FLOAT_EQ(*pValue, fValue) << nAddress;
         }
         if (!testCase.selection.empty()) {
-            for (const POSTEDSTRUCT& reading : readings) {
+            for (const REPORTSTRUCT& reading : readings) {
                 EXPECT_NE(std::find(testCase.selection.begin(), testCase.selection.end(), reading.w),
                           testCase.selection.end());
             }
@@ -602,10 +600,10 @@ TEST_F(Sdi12WorkflowsTest, TamletNormalisationReadsBackWhatTheProbeMeasured) {
 
     EXPECT_EQ(CountOf("0XW!"), 1);
     std::vector<std::pair<std::intptr_t, std::intptr_t>> readings;
-    for (const POSTEDSTRUCT& posted : m_poster.All(WM_CONFIG_RAW_READING))
+    for (const REPORTSTRUCT& posted : m_listener.All(EV_CONFIG_RAW_READING))
         readings.emplace_back(posted.w, posted.l);
     const std::vector<std::pair<std::intptr_t, std::intptr_t>> expected = {
         {1, 2498}, {65, 2207}, {2, 2511}, {66, 2240}, {3, 2540}, {67, 2225}, {4, 2519}, {68, 2228}};
     EXPECT_EQ(readings, expected);
-    EXPECT_EQ(m_poster.All(WM_CONFIG_RAW_ABORTED).size(), 1u);
+    EXPECT_EQ(m_listener.All(EV_CONFIG_RAW_ABORTED).size(), 1u);
 }

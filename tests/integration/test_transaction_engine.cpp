@@ -5,12 +5,10 @@
 
 #include "CChildProcess.h"
 #include "CLineCollector.h"
-#include "CRecordingPoster.h"
+#include "CRecordingListener.h"
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/COperationRunner.h"
-#include "controller/EWindowMessage.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
 #include "link/CZelp2Decode.h"
@@ -51,8 +49,9 @@ using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 using enum EZelp2Operation;
-using testsupport::CRecordingPoster;
-using NOTICESTRUCT = testsupport::POSTEDSTRUCT;
+using testsupport::CRecordingListener;
+using namespace testsupport; // the report kinds
+using NOTICESTRUCT = testsupport::REPORTSTRUCT;
 
 constexpr int Op(EZelp2Operation eOperation) {
     return Zelp2OperationNumber(eOperation);
@@ -410,9 +409,9 @@ protected:
     std::unique_ptr<CFakeProbe> m_pFake;
     CZelp2 m_link;
     CControllerFlags m_flags;
-    CRecordingPoster m_poster;
+    CRecordingListener m_listener;
     CTransactionEngine m_engine{m_link, m_flags};
-    COperationRunner m_runner{m_engine, m_flags, m_poster};
+    COperationRunner m_runner{m_engine, m_flags, m_listener};
     int m_nPort = CZelp2::INVALID_PORT;
     std::uint32_t m_dwStatus = 0;
     ETransactionResult m_eResult = ETransactionResult::NotSent;
@@ -435,13 +434,13 @@ TEST_F(TransactionEngineTest, TimeoutRetriesReuseTheTidThenTheLatchFailsQuickly)
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].wTid, requests[0].wTid);
     EXPECT_EQ(requests[2].wTid, requests[0].wTid);
-    EXPECT_EQ(m_poster.Posted(), (std::vector<NOTICESTRUCT>{{WM_PROGRESS_TEXT, 0, 0},
-                                                            {WM_TIMEOUT_QUESTION, Op(GetProbeType), 0}}));
+    EXPECT_EQ(m_listener.Posted(), (std::vector<NOTICESTRUCT>{{EV_PROGRESS_TEXT, 0, 0},
+                                                              {EV_TIMEOUT_QUESTION, Op(GetProbeType), 0}}));
     EXPECT_TRUE(m_flags.m_bTimeoutLatch.load());
     EXPECT_TRUE(m_flags.m_bRun.load()); // the user decides: retry or cancel
 
     // Until the question is answered every transaction fails after a short pause, sending nothing.
-    m_poster.Clear();
+    m_listener.Clear();
     const auto tLatched = Clock::now();
     EXPECT_FALSE(Run(Op(Disconnect)));
     const auto nLatchedMs = MillisSince(tLatched);
@@ -449,7 +448,7 @@ TEST_F(TransactionEngineTest, TimeoutRetriesReuseTheTidThenTheLatchFailsQuickly)
     EXPECT_LT(nLatchedMs, 250);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(m_pSim->Requests().size(), 3u);
-    EXPECT_TRUE(m_poster.Posted().empty());
+    EXPECT_TRUE(m_listener.Posted().empty());
 }
 
 TEST_F(TransactionEngineTest, BusyAnswersAreRepeatedWithANewTid) {
@@ -464,8 +463,8 @@ TEST_F(TransactionEngineTest, BusyAnswersAreRepeatedWithANewTid) {
     EXPECT_EQ(requests[1].wTid, static_cast<std::uint16_t>(requests[0].wTid + 1));
     EXPECT_EQ(requests[2].wTid, static_cast<std::uint16_t>(requests[1].wTid + 1));
     EXPECT_EQ(
-        m_poster.Posted(),
-        (std::vector<NOTICESTRUCT>{{WM_PROBE_BUSY, 0, 0}, {WM_PROBE_BUSY, 0, 0}, {WM_PROGRESS_TEXT, 0, 0}}));
+        m_listener.Posted(),
+        (std::vector<NOTICESTRUCT>{{EV_PROBE_BUSY, 0, 0}, {EV_PROBE_BUSY, 0, 0}, {EV_PROGRESS_TEXT, 0, 0}}));
     const auto identity = CZelp2Decode::Identity(m_engine.ResponseBuffer());
     ASSERT_TRUE(identity.has_value());
     EXPECT_EQ(identity->strType, SIM_TYPE);
@@ -479,13 +478,13 @@ TEST_F(TransactionEngineTest, WithoutRetriesASilentProbeCostsExactlyOneTimeout) 
         bool bLatched;
     };
     const Case cases[] = {
-        {false, {{WM_TIMEOUT_QUESTION, Op(Disconnect), 0}}, true},
+        {false, {{EV_TIMEOUT_QUESTION, Op(Disconnect), 0}}, true},
         {true, {}, false}, // the connection workflow just tries the next baud rate
     };
     OpenSim({"--mute-after", "0"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bIdentificationMode ? "identification" : "normal");
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bTimeoutLatch.store(false);
         const std::size_t nBefore = m_pSim->Requests().size();
 
@@ -496,7 +495,7 @@ TEST_F(TransactionEngineTest, WithoutRetriesASilentProbeCostsExactlyOneTimeout) 
         EXPECT_LT(nElapsed, TIMEOUT_MS + 150);
 
         EXPECT_EQ(m_pSim->Requests().size(), nBefore + 1);
-        EXPECT_EQ(m_poster.Posted(), c.notices);
+        EXPECT_EQ(m_listener.Posted(), c.notices);
         EXPECT_EQ(m_flags.m_bTimeoutLatch.load(), c.bLatched);
         EXPECT_TRUE(m_flags.m_bRun.load());
     }
@@ -509,8 +508,8 @@ TEST_F(TransactionEngineTest, HoldAnswersKeepTheTransactionAlivePastItsTimeout) 
     const auto tStart = Clock::now();
     ASSERT_TRUE(Run(Op(GetProbeType)));
     EXPECT_GE(MillisSince(tStart), 4 * 120);
-    EXPECT_EQ(m_poster.Count(WM_PROBE_BUSY), 4u);
-    EXPECT_TRUE(m_poster.Reports().empty()); // nothing was repeated
+    EXPECT_EQ(m_listener.Count(EV_PROBE_BUSY), 4u);
+    EXPECT_TRUE(m_listener.Reports().empty()); // nothing was repeated
     EXPECT_EQ(m_pSim->Requests().size(), 1u);
 }
 
@@ -529,7 +528,7 @@ TEST_F(TransactionEngineTest, UnsupportedAnswersAreAcceptedOnlyForOptionalReads)
     OpenSim({});
     for (const Case& c : cases) {
         SCOPED_TRACE(Op(c.eOperation));
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bRun.store(true);
         m_engine.ResponseBuffer().assign({1, 2, 3}); // left over from an earlier transaction
 
@@ -537,10 +536,11 @@ TEST_F(TransactionEngineTest, UnsupportedAnswersAreAcceptedOnlyForOptionalReads)
         EXPECT_EQ(m_dwStatus, CTransactionEngine::STATUS_UNS);
         EXPECT_TRUE(m_engine.ResponseBuffer().empty());
         if (c.bSucceeds) {
-            EXPECT_TRUE(m_poster.Posted().empty());
+            EXPECT_TRUE(m_listener.Posted().empty());
             EXPECT_TRUE(m_flags.m_bRun.load());
         } else {
-            EXPECT_EQ(m_poster.Posted(), (std::vector<NOTICESTRUCT>{{WM_UNSUPPORTED, Op(c.eOperation), 0}}));
+            EXPECT_EQ(m_listener.Posted(),
+                      (std::vector<NOTICESTRUCT>{{EV_UNSUPPORTED, Op(c.eOperation), 0}}));
             EXPECT_FALSE(m_flags.m_bRun.load()); // ends the workflow
         }
     }
@@ -563,7 +563,7 @@ TEST_F(TransactionEngineTest, CorruptAnswersAreResentWithTheSameTidWithinTheRetr
         SCOPED_TRACE(std::string("corrupt ") + c.szCorrupt + ", retries " + std::to_string(c.nRetries));
         TearDown();
         m_nPort = CZelp2::INVALID_PORT;
-        m_poster.Clear();
+        m_listener.Clear();
         OpenSim({"--corrupt-first", c.szCorrupt});
         m_engine.Settings().nRetries = c.nRetries;
 
@@ -574,12 +574,12 @@ TEST_F(TransactionEngineTest, CorruptAnswersAreResentWithTheSameTidWithinTheRetr
             EXPECT_EQ(request.wTid, requests[0].wTid);
         if (c.bAccepted) {
             EXPECT_TRUE(CZelp2Decode::Identity(m_engine.ResponseBuffer()).has_value());
-            EXPECT_TRUE(m_poster.All(WM_CORRUPT_DATA).empty());
+            EXPECT_TRUE(m_listener.All(EV_CORRUPT_DATA).empty());
             EXPECT_TRUE(m_flags.m_bRun.load());
         } else {
             EXPECT_EQ(m_dwStatus, zelp2::STATUS_CRC_ERROR);
-            EXPECT_EQ(m_poster.All(WM_CORRUPT_DATA),
-                      (std::vector<NOTICESTRUCT>{{WM_CORRUPT_DATA, Op(GetProbeType), 0}}));
+            EXPECT_EQ(m_listener.All(EV_CORRUPT_DATA),
+                      (std::vector<NOTICESTRUCT>{{EV_CORRUPT_DATA, Op(GetProbeType), 0}}));
             EXPECT_FALSE(m_flags.m_bRun.load());
         }
         EXPECT_EQ(m_link.ReceiveListSize(), 0u); // finishing removed the bad frames
@@ -593,16 +593,16 @@ TEST_F(TransactionEngineTest, RejectedLoggerIdAsksForABlankIdOnlyWhileIdentifyin
         NOTICESTRUCT notice;
     };
     const Case cases[] = {
-        {true, {WM_BLANK_ID_REQUIRED, 0, 0}},
-        {false, {WM_REJECTED, Op(GetProbeType), 0}},
+        {true, {EV_BLANK_ID_REQUIRED, 0, 0}},
+        {false, {EV_REJECTED, Op(GetProbeType), 0}},
     };
     OpenSim({}, "SOMEONE-ELSE");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bIdentificationMode ? "identification" : "normal");
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bRun.store(true);
         EXPECT_FALSE(Run(Op(GetProbeType), 0, c.bIdentificationMode));
-        EXPECT_EQ(m_poster.Posted(), std::vector<NOTICESTRUCT>{c.notice});
+        EXPECT_EQ(m_listener.Posted(), std::vector<NOTICESTRUCT>{c.notice});
         EXPECT_FALSE(m_flags.m_bRun.load());
     }
 }
@@ -676,7 +676,7 @@ TEST_F(TransactionEngineTest, AbortEndsAWaitOrABusyPauseAtOnceWithoutANotice) {
         SCOPED_TRACE(c.szName);
         TearDown();
         m_nPort = CZelp2::INVALID_PORT;
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bAbort.store(false);
         OpenSim(c.faults);
         m_engine.Settings().nTimeoutMs = 5000;
@@ -690,8 +690,8 @@ TEST_F(TransactionEngineTest, AbortEndsAWaitOrABusyPauseAtOnceWithoutANotice) {
         EXPECT_LT(MillisSince(tAbort), 100);
         EXPECT_FALSE(result.get());
 
-        EXPECT_EQ(m_poster.Count(WM_PROBE_BUSY), c.nBusyNotices);
-        EXPECT_TRUE(m_poster.Reports().empty());
+        EXPECT_EQ(m_listener.Count(EV_PROBE_BUSY), c.nBusyNotices);
+        EXPECT_TRUE(m_listener.Reports().empty());
         EXPECT_FALSE(m_flags.m_bTimeoutLatch.load());
         EXPECT_TRUE(m_flags.m_bRun.load());
         EXPECT_EQ(m_pSim->Requests().size(), 1u);
@@ -721,7 +721,7 @@ TEST_F(TransactionEngineTest, OnlyTheFirstNineteenHoldAnswersRestartTheTimeout) 
     m_engine.Settings().nTimeoutMs = T;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bTimeoutLatch.store(false);
         m_pFake->SetScript([&c, QUICK](const Zelp2Frame&, std::size_t) {
             std::vector<FAKEANSWERSTRUCT> answers;
@@ -735,12 +735,12 @@ TEST_F(TransactionEngineTest, OnlyTheFirstNineteenHoldAnswersRestartTheTimeout) 
 
         EXPECT_EQ(Run(Op(GetClock)), c.bSucceeds);
         if (!c.bSucceeds) {
-            EXPECT_EQ(m_poster.Reports(),
-                      (std::vector<NOTICESTRUCT>{{WM_TIMEOUT_QUESTION, Op(GetClock), 0}}));
+            EXPECT_EQ(m_listener.Reports(),
+                      (std::vector<NOTICESTRUCT>{{EV_TIMEOUT_QUESTION, Op(GetClock), 0}}));
             std::this_thread::sleep_for(Millis(T)); // let the final answer go by before the next case
         }
         // Every hold was seen on its own, so the count above is exact.
-        EXPECT_EQ(m_poster.Count(WM_PROBE_BUSY), static_cast<std::size_t>(c.nQuickHolds + 1));
+        EXPECT_EQ(m_listener.Count(EV_PROBE_BUSY), static_cast<std::size_t>(c.nQuickHolds + 1));
     }
 }
 
@@ -772,8 +772,8 @@ TEST_F(TransactionEngineTest, AcceptanceDependsOnTheOperation) {
         {"interval in host order",           GetSamplingInterval,  0,      RSP,       {0, 0, 14, 16}, true, {16, 14, 0, 0},    {}, true},
         {"SET alone",                        GetTotalMoistureConfig, 0,    SET,       {1, 7},       false, {},                 {}, true},
         {"SET with RSP",                     GetTotalMoistureConfig, 0,    SET | RSP, {1, 7},       true,  {1, 7},             {}, true},
-        {"rejected read",                    GetModbusSettings,    0,      REJ,       {},           false, {}, {{WM_REJECTED, 21, 0}}, false},
-        {"rejected read without a phrase",   GetTransferMethod,    0,      REJ,       {},           false, {}, {{WM_REJECTED, 46, 0}}, false},
+        {"rejected read",                    GetModbusSettings,    0,      REJ,       {},           false, {}, {{EV_REJECTED, 21, 0}}, false},
+        {"rejected read without a phrase",   GetTransferMethod,    0,      REJ,       {},           false, {}, {{EV_REJECTED, 46, 0}}, false},
     };
     // clang-format on
     static_assert(std::endian::native == std::endian::little, "expected host-order bytes are little-endian");
@@ -783,16 +783,16 @@ TEST_F(TransactionEngineTest, AcceptanceDependsOnTheOperation) {
     m_engine.Args().output.byOutput = 0x03;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bRun.store(true);
         m_pFake->SetScript(AlwaysAnswer(c.byFlags, c.answer));
 
         ASSERT_EQ(Run(Op(c.eOperation), c.nArgument), c.bSucceeds);
         if (c.bSucceeds) {
             EXPECT_EQ(m_engine.ResponseBuffer(), c.handedOver);
-            EXPECT_TRUE(m_poster.Posted().empty());
+            EXPECT_TRUE(m_listener.Posted().empty());
         } else {
-            EXPECT_EQ(m_poster.Posted(), c.notices);
+            EXPECT_EQ(m_listener.Posted(), c.notices);
         }
         EXPECT_EQ(m_flags.m_bRun.load(), c.bRunAfter);
         EXPECT_EQ(m_link.ReceiveListSize(), 0u);
@@ -809,7 +809,7 @@ TEST_F(TransactionEngineTest, RefusedTransactionsSendNothing) {
         std::vector<NOTICESTRUCT> notices;
         bool bRunAfter;
     };
-    const NOTICESTRUCT DRIVER_ERROR{WM_DRIVER_ERROR, 1, Op(SetExtSensorSettings)};
+    const NOTICESTRUCT DRIVER_ERROR{EV_DRIVER_ERROR, 1, Op(SetExtSensorSettings)};
     const Case cases[] = {
         {"dummy command", Op(DummyCommand), 0, true, false, {}, true},
         {"number above the table", 73, 0, true, false, {}, true},
@@ -822,14 +822,14 @@ TEST_F(TransactionEngineTest, RefusedTransactionsSendNothing) {
     OpenFake(AlwaysAnswer(zelp2::FLAG_RSP));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
-        m_poster.Clear();
+        m_listener.Clear();
         m_flags.m_bRun.store(c.bRun);
         m_flags.m_bTimeoutLatch.store(c.bLatched);
 
         const auto tStart = Clock::now();
         EXPECT_FALSE(Run(c.nOperation, c.nArgument));
         EXPECT_LT(MillisSince(tStart), 200);
-        EXPECT_EQ(m_poster.Posted(), c.notices);
+        EXPECT_EQ(m_listener.Posted(), c.notices);
         EXPECT_EQ(m_flags.m_bRun.load(), c.bRunAfter);
     }
     std::this_thread::sleep_for(50ms);
@@ -1007,7 +1007,7 @@ TEST_F(TransactionEngineTest, PreparedResponseBufferSurvivesARetryAndIsReplacedB
     EXPECT_EQ(Hex(requests[0].payload), Hex(Cat({Str("dtc"), {2, 0x0B, 0x0C}})));
     EXPECT_EQ(Hex(requests[1].payload), Hex(requests[0].payload));
     EXPECT_TRUE(m_engine.ResponseBuffer().empty()); // the answer had no payload
-    EXPECT_EQ(m_poster.Posted(), (std::vector<NOTICESTRUCT>{{WM_PROGRESS_TEXT, 0, 0}}));
+    EXPECT_EQ(m_listener.Posted(), (std::vector<NOTICESTRUCT>{{EV_PROGRESS_TEXT, 0, 0}}));
 
     // Any other operation frees it, even when it then fails.
     m_pFake->SetScript(AlwaysAnswer(zelp2::FLAG_SET));
@@ -1045,28 +1045,28 @@ TEST_F(TransactionEngineTest, EngineEndsAtAResultAndTheRunnerTurnsItIntoNotices)
         {"corrupt",
          {"--corrupt-rate", "1"},
          ETransactionResult::Corrupt,
-         {{WM_CORRUPT_DATA, Op(GetProbeType), 0}}},
+         {{EV_CORRUPT_DATA, Op(GetProbeType), 0}}},
         {"silent",
          {"--mute-after", "0"},
          ETransactionResult::TimedOut,
-         {{WM_TIMEOUT_QUESTION, Op(GetProbeType), 0}}},
+         {{EV_TIMEOUT_QUESTION, Op(GetProbeType), 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         TearDown();
         m_nPort = CZelp2::INVALID_PORT;
         OpenSim(c.faults);
-        m_poster.Clear();
+        m_listener.Clear();
 
         const TRANSACTIONRESULTSTRUCT result = m_engine.Perform(Op(GetProbeType), 0, false);
         EXPECT_EQ(TransactionResultName(result.eResult), TransactionResultName(c.eResult));
-        EXPECT_TRUE(m_poster.Posted().empty());
+        EXPECT_TRUE(m_listener.Posted().empty());
         EXPECT_TRUE(m_flags.m_bRun.load());
 
         m_flags.m_bTimeoutLatch.store(false);
         EXPECT_EQ(Run(Op(GetProbeType)), c.eResult == ETransactionResult::Accepted);
         EXPECT_EQ(TransactionResultName(m_eResult), TransactionResultName(c.eResult));
-        EXPECT_EQ(m_poster.Reports(), c.notices);
+        EXPECT_EQ(m_listener.Reports(), c.notices);
         m_flags.m_bRun.store(true);
     }
 }
@@ -1086,7 +1086,7 @@ TEST_F(TransactionEngineTest, ALostPortEndsTheTransactionAtOnceWithoutATimeoutQu
         OpenFake([](const Zelp2Frame&, std::size_t) { return std::vector<FAKEANSWERSTRUCT>{}; });
         m_engine.Settings().nTimeoutMs = 3000;
         m_engine.Settings().nRetries = 2;
-        m_poster.Clear();
+        m_listener.Clear();
 
         std::thread vanisher;
         if (c.vanishAfter < 0ms) {
@@ -1106,14 +1106,14 @@ TEST_F(TransactionEngineTest, ALostPortEndsTheTransactionAtOnceWithoutATimeoutQu
         EXPECT_EQ(TransactionResultName(m_eResult), TransactionResultName(ETransactionResult::PortLost));
         EXPECT_LT(nElapsed, 1000);
         EXPECT_TRUE(m_link.PortLost());
-        EXPECT_EQ(m_poster.Reports(), (std::vector<NOTICESTRUCT>{{WM_PORT_LOST, 0, 0}}));
+        EXPECT_EQ(m_listener.Reports(), (std::vector<NOTICESTRUCT>{{EV_PORT_LOST, 0, 0}}));
         EXPECT_FALSE(m_flags.m_bRun.load());
 
         // Later transactions fail the same way at once, and the loss is reported only once.
         m_flags.m_bRun.store(true);
         EXPECT_FALSE(Run(Op(GetClock)));
         EXPECT_EQ(TransactionResultName(m_eResult), TransactionResultName(ETransactionResult::PortLost));
-        EXPECT_EQ(m_poster.Count(WM_PORT_LOST), 1u);
+        EXPECT_EQ(m_listener.Count(EV_PORT_LOST), 1u);
     }
 }
 

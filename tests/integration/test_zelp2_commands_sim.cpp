@@ -5,14 +5,12 @@
 // and read back through the same path.
 
 #include "CChildProcess.h"
-#include "CRecordingPoster.h"
+#include "CRecordingListener.h"
 #include "SimTestProfile.h"
 #include "SimTestSupport.h"
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/COperationRunner.h"
-#include "controller/EWindowMessage.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
 #include "link/CZelp2Decode.h"
@@ -36,7 +34,8 @@ namespace {
 using namespace simtest;
 using enum EZelp2Operation;
 using Payload = std::span<const std::uint8_t>;
-using testsupport::CRecordingPoster;
+using testsupport::CRecordingListener;
+using namespace testsupport; // the report kinds
 
 constexpr int Op(EZelp2Operation eOperation) {
     return Zelp2OperationNumber(eOperation);
@@ -132,7 +131,7 @@ protected:
     std::unique_ptr<CChildProcess> m_sim;
     CZelp2 m_link;
     CControllerFlags m_flags;
-    CRecordingPoster m_notices;
+    CRecordingListener m_notices;
     CTransactionEngine m_engine{m_link, m_flags};
     COperationRunner m_runner{m_engine, m_flags, m_notices};
     int m_nPort = CZelp2::INVALID_PORT;
@@ -946,7 +945,7 @@ TEST_F(Zelp2CommandsSimTest, RejectedWritesHandOverTheItemAndLeaveTheProbeAsItWa
     m_engine.Args().fVoltage = 20.0f;
     EXPECT_FALSE(Run(SetVoltageSettings, 1));
     ASSERT_EQ(m_notices.Reports().size(), 1u);
-    EXPECT_EQ(m_notices.Reports()[0].nId, unsigned{WM_REJECTED});
+    EXPECT_EQ(m_notices.Reports()[0].nId, unsigned{EV_REJECTED});
 }
 
 TEST_F(Zelp2CommandsSimTest, OptionalReadsOfAProbeWithoutThemAreAcceptedAsUnsupported) {
@@ -976,8 +975,8 @@ TEST_F(Zelp2CommandsSimTest, OptionalReadsOfAProbeWithoutThemAreAcceptedAsUnsupp
             EXPECT_TRUE(m_notices.Reports().empty());
         } else {
             EXPECT_EQ(m_notices.Reports(),
-                      (std::vector<testsupport::POSTEDSTRUCT>{
-                          {WM_UNSUPPORTED, static_cast<std::intptr_t>(c.eOperation), 0}}));
+                      (std::vector<testsupport::REPORTSTRUCT>{
+                          {EV_UNSUPPORTED, static_cast<std::intptr_t>(c.eOperation), 0}}));
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "CCliLog.h"
 
 #include "controller/CFailureText.h"
-#include "controller/EWindowMessage.h"
 #include "controller/PORTOPENFAILURESTRUCT.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "controller/SDI12SENSORRECORDSTRUCT.h"
@@ -13,11 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-template <typename T> const T* PayloadAs(const std::unique_ptr<CMessagePayload>& payload) {
-    const auto* pValue = dynamic_cast<const CValuePayload<T>*>(payload.get());
-    return pValue != nullptr ? &pValue->Value() : nullptr;
-}
 
 // The first line only: the window's texts may end with a question nobody here can answer.
 std::string FirstLine(const std::string& strText) {
@@ -67,7 +61,7 @@ void MergeRejected(REJECTEDITEMSSTRUCT& into, const REJECTEDITEMSSTRUCT& from) {
     }
 }
 
-std::string Counted(const char* pszWhat, std::intptr_t nItem, std::intptr_t nCount) {
+std::string Counted(const char* pszWhat, int nItem, int nCount) {
     return std::string(pszWhat) + " " + std::to_string(nItem) + " of " + std::to_string(nCount);
 }
 
@@ -118,111 +112,130 @@ void CConsoleSink::EndProgress() {
     }
 }
 
-void CConsoleSink::PostMessage(unsigned nId, std::intptr_t w, std::intptr_t l,
-                               std::unique_ptr<CMessagePayload> payload) {
-    const int nOperation = static_cast<int>(w);
-    switch (nId) {
-    case WM_PAGE_VALUES:
-        if (const auto* pValues = PayloadAs<PROBECONFIGSTRUCT>(payload)) {
-            std::lock_guard lock(m_mutex);
-            Merge(m_values, static_cast<std::uint32_t>(w), *pValues);
-        }
-        break;
-    case WM_SENSOR_RECORD:
-        // Only the SDI-12 records say whether their depth may be written.
-        if (const auto* pRecord = PayloadAs<SDI12SENSORRECORDSTRUCT>(payload);
-            pRecord != nullptr && pRecord->bDepthEditable &&
-            pRecord->sensor.bySensorType == SENSOR_TYPE_MOISTURE) {
-            std::lock_guard lock(m_mutex);
-            m_abyDepthEditable.push_back(pRecord->sensor.byAddress);
-        }
-        break;
-    case WM_READ_FINISHED:
-    case WM_WRITE_FINISHED:
-    case WM_OUTPUTS_WRITTEN:
-        if (const auto* pRejected = PayloadAs<REJECTEDITEMSSTRUCT>(payload)) {
-            std::lock_guard lock(m_mutex);
-            MergeRejected(m_rejected, *pRejected);
-        }
-        break;
-    case WM_TIMEOUT_QUESTION:
-        // Nobody is asked: the operation ends as with Cancel.
-        m_flags.m_bRun = false;
-        AddFailure(FirstLine(CFailureText::Timeout(nOperation)));
-        break;
-    case WM_TIMEOUT_CONNECTING:
-        m_flags.m_bRun = false;
-        AddFailure(CFailureText::TimeoutWhileConnecting());
-        break;
-    case WM_REJECTED:
-        AddFailure(CFailureText::Rejected(nOperation, false));
-        break;
-    case WM_UNSUPPORTED:
-        AddFailure(CFailureText::Unsupported(nOperation));
-        break;
-    case WM_CORRUPT_DATA:
-        AddFailure(CFailureText::CorruptData(nOperation));
-        break;
-    case WM_DRIVER_ERROR:
-        AddFailure(CFailureText::DriverError(static_cast<std::uint32_t>(w)));
-        break;
-    case WM_BLANK_ID_REQUIRED:
-        AddFailure(std::string(LoadString(IDS_BLANK_ID_REQUIRED)));
-        break;
-    case WM_PORT_OPEN_FAILED:
-        if (const auto* pFailure = PayloadAs<PORTOPENFAILURESTRUCT>(payload)) {
-            std::string strText = CFailureText::CouldNotOpenPort(pFailure->strPortName);
-            if (!pFailure->reason.strText.empty())
-                strText += ": " + pFailure->reason.strText;
-            if (pFailure->reason.bPermission)
-                strText += " " + CFailureText::PermissionHint(pFailure->strPortName);
-            AddFailure(strText);
-        } else {
-            AddFailure(CFailureText::CouldNotOpenPort(""));
-        }
-        break;
-    case WM_PORT_LOST:
-        AddFailure("Lost the connection: the port " + m_strLabel + " was closed or unplugged.");
-        break;
-    case WM_SERIAL_CHANGED:
-        if (const auto* pIdentity = PayloadAs<PROBEIDENTITYSTRUCT>(payload))
-            AddFailure("Another probe answered: serial number " + pIdentity->strNewSerialNumber +
-                       " instead of " + pIdentity->strSerialNumber + ". Nothing more is sent to it.");
-        break;
-    case WM_CONFIG_TOTAL_NOT_WRITTEN:
+void CConsoleSink::Say(const std::string& strText) {
+    EndProgress();
+    m_log.Line(strText);
+    if (!m_bQuiet)
+        std::fprintf(stderr, "%s\n", strText.c_str());
+}
+
+void CConsoleSink::KeepRejected(const REJECTEDITEMSSTRUCT& rejected) {
+    std::lock_guard lock(m_mutex);
+    MergeRejected(m_rejected, rejected);
+}
+
+void CConsoleSink::OnGroupRead(EProbeConfigGroup eGroup, const PROBECONFIGSTRUCT& values) {
+    std::lock_guard lock(m_mutex);
+    Merge(m_values, eGroup, values);
+}
+
+void CConsoleSink::OnSdi12SensorRecord(const SDI12SENSORRECORDSTRUCT& record) {
+    // Only the SDI-12 records say whether their depth may be written.
+    if (record.bDepthEditable && record.sensor.bySensorType == SENSOR_TYPE_MOISTURE) {
+        std::lock_guard lock(m_mutex);
+        m_abyDepthEditable.push_back(record.sensor.byAddress);
+    }
+}
+
+void CConsoleSink::OnReadFinished(bool, bool, const REJECTEDITEMSSTRUCT& rejected) {
+    KeepRejected(rejected);
+}
+
+void CConsoleSink::OnWriteFinished(bool, bool, const REJECTEDITEMSSTRUCT& rejected) {
+    KeepRejected(rejected);
+}
+
+void CConsoleSink::OnOutputsWritten(bool, const REJECTEDITEMSSTRUCT& rejected) {
+    KeepRejected(rejected);
+}
+
+void CConsoleSink::OnTimeoutQuestion(int nOperation) {
+    // Nobody is asked: the operation ends as with Cancel.
+    m_flags.m_bRun = false;
+    AddFailure(FirstLine(CFailureText::Timeout(nOperation)));
+}
+
+void CConsoleSink::OnConnectTimedOut() {
+    m_flags.m_bRun = false;
+    AddFailure(CFailureText::TimeoutWhileConnecting());
+}
+
+void CConsoleSink::OnRejected(int nOperation) {
+    AddFailure(CFailureText::Rejected(nOperation, false));
+}
+
+void CConsoleSink::OnUnsupported(int nOperation) {
+    AddFailure(CFailureText::Unsupported(nOperation));
+}
+
+void CConsoleSink::OnCorruptData(int nOperation) {
+    AddFailure(CFailureText::CorruptData(nOperation));
+}
+
+void CConsoleSink::OnDriverError(int nDriverResult, int) {
+    AddFailure(CFailureText::DriverError(static_cast<std::uint32_t>(nDriverResult)));
+}
+
+void CConsoleSink::OnBlankIdRequired() {
+    AddFailure(std::string(LoadString(IDS_BLANK_ID_REQUIRED)));
+}
+
+void CConsoleSink::OnPortOpenFailed(const PORTOPENFAILURESTRUCT& failure) {
+    std::string strText = CFailureText::CouldNotOpenPort(failure.strPortName);
+    if (!failure.reason.strText.empty())
+        strText += ": " + failure.reason.strText;
+    if (failure.reason.bPermission)
+        strText += " " + CFailureText::PermissionHint(failure.strPortName);
+    AddFailure(strText);
+}
+
+void CConsoleSink::OnPortLost() {
+    AddFailure("Lost the connection: the port " + m_strLabel + " was closed or unplugged.");
+}
+
+void CConsoleSink::OnSerialChanged(int, const PROBEIDENTITYSTRUCT& identity) {
+    AddFailure("Another probe answered: serial number " + identity.strNewSerialNumber + " instead of " +
+               identity.strSerialNumber + ". Nothing more is sent to it.");
+}
+
+void CConsoleSink::OnTotalWritten(bool bWritten) {
+    if (!bWritten)
         AddFailure("Unable to set the 'Total' settings in the probe");
-        break;
-    case WM_INTERVAL_SET:
-        if (w == 0)
-            AddFailure("The sampling interval was not set.");
-        break;
-    case WM_MESSAGE_BOX: {
-        const std::string strText(LoadString(static_cast<unsigned>(w)));
-        EndProgress();
-        m_log.Line(strText);
-        if (!m_bQuiet)
-            std::fprintf(stderr, "%s\n", strText.c_str());
-        break;
-    }
-    case WM_PROGRESS_TEXT:
-        Progress(w != 0 ? std::string(LoadString(static_cast<unsigned>(w))) : std::string());
-        break;
-    case WM_PROGRESS_BAUD:
-        Progress(CFailureText::Format(LoadString(IDS_ATTEMPTING_BAUD), {std::to_string(w)}));
-        break;
-    case WM_PROGRESS_READING_SENSOR:
-        Progress(Counted("Reading sensor", w, l));
-        break;
-    case WM_PROGRESS_WRITING_SENSOR:
-        Progress(Counted("Writing sensor", w, l));
-        break;
-    case WM_PROGRESS_READING_OUTPUT:
-        Progress(Counted("Reading output", w, l));
-        break;
-    case WM_PROGRESS_WRITING_OUTPUT:
-        Progress(Counted("Writing output", w, l));
-        break;
-    default:
-        break;
-    }
+}
+
+void CConsoleSink::OnIntervalSet(bool bSet) {
+    if (!bSet)
+        AddFailure("The sampling interval was not set.");
+}
+
+void CConsoleSink::OnMessage(unsigned nStringId) {
+    Say(std::string(LoadString(nStringId)));
+}
+
+void CConsoleSink::OnMessageText(const std::string& strText) {
+    Say(strText);
+}
+
+void CConsoleSink::OnProgressText(unsigned nStringId) {
+    Progress(nStringId != 0 ? std::string(LoadString(nStringId)) : std::string());
+}
+
+void CConsoleSink::OnProgressBaud(std::uint32_t dwBaud) {
+    Progress(CFailureText::Format(LoadString(IDS_ATTEMPTING_BAUD), {std::to_string(dwBaud)}));
+}
+
+void CConsoleSink::OnReadingSensor(int nItem, int nCount) {
+    Progress(Counted("Reading sensor", nItem, nCount));
+}
+
+void CConsoleSink::OnWritingSensor(int nItem, int nCount) {
+    Progress(Counted("Writing sensor", nItem, nCount));
+}
+
+void CConsoleSink::OnReadingOutput(int nItem, int nCount) {
+    Progress(Counted("Reading output", nItem, nCount));
+}
+
+void CConsoleSink::OnWritingOutput(int nItem, int nCount) {
+    Progress(Counted("Writing output", nItem, nCount));
 }

@@ -6,7 +6,7 @@
 // progress goes to one rewritten line, only when standard output is a terminal.
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
+#include "controller/CProbeListener.h"
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "controller/REJECTEDITEMSSTRUCT.h"
 
@@ -16,13 +16,37 @@
 
 class CCliLog;
 
-class CConsoleSink : public CMessagePoster {
+class CConsoleSink : public CProbeListener {
 public:
     // strLabel prefixes the progress line (the port, when several probes are served in turn).
     CConsoleSink(CControllerFlags& flags, CCliLog& log, std::string strLabel, bool bQuiet);
 
-    void PostMessage(unsigned nId, std::intptr_t w, std::intptr_t l,
-                     std::unique_ptr<CMessagePayload> payload) override;
+    // CProbeListener
+    void OnProgressText(unsigned nStringId) override;
+    void OnProgressBaud(std::uint32_t dwBaud) override;
+    void OnReadingSensor(int nItem, int nCount) override;
+    void OnWritingSensor(int nItem, int nCount) override;
+    void OnReadingOutput(int nItem, int nCount) override;
+    void OnWritingOutput(int nItem, int nCount) override;
+    void OnConnectTimedOut() override;
+    void OnPortOpenFailed(const PORTOPENFAILURESTRUCT& failure) override;
+    void OnSerialChanged(int nMode, const PROBEIDENTITYSTRUCT& identity) override;
+    void OnPortLost() override;
+    void OnTimeoutQuestion(int nOperation) override;
+    void OnRejected(int nOperation) override;
+    void OnUnsupported(int nOperation) override;
+    void OnCorruptData(int nOperation) override;
+    void OnDriverError(int nDriverResult, int nOperation) override;
+    void OnBlankIdRequired() override;
+    void OnMessage(unsigned nStringId) override;
+    void OnMessageText(const std::string& strText) override;
+    void OnSdi12SensorRecord(const SDI12SENSORRECORDSTRUCT& record) override;
+    void OnGroupRead(EProbeConfigGroup eGroup, const PROBECONFIGSTRUCT& values) override;
+    void OnReadFinished(bool bSucceeded, bool bSensorsNotRead, const REJECTEDITEMSSTRUCT& rejected) override;
+    void OnTotalWritten(bool bWritten) override;
+    void OnOutputsWritten(bool bAllAccepted, const REJECTEDITEMSSTRUCT& rejected) override;
+    void OnIntervalSet(bool bSet) override;
+    void OnWriteFinished(bool bSensorsOk, bool bAddressOk, const REJECTEDITEMSSTRUCT& rejected) override;
 
     // The values read since the last Clear(), one group per page.
     const PROBECONFIGSTRUCT& Values() const { return m_values; }
@@ -43,6 +67,9 @@ public:
 
 private:
     void Progress(const std::string& strText);
+    void KeepRejected(const REJECTEDITEMSSTRUCT& rejected);
+    // A text for the user that is no failure of its own (the failure, if any, was counted apart).
+    void Say(const std::string& strText);
 
     CControllerFlags& m_flags;
     CCliLog& m_log;

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "controller/CProbeSession.h"
-#include "controller/EWindowMessage.h"
 #include "link/CZelp2Decode.h"
 #include "link/EZelp2Operation.h"
 
@@ -42,12 +41,11 @@ void CClockRefreshWorker::Run(int nRun) {
             if (const auto dateTime = CZelp2Decode::DateTime(runner.Response());
                 dateTime && (!lastPosted || !(*lastPosted == *dateTime))) {
                 lastPosted = *dateTime;
-                m_session.Poster().PostMessage(
-                    WM_CLOCK_CHANGED, 1, 0, std::make_unique<CValuePayload<ZELP2DATETIMESTRUCT>>(*dateTime));
+                m_session.Listener().OnClockRead(*dateTime);
             }
         }
         if (!Pause(next))
             break;
     }
-    m_session.Poster().PostMessage(WM_CLOCK_REFRESH_ENDED, nRun);
+    m_session.Listener().OnClockRefreshEnded(nRun);
 }

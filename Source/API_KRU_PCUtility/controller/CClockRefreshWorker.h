@@ -1,10 +1,9 @@
 #pragma once
 
 // The clock page's running clock on the worker side: asks the probe for its clock ("t") every
-// 250 ms until the run flag goes or a stop is requested, and posts WM_CLOCK_CHANGED whenever the
-// answer differs from the last one posted (payload CValuePayload<ZELP2DATETIMESTRUCT>). A probe
-// that answers "unsupported" posts nothing. Ends with WM_CLOCK_REFRESH_ENDED, so the window can
-// give the probe back to the periodic check.
+// 250 ms until the run flag goes or a stop is requested, and reports the clock whenever the answer
+// differs from the last one reported. A probe that answers "unsupported" reports nothing. Ends with
+// OnClockRefreshEnded, so the window can give the probe back to the periodic check.
 //
 // The page decides what it shows: the probe's clock, the computer's, or the user's own entry.
 
@@ -18,8 +17,8 @@ public:
 
     explicit CClockRefreshWorker(CProbeSession& session) : m_session(session) {}
 
-    // Worker thread. nRun comes back as w of WM_CLOCK_REFRESH_ENDED, so the window can tell this
-    // run's end from an earlier one's.
+    // Worker thread. nRun comes back with OnClockRefreshEnded, so the window can tell this run's
+    // end from an earlier one's.
     void Run(int nRun);
 
 private:

@@ -1,7 +1,6 @@
 #include "controller/CLiveValuesWorker.h"
 
 #include "controller/CProbeSession.h"
-#include "controller/EWindowMessage.h"
 #include "link/CZelp2Decode.h"
 #include "link/EZelp2Operation.h"
 
@@ -42,8 +41,7 @@ void CLiveValuesWorker::RefreshPower(bool bBatterySolar) {
         }
     }
     if (MayGoOn())
-        m_session.Poster().PostMessage(WM_POWER_VALUES_READ, 0, 0,
-                                       std::make_unique<CValuePayload<POWERLIVESTRUCT>>(values));
+        m_session.Listener().OnPowerValues(values);
 }
 
 void CLiveValuesWorker::RefreshInputs() {
@@ -56,8 +54,7 @@ void CLiveValuesWorker::RefreshInputs() {
         return;
     DecodeTemperatures(runner.Response(), values);
     if (MayGoOn())
-        m_session.Poster().PostMessage(WM_INPUT_VALUES_READ, 0, 0,
-                                       std::make_unique<CValuePayload<INPUTLIVESTRUCT>>(values));
+        m_session.Listener().OnInputValues(values);
 }
 
 void CLiveValuesWorker::DecodePulses(const std::vector<std::uint8_t>& abyAnswer, INPUTLIVESTRUCT& values) {

@@ -1,13 +1,11 @@
 #pragma once
 
 // The periodic check's second half: the live values of the power and inputs pages, read on the
-// worker thread after the identification and posted to the window, which hands them to the page:
-//
-//   WM_POWER_VALUES_READ  payload CValuePayload<POWERLIVESTRUCT>
-//   WM_INPUT_VALUES_READ  payload CValuePayload<INPUTLIVESTRUCT>
+// worker thread after the identification and reported (OnPowerValues, OnInputValues) to the window,
+// which hands them to the page.
 //
 // Each refresh ends at once when the run flag is cleared or the abort flag set (a workflow or a
-// disconnect wants the probe); nothing is posted then.
+// disconnect wants the probe); nothing is reported then.
 
 #include "controller/LIVEVALUESSTRUCT.h"
 

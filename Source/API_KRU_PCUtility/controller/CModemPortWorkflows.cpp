@@ -1,6 +1,5 @@
 #include "controller/CModemPortWorkflows.h"
 
-#include "controller/EWindowMessage.h"
 #include "link/EZelp2Operation.h"
 
 #include <thread>
@@ -18,20 +17,16 @@ constexpr std::chrono::milliseconds SLEEP_STEP{25};
 } // namespace
 
 CModemPortWorkflows::CModemPortWorkflows(COperationRunner& runner, CControllerFlags& flags,
-                                         CMessagePoster& mainPoster, CMessagePoster& pagePoster)
-    : m_runner(runner), m_flags(flags), m_mainPoster(mainPoster), m_pagePoster(pagePoster) {}
-
-void CModemPortWorkflows::PostPageText(unsigned nId, std::string strText) {
-    m_pagePoster.PostMessage(nId, 0, 0, std::make_unique<CValuePayload<std::string>>(std::move(strText)));
-}
+                                         CProbeListener& listener)
+    : m_runner(runner), m_flags(flags), m_listener(listener) {}
 
 void CModemPortWorkflows::PostStatus(unsigned nStringId) {
-    m_mainPoster.PostMessage(WM_PROGRESS_TEXT, static_cast<std::intptr_t>(nStringId));
+    m_listener.OnProgressText(nStringId);
 }
 
 void CModemPortWorkflows::PostFailedIfLatched() {
     if (m_flags.m_bTimeoutLatch.load()) {
-        m_pagePoster.PostMessage(WM_MODEM_SESSION_FAILED);
+        m_listener.OnModemSessionFailed();
     }
 }
 
@@ -76,10 +71,10 @@ bool CModemPortWorkflows::PollOnce(std::string& strText) {
         return false;
     }
     if (result.nLength > 0) {
-        PostPageText(WM_MODEM_RESPONSE_TEXT, "Processing Data");
+        m_listener.OnModemResponseText("Processing Data");
         strText = m_filter.Filter(m_runner.Response());
         if (!strText.empty()) {
-            PostPageText(WM_MODEM_RECEIVED_TEXT, strText);
+            m_listener.OnModemReceivedText(strText);
         }
     }
     return true;
@@ -90,7 +85,7 @@ void CModemPortWorkflows::ReceiveLoop() {
     m_filter = CModemPortFilter();
     while (m_flags.m_bRun.load() && !m_flags.m_bAbort.load()) {
         if (!m_flags.m_bTimeoutLatch.load()) {
-            PostPageText(WM_MODEM_RESPONSE_TEXT, "Polling External Port");
+            m_listener.OnModemResponseText("Polling External Port");
         }
         std::string strText;
         if (!PollOnce(strText)) {

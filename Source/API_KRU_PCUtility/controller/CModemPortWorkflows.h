@@ -2,12 +2,11 @@
 
 // The probe traffic of a modem session, run on the worker: opening (polling the external port),
 // sending one command and polling for the answer, and closing (telemetry off, cancel). The
-// session itself lives on the window's thread; everything the modem says reaches it as a posted
-// text (WM_MODEM_RECEIVED_TEXT), progress lines for the page as WM_MODEM_RESPONSE_TEXT, and an
-// unanswered operation ends the session with WM_MODEM_SESSION_FAILED.
+// session itself lives on the window's thread; everything the modem says reaches it as a reported
+// text (OnModemReceivedText), progress lines for the page as OnModemResponseText, and an
+// unanswered operation ends the session with OnModemSessionFailed.
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/COperationRunner.h"
 #include "telemetry/CModemPortFilter.h"
 
@@ -23,9 +22,7 @@ public:
     static constexpr unsigned IDS_CLOSING_MODEM_SESSION = 57542;
     static constexpr std::chrono::milliseconds POLL_PAUSE{250};
 
-    // pagePoster reaches the Modem page; the runner's own poster reaches the main window.
-    CModemPortWorkflows(COperationRunner& runner, CControllerFlags& flags, CMessagePoster& mainPoster,
-                        CMessagePoster& pagePoster);
+    CModemPortWorkflows(COperationRunner& runner, CControllerFlags& flags, CProbeListener& listener);
 
     // The worker procedures; each runs until the worker is stopped (run flag cleared).
     void Open();
@@ -33,20 +30,18 @@ public:
     void Close();
 
     // One poll of the external port: the filtered text (possibly empty); false when the probe did
-    // not answer. Posts the text to the page when there is any.
+    // not answer. Reports the text when there is any.
     bool PollOnce(std::string& strText);
     // Writes one command to the modem; false when the probe did not take it.
     bool WriteCommand(const std::string& strCommand);
 
 private:
     void ReceiveLoop();
-    void PostPageText(unsigned nId, std::string strText);
     void PostStatus(unsigned nStringId);
     void PostFailedIfLatched();
 
     COperationRunner& m_runner;
     CControllerFlags& m_flags;
-    CMessagePoster& m_mainPoster;
-    CMessagePoster& m_pagePoster;
+    CProbeListener& m_listener;
     CModemPortFilter m_filter;
 };

@@ -1,14 +1,13 @@
 #include "controller/COperationRunner.h"
 
-#include "controller/EWindowMessage.h"
 #include "link/EZelp2Operation.h"
 #include "link/Zelp2Frame.h"
 
 #include <thread>
 
 COperationRunner::COperationRunner(CTransactionEngine& engine, CControllerFlags& flags,
-                                   CMessagePoster& poster)
-    : m_engine(engine), m_flags(flags), m_poster(poster), m_reporter(flags, poster) {
+                                   CProbeListener& listener)
+    : m_engine(engine), m_flags(flags), m_listener(listener), m_reporter(flags, listener) {
     m_engine.SetObserver(&m_reporter);
 }
 
@@ -36,7 +35,7 @@ bool COperationRunner::Run(int nOperation, std::uint32_t nArgument, unsigned nSt
     }
     while (MayGoOn()) {
         if (nStatusId != 0 && !m_flags.m_bTimeoutLatch.load()) {
-            m_poster.PostMessage(WM_PROGRESS_TEXT, static_cast<std::intptr_t>(nStatusId));
+            m_listener.OnProgressText(nStatusId);
         }
         const TRANSACTIONRESULTSTRUCT result = Perform(nOperation, nArgument, false);
         if (result.Accepted()) {

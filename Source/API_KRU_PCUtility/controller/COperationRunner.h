@@ -7,7 +7,6 @@
 // returns how a transaction ended; the runner has its reporter turn that into notices.
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CTransactionReporter.h"
 #include "link/CTransactionEngine.h"
 
@@ -18,7 +17,7 @@
 class COperationRunner {
 public:
     // The runner becomes the engine's observer, so busy answers reach the window as progress.
-    COperationRunner(CTransactionEngine& engine, CControllerFlags& flags, CMessagePoster& poster);
+    COperationRunner(CTransactionEngine& engine, CControllerFlags& flags, CProbeListener& listener);
     COperationRunner(const COperationRunner&) = delete;
     COperationRunner& operator=(const COperationRunner&) = delete;
 
@@ -48,6 +47,6 @@ private:
 
     CTransactionEngine& m_engine;
     CControllerFlags& m_flags;
-    CMessagePoster& m_poster;
+    CProbeListener& m_listener;
     CTransactionReporter m_reporter;
 };

@@ -2,7 +2,6 @@
 
 #include "controller/CPageSetPlan.h"
 #include "controller/CProductionHooks.h"
-#include "controller/EWindowMessage.h"
 #include "controller/PORTOPENFAILURESTRUCT.h"
 #include "link/CZelp2Decode.h"
 #include "link/CZelp2Log.h"
@@ -63,9 +62,9 @@ constexpr CAPABILITYPROBESTRUCT CAPABILITY_PROBES[] = {
 
 } // namespace
 
-CProbeSession::CProbeSession(CControllerFlags& flags, CMessagePoster& poster, CZelp2Log* pLog)
-    : m_flags(flags), m_poster(poster), m_pLog(pLog), m_engine(m_link, flags),
-      m_runner(m_engine, flags, poster) {
+CProbeSession::CProbeSession(CControllerFlags& flags, CProbeListener& listener, CZelp2Log* pLog)
+    : m_flags(flags), m_listener(listener), m_pLog(pLog), m_engine(m_link, flags),
+      m_runner(m_engine, flags, listener) {
     m_link.SetLog(pLog);
     m_sdi12.SetLog(pLog);
     m_sdi12.SetAbortFlag(&flags.m_bAbort);
@@ -150,7 +149,7 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
     // was reported already, and a connect given up for disconnect or exit needs no message.
     if (!bIdentified && !m_bAnswerSeen && !bOpenFailed && !m_flags.m_bAbort.load() &&
         !m_flags.m_bPortLost.load()) {
-        m_poster.PostMessage(WM_TIMEOUT_CONNECTING);
+        m_listener.OnConnectTimedOut();
     }
 
     if (!bSuccess) {
@@ -165,9 +164,7 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
     }
     PostProgressText(IDS_NONE);
     m_flags.m_bBusy.store(false);
-    m_poster.PostMessage(WM_CONNECT_FINISHED, bSuccess ? 1 : 0,
-                         static_cast<std::intptr_t>(bSuccess ? m_identity.dwCapabilities : 0u),
-                         std::make_unique<CValuePayload<PROBEIDENTITYSTRUCT>>(m_identity));
+    m_listener.OnConnectFinished(bSuccess, bSuccess ? m_identity.dwCapabilities : 0u, m_identity);
     return bSuccess;
 }
 
@@ -249,7 +246,7 @@ bool CProbeSession::ConnectSerial(const CONNECTREQUESTSTRUCT& request, bool& bOp
             continue;
         }
 
-        m_poster.PostMessage(WM_PROGRESS_BAUD, static_cast<std::intptr_t>(dwBaud));
+        m_listener.OnProgressBaud(dwBaud);
         SERIALPARAMSSTRUCT params;
         params.strPortName = request.strPortName;
         params.dwBaudRate = dwBaud;
@@ -281,7 +278,7 @@ bool CProbeSession::ConnectSerial(const CONNECTREQUESTSTRUCT& request, bool& bOp
 }
 
 bool CProbeSession::TrySdi12(const CONNECTREQUESTSTRUCT& request, bool& bOpenFailed) {
-    m_poster.PostMessage(WM_PROGRESS_BAUD, static_cast<std::intptr_t>(CSdi12Link::BAUD_RATE));
+    m_listener.OnProgressBaud(CSdi12Link::BAUD_RATE);
     if (m_sdi12.Open(request.strPortName) != 0) {
         PostPortOpenFailed(request.strPortName, m_sdi12.LastError(), 1);
         bOpenFailed = true;
@@ -352,7 +349,7 @@ bool CProbeSession::FinishSdi12(const CONNECTREQUESTSTRUCT& request) {
     }
     // The bare family name means the probe never got its model written.
     if (Trimmed(m_identity.strIdentification) == "TORVAK  TL") {
-        m_poster.PostMessage(WM_MESSAGE_BOX, IDS_TAMLET_MISCONFIGURED, 0);
+        m_listener.OnMessage(IDS_TAMLET_MISCONFIGURED);
     }
     return true;
 }
@@ -440,15 +437,13 @@ bool CProbeSession::Identify(int nMode) {
         }
         if (strType != m_identity.strLastTypeText) {
             m_identity.strLastTypeText = strType;
-            m_poster.PostMessage(WM_TYPE_CHANGED, 0, 0,
-                                 std::make_unique<CValuePayload<PROBEIDENTITYSTRUCT>>(m_identity));
+            m_listener.OnTypeChanged(m_identity);
         }
         if (strSerial != m_identity.strSerialNumber) {
             // Another probe is on the line: nothing may be read from or written to it unasked.
-            m_poster.PostMessage(WM_SERIAL_CHANGED, nMode, 0,
-                                 std::make_unique<CValuePayload<PROBEIDENTITYSTRUCT>>(m_identity));
+            m_listener.OnSerialChanged(nMode, m_identity);
         } else {
-            m_poster.PostMessage(WM_ADDRESS_RESULT, 2, m_identity.wAddress);
+            m_listener.OnAddressResult(2, m_identity.wAddress);
             bResult = true;
         }
     }
@@ -507,7 +502,7 @@ void CProbeSession::BaudChangeWorker(std::uint32_t dwBaud) {
         }
     }
     m_identity.dwBaud = dwInUse;
-    m_poster.PostMessage(WM_BAUD_CHANGED, static_cast<std::intptr_t>(dwInUse));
+    m_listener.OnBaudChanged(dwInUse);
 }
 
 // --- window's thread ---
@@ -577,11 +572,9 @@ bool CProbeSession::PauseWhileRunning(std::chrono::milliseconds pause) {
 void CProbeSession::PostPortOpenFailed(const std::string& strPortName, const LINKERRORSTRUCT& reason,
                                        int nResult) {
     if (nResult == 1) {
-        m_poster.PostMessage(WM_PORT_OPEN_FAILED, 0, 0,
-                             std::make_unique<CValuePayload<PORTOPENFAILURESTRUCT>>(
-                                 PORTOPENFAILURESTRUCT{strPortName, reason}));
+        m_listener.OnPortOpenFailed(PORTOPENFAILURESTRUCT{strPortName, reason});
     } else {
-        m_poster.PostMessage(WM_DRIVER_ERROR, nResult, Op(GetProbeType));
+        m_listener.OnDriverError(nResult, Op(GetProbeType));
     }
 }
 
@@ -594,7 +587,7 @@ bool CProbeSession::CheckPortLost() {
 }
 
 void CProbeSession::PostProgressText(unsigned nStringId) {
-    m_poster.PostMessage(WM_PROGRESS_TEXT, static_cast<std::intptr_t>(nStringId));
+    m_listener.OnProgressText(nStringId);
 }
 
 void CProbeSession::Log(const std::string& strLine) {

@@ -2,13 +2,13 @@
 
 // One probe connection: the ZELP2 and SDI-12 links, the transaction engine, the port descriptor and
 // what is known about the connected probe. Its workflows run on the worker thread and report only
-// through the message poster; the window's thread calls Abort()/Wake() at any time and everything
+// through the listener; the window's thread calls Abort()/Wake() at any time and everything
 // else only while no worker runs.
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/COperationRunner.h"
+#include "controller/CProbeListener.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
@@ -41,19 +41,19 @@ public:
     static constexpr int DISCONNECT_TIMEOUT_MS = 1000;
 
     // pLog: the protocol log the window set up (may be null); both links write to it.
-    CProbeSession(CControllerFlags& flags, CMessagePoster& poster, CZelp2Log* pLog);
+    CProbeSession(CControllerFlags& flags, CProbeListener& listener, CZelp2Log* pLog);
     CProbeSession(const CProbeSession&) = delete;
     CProbeSession& operator=(const CProbeSession&) = delete;
     ~CProbeSession(); // closes whatever link is open
 
     // --- worker thread ---
 
-    // Connects and identifies; posts the progress, failure notices and finally WM_CONNECT_FINISHED
-    // (w: success, l: capability bits, payload PROBEIDENTITYSTRUCT). True on success.
+    // Connects and identifies; reports the progress, failure notices and finally OnConnectFinished.
+    // True on success.
     bool ConnectWorker(const CONNECTREQUESTSTRUCT& request);
 
-    // Operation 1 with the mode's rules; may post WM_TYPE_CHANGED, WM_SERIAL_CHANGED (w: mode) or
-    // WM_ADDRESS_RESULT (kind 2). A changed serial number counts as a failure.
+    // Operation 1 with the mode's rules; may report a changed type, a changed serial number or the
+    // same probe's address (result 2). A changed serial number counts as a failure.
     bool Identify(int nMode);
 
     // Timer 1's check: identify in mode 0, then (still allowed to go on) the caller's refresh of
@@ -65,7 +65,7 @@ public:
     void DisconnectCommandWorker();
 
     // Operation 13 (the request carries the probe's code for dwBaud); on success the port follows
-    // and gets the preamble for the new speed. Posts WM_BAUD_CHANGED with the baud rate now in use.
+    // and gets the preamble for the new speed. Reports the baud rate now in use.
     void BaudChangeWorker(std::uint32_t dwBaud);
 
     // --- window's thread, while no worker runs (except Abort/Wake) ---
@@ -94,7 +94,7 @@ public:
     CSdi12Link& Sdi12() { return m_sdi12; }
     CTransactionEngine& Engine() { return m_engine; }
     COperationRunner& Runner() { return m_runner; }
-    CMessagePoster& Poster() { return m_poster; }
+    CProbeListener& Listener() { return m_listener; }
     CControllerFlags& Flags() { return m_flags; }
 
     // One try of a serial connection: an SDI-12 interface (always at 1200 baud) or a ZELP2 probe at
@@ -134,7 +134,7 @@ private:
     bool MayGoOn() const { return m_flags.m_bRun.load() && !m_flags.m_bAbort.load(); }
 
     CControllerFlags& m_flags;
-    CMessagePoster& m_poster;
+    CProbeListener& m_listener;
     CZelp2Log* m_pLog;
     CZelp2 m_link;
     CSdi12Link m_sdi12;

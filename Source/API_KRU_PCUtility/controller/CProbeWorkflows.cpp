@@ -1,6 +1,5 @@
 #include "controller/CProbeWorkflows.h"
 
-#include "controller/EWindowMessage.h"
 #include "link/CZelp2Decode.h"
 #include "link/EZelp2Operation.h"
 #include "resources/CStringTable.h"
@@ -23,14 +22,6 @@ using enum EZelp2Operation;
 
 constexpr int Op(EZelp2Operation eOperation) {
     return Zelp2OperationNumber(eOperation);
-}
-
-template <typename T> std::unique_ptr<CMessagePayload> Payload(T value) {
-    return std::make_unique<CValuePayload<T>>(std::move(value));
-}
-
-std::intptr_t FloatBits(float fValue) {
-    return static_cast<std::intptr_t>(std::bit_cast<std::uint32_t>(fValue));
 }
 
 constexpr std::array<const char*, 12> MONTHS = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -57,8 +48,8 @@ std::uint32_t Milliseconds(int nSeconds) {
 } // namespace
 
 CProbeWorkflows::CProbeWorkflows(CProbeSession& session)
-    : m_session(session), m_runner(session.Runner()), m_engine(session.Engine()), m_poster(session.Poster()),
-      m_flags(session.Flags()), m_localTime(&CProbeWorkflows::LocalNow) {}
+    : m_session(session), m_runner(session.Runner()), m_engine(session.Engine()),
+      m_listener(session.Listener()), m_flags(session.Flags()), m_localTime(&CProbeWorkflows::LocalNow) {}
 
 // --- small helpers ---
 
@@ -67,7 +58,7 @@ bool CProbeWorkflows::MayGoOn() const {
 }
 
 void CProbeWorkflows::PostProgress(unsigned nStringId) {
-    m_poster.PostMessage(WM_PROGRESS_TEXT, static_cast<std::intptr_t>(nStringId));
+    m_listener.OnProgressText(nStringId);
 }
 
 bool CProbeWorkflows::Run(int nOperation, std::uint32_t nArgument, unsigned nStatusId) {
@@ -129,7 +120,7 @@ void CProbeWorkflows::PostGroup(EProbeConfigGroup eGroup) {
     default:
         return;
     }
-    m_poster.PostMessage(WM_PAGE_VALUES, static_cast<std::intptr_t>(eGroup), 0, Payload(std::move(values)));
+    m_listener.OnGroupRead(eGroup, values);
 }
 
 // --- read ---
@@ -170,7 +161,7 @@ bool CProbeWorkflows::ReadWorker(const READREQUESTSTRUCT& request) {
 
     // A failure that cleared the run flag half-way is no successful read either.
     const bool bSucceeded = bIdentified && MayGoOn();
-    m_poster.PostMessage(WM_READ_FINISHED, bSucceeded ? 1 : 0, 0, Payload(m_rejected));
+    m_listener.OnReadFinished(bSucceeded, false, m_rejected);
     return bSucceeded;
 }
 
@@ -203,7 +194,7 @@ bool CProbeWorkflows::ReadSensors(const READREQUESTSTRUCT& request) {
     sensors.bySensorCount = byCount;
 
     for (unsigned i = 1; i <= byCount && MayGoOn(); ++i) {
-        m_poster.PostMessage(WM_PROGRESS_READING_SENSOR, static_cast<std::intptr_t>(i), byCount);
+        m_listener.OnReadingSensor(static_cast<int>(i), byCount);
         if (!Run(Op(GetSensorConfig), i))
             return false;
         if (LastRejected()) {
@@ -216,7 +207,7 @@ bool CProbeWorkflows::ReadSensors(const READREQUESTSTRUCT& request) {
         if (!sensor)
             continue;
         sensors.aSensors.push_back(*sensor);
-        m_poster.PostMessage(WM_SENSOR_RECORD, 0, 0, Payload(*sensor));
+        m_listener.OnSensorRecord(*sensor);
     }
     return MayGoOn();
 }
@@ -248,7 +239,7 @@ bool CProbeWorkflows::ReadOutputs(const READREQUESTSTRUCT& /*request*/) {
         LastRejected() ? 0 : CZelp2Decode::ItemCount(m_runner.Response()).value_or(0);
     outputs.byOutputCount = byCount;
     for (unsigned i = 1; i <= byCount && MayGoOn(); ++i) {
-        m_poster.PostMessage(WM_PROGRESS_READING_OUTPUT, static_cast<std::intptr_t>(i), byCount);
+        m_listener.OnReadingOutput(static_cast<int>(i), byCount);
         if (!Run(Op(GetOutputConfig), i))
             return false;
         if (LastRejected()) {
@@ -259,7 +250,7 @@ bool CProbeWorkflows::ReadOutputs(const READREQUESTSTRUCT& /*request*/) {
         if (!output)
             continue;
         outputs.aOutputs.push_back(*output);
-        m_poster.PostMessage(WM_OUTPUT_RECORD, 0, 0, Payload(*output));
+        m_listener.OnOutputRecord(*output);
     }
     return MayGoOn();
 }
@@ -423,8 +414,8 @@ bool CProbeWorkflows::WriteWorker(const WRITEREQUESTSTRUCT& request) {
     // Every failure that stops a step clears the run flag; the page steps report no result of their own.
     m_rejected.bCutShort = !MayGoOn();
     if (request.Includes(PROBECONFIG_OUTPUTS))
-        m_poster.PostMessage(WM_OUTPUTS_WRITTEN, bOutputsOk ? 1 : 0, 0, Payload(m_rejected));
-    m_poster.PostMessage(WM_WRITE_FINISHED, bSensorsOk ? 1 : 0, bAddressOk ? 1 : 0, Payload(m_rejected));
+        m_listener.OnOutputsWritten(bOutputsOk, m_rejected);
+    m_listener.OnWriteFinished(bSensorsOk, bAddressOk, m_rejected);
     return bSensorsOk && bAddressOk;
 }
 
@@ -438,7 +429,7 @@ bool CProbeWorkflows::ApnWriteWorker(const WRITEREQUESTSTRUCT& request) {
     bRead = bRead && MayGoOn() && ReadNetwork(READREQUESTSTRUCT{});
     PROBECONFIGSTRUCT::NETWORKSTRUCT network = m_read.network;
     network.bPresent = bRead;
-    m_poster.PostMessage(WM_APN_WRITTEN, bRead ? 1 : 0, 0, Payload(std::move(network)));
+    m_listener.OnApnWritten(bRead, network);
     return bRead;
 }
 
@@ -450,12 +441,12 @@ void CProbeWorkflows::WriteClock(const WRITEREQUESTSTRUCT& request) {
     if (request.bClockSupported && request.bClockChanged) {
         m_engine.Args().clock = request.bSynchronise ? m_localTime() : request.config.clock.dateTime;
         const bool bSet = Run(Op(SetClock), 0, IDS_WRITING_CLOCK);
-        m_poster.PostMessage(WM_CLOCK_SET, bSet ? 1 : 0);
+        m_listener.OnClockSet(bSet);
     }
     if (request.bIntervalSupported && request.bIntervalChanged) {
         const bool bSet =
             Run(Op(SetSamplingInterval), request.config.clock.interval.dwInterval, IDS_WRITING_CLOCK);
-        m_poster.PostMessage(WM_INTERVAL_SET, bSet ? 1 : 0);
+        m_listener.OnIntervalSet(bSet);
     }
 }
 
@@ -463,7 +454,7 @@ bool CProbeWorkflows::WriteAddress(const WRITEREQUESTSTRUCT& request) {
     if (!request.HasNewAddress())
         return true;
     const bool bSet = Run(Op(SetAddress), request.wNewAddress, IDS_SETTING_ADDRESS);
-    m_poster.PostMessage(WM_ADDRESS_RESULT, bSet ? 1 : 0, request.wNewAddress);
+    m_listener.OnAddressResult(bSet ? 1 : 0, request.wNewAddress);
     return bSet;
 }
 
@@ -486,8 +477,7 @@ bool CProbeWorkflows::WriteSensors(const WRITEREQUESTSTRUCT& request) {
             break;
         }
         const SENSORINFOSTRUCT& sensor = aSensors[i];
-        m_poster.PostMessage(WM_PROGRESS_WRITING_SENSOR, static_cast<std::intptr_t>(i + 1),
-                             static_cast<std::intptr_t>(nRecords));
+        m_listener.OnWritingSensor(static_cast<int>(i + 1), static_cast<int>(nRecords));
         m_engine.Args().sensor = sensor;
         if (!Run(Op(SetSensorConfig), static_cast<std::uint32_t>(i + 1))) {
             bAllAccepted = false;
@@ -497,7 +487,7 @@ bool CProbeWorkflows::WriteSensors(const WRITEREQUESTSTRUCT& request) {
             AddRejected(m_rejected.abySensors);
             bAllAccepted = false;
         } else {
-            m_poster.PostMessage(WM_CONFIG_SENSOR_WRITTEN, sensor.byAddress);
+            m_listener.OnSensorWritten(sensor.byAddress);
         }
     }
 
@@ -505,7 +495,7 @@ bool CProbeWorkflows::WriteSensors(const WRITEREQUESTSTRUCT& request) {
     m_engine.ResponseBuffer() =
         CZelp2Decode::EncodeTotalMoistureConfig(request.config.sensors.abyTotalAddresses);
     const bool bTotalWritten = Run(Op(SetTotalMoistureConfig), 0);
-    m_poster.PostMessage(bTotalWritten ? WM_CONFIG_TOTAL_WRITTEN : WM_CONFIG_TOTAL_NOT_WRITTEN);
+    m_listener.OnTotalWritten(bTotalWritten);
     return bAllAccepted;
 }
 
@@ -530,8 +520,7 @@ bool CProbeWorkflows::WriteOutputs(const WRITEREQUESTSTRUCT& request) {
             break;
         }
         const SENSOROPINFOSTRUCT& output = aOutputs[i];
-        m_poster.PostMessage(WM_PROGRESS_WRITING_OUTPUT, static_cast<std::intptr_t>(i + 1),
-                             static_cast<std::intptr_t>(nRecords));
+        m_listener.OnWritingOutput(static_cast<int>(i + 1), static_cast<int>(nRecords));
         m_engine.Args().output = output;
         if (!Run(Op(SetOutputConfig), static_cast<std::uint32_t>(i + 1))) {
             bAllAccepted = false;
@@ -541,7 +530,7 @@ bool CProbeWorkflows::WriteOutputs(const WRITEREQUESTSTRUCT& request) {
             AddRejected(m_rejected.abyOutputs);
             bAllAccepted = false;
         } else {
-            m_poster.PostMessage(WM_OUTPUT_WRITTEN, output.byOutput, output.byAddress);
+            m_listener.OnOutputWritten(output.byOutput, output.byAddress);
         }
     }
     return bAllAccepted;
@@ -653,7 +642,7 @@ void CProbeWorkflows::WritePower(const WRITEREQUESTSTRUCT& request) {
 
 bool CProbeWorkflows::AutoDetectWorker() {
     const bool bDetected = Run(Op(DetectSensors), 0, IDS_DETECTING_SENSORS);
-    m_poster.PostMessage(WM_AUTODETECT_FINISHED, bDetected ? 1 : 0);
+    m_listener.OnAutoDetectFinished(bDetected);
     return bDetected;
 }
 
@@ -663,12 +652,12 @@ bool CProbeWorkflows::ReadQueryGroup(const QUERYREQUESTSTRUCT& request, std::uin
                                      const std::vector<std::uint8_t>& abyReadingSelection) {
     m_engine.Args().abyReadingSelection = abyReadingSelection;
     // Values without a sensor list follow the order of the sensors that were asked for.
-    const auto AddressAt = [&](const std::vector<std::uint8_t>& abyListed, std::size_t i) -> std::intptr_t {
+    const auto AddressAt = [&](const std::vector<std::uint8_t>& abyListed, std::size_t i) -> int {
         if (i < abyListed.size())
             return abyListed[i];
         if (abyListed.empty() && i < abyReadingSelection.size())
             return abyReadingSelection[i];
-        return static_cast<std::intptr_t>(i + 1);
+        return static_cast<int>(i + 1);
     };
 
     if (!Run(Op(GetRawReadings), 0))
@@ -676,7 +665,7 @@ bool CProbeWorkflows::ReadQueryGroup(const QUERYREQUESTSTRUCT& request, std::uin
     if (const auto raw = CZelp2Decode::RawReadings(m_runner.Response());
         raw && raw->byMeasurement == byMeasurement) {
         for (std::size_t i = 0; i < raw->awCounts.size(); ++i)
-            m_poster.PostMessage(WM_CONFIG_RAW_READING, AddressAt(raw->abySensors, i), raw->awCounts[i]);
+            m_listener.OnRawReading(AddressAt(raw->abySensors, i), raw->awCounts[i]);
     }
     if (request.eTarget == EQueryTarget::ConfigurationPage)
         return true;
@@ -687,8 +676,7 @@ bool CProbeWorkflows::ReadQueryGroup(const QUERYREQUESTSTRUCT& request, std::uin
         values && values->byMeasurement == byMeasurement) {
         for (std::size_t i = 0; i < values->afValues.size(); ++i) {
             const float fValue = values->afValues[i];
-            m_poster.PostMessage(WM_SENSORTEST_READING, AddressAt(values->abySensors, i), FloatBits(fValue),
-                                 Payload(fValue));
+            m_listener.OnSensorTestReading(AddressAt(values->abySensors, i), fValue);
         }
     }
 
@@ -696,7 +684,7 @@ bool CProbeWorkflows::ReadQueryGroup(const QUERYREQUESTSTRUCT& request, std::uin
         return false;
     if (const auto total = CZelp2Decode::TotalMoisture(m_runner.Response());
         total && total->byMeasurement == byMeasurement)
-        m_poster.PostMessage(WM_SENSORTEST_TOTAL, FloatBits(total->fTotal), 0, Payload(total->fTotal));
+        m_listener.OnSensorTestTotal(total->fTotal);
     return true;
 }
 
@@ -749,19 +737,19 @@ void CProbeWorkflows::QueryWorker(const QUERYREQUESTSTRUCT& request) {
     m_engine.Args().abyTakeSelection.clear();
     m_engine.Args().abyReadingSelection.clear();
     if (request.eTarget == EQueryTarget::ConfigurationPage)
-        m_poster.PostMessage(WM_CONFIG_RAW_ABORTED, 1);
+        m_listener.OnRawReadingEnded();
     else
-        m_poster.PostMessage(WM_SENSORTEST_ABORTED);
+        m_listener.OnSensorTestEnded();
     PostProgress(IDS_NONE);
 }
 
 void CProbeWorkflows::RawReadingWorker(std::uint8_t byAddress) {
     if (Run(Op(GetRawReading), byAddress, IDS_GETTING_RAW_READING)) {
         if (const auto wCount = CZelp2Decode::RawReading(m_runner.Response()))
-            m_poster.PostMessage(WM_CONFIG_RAW_READING, byAddress, *wCount);
+            m_listener.OnRawReading(byAddress, *wCount);
     }
     // One press, one reading: the page clears its live flags either way.
-    m_poster.PostMessage(WM_CONFIG_RAW_ABORTED, 1);
+    m_listener.OnRawReadingEnded();
     PostProgress(IDS_NONE);
 }
 

@@ -3,57 +3,42 @@
 // The worker side of Read From Probe, Write To Probe, Auto-detect Sensors and the sensor queries
 // over ZELP2. Every routine runs on the worker thread, uses the session's operation wrappers (so it
 // ends at once when the run flag is cleared or the abort flag is set) and reports only through the
-// session's poster. Nothing here waits for the window's thread.
+// session's listener. Nothing here waits for the window's thread.
 //
-// Messages posted (all to the main window; the window hands page values on to its pages):
+// What the listener hears:
 //
-//   WM_PROGRESS_TEXT           w: string identifier, 0 empties the progress line
-//   WM_PROGRESS_READING_SENSOR w: item from 1, l: the probe's sensor count
-//   WM_PROGRESS_WRITING_SENSOR w: item from 1, l: number of records being written
-//   WM_PROGRESS_READING_OUTPUT w: item from 1, l: the probe's output count
-//   WM_PROGRESS_WRITING_OUTPUT w: item from 1, l: number of records being written
-//   WM_SENSOR_RECORD           payload CValuePayload<SENSORINFOSTRUCT>: one sensor for the
-//                              configuration page, in reading order; only the records the page
-//                              takes (kind 1 or 2 with length 24 or 28, kinds 3 to 6 with 20)
-//   WM_OUTPUT_RECORD           payload CValuePayload<SENSOROPINFOSTRUCT>: one accepted output, in
-//                              reading order
-//   WM_PAGE_VALUES             w: one EProbeConfigGroup bit, payload CValuePayload<PROBECONFIGSTRUCT>
-//                              with that group present. Posted once per group when the group has
-//                              been read completely (a group cut short by a failure is not
-//                              posted). The sensors group repeats the records already posted
-//                              with WM_SENSOR_RECORD and adds the sensor count and the
-//                              total-moisture list; pages take their rows from WM_SENSOR_RECORD
-//                              and WM_OUTPUT_RECORD only. The address group carries the probe
-//                              address of the identification that began the read. The logger
-//                              group carries the logger ID that becomes the controller's ID and
-//                              the last server response. The power group carries every voltage
-//                              answer; the window decides the battery warning from it
-//                              (BatteryWarning below).
-//   WM_READ_FINISHED           w: 1 when the identification succeeded and nothing cleared the
-//                              run flag; payload CValuePayload<REJECTEDITEMSSTRUCT>. A rejected
-//                              read index is the item's index; a rejected write is named by the
-//                              sensor address or output number the probe refused.
-//   WM_CONFIG_SENSOR_WRITTEN   w: sensor address
-//   WM_CONFIG_TOTAL_WRITTEN / WM_CONFIG_TOTAL_NOT_WRITTEN
-//   WM_OUTPUT_WRITTEN          w: output number, l: its sensor address
-//   WM_CLOCK_SET               w: success
-//   WM_INTERVAL_SET            w: success
-//   WM_ADDRESS_RESULT          w: 1 success / 0 failure, l: the address asked for
-//   WM_OUTPUTS_WRITTEN         w: every output accepted; payload CValuePayload<REJECTEDITEMSSTRUCT>
-//                              (posted only when the outputs page took part)
-//   WM_WRITE_FINISHED          w: sensors step succeeded, l: address step succeeded; payload
-//                              CValuePayload<REJECTEDITEMSSTRUCT>. A step with nothing to do
-//                              counts as succeeded, so w is also 1 when the configuration page
-//                              did not take part: only an included page may be marked clean.
-//                              The payload's bCutShort tells that a step ended early.
-//   WM_AUTODETECT_FINISHED     w: success
-//   WM_APN_WRITTEN             w: the network settings were read back; payload NETWORKSTRUCT
-//   WM_CONFIG_RAW_READING      w: sensor address, l: raw count (both query targets)
-//   WM_SENSORTEST_READING      w: sensor address, l: the value's IEEE 754 bit pattern; payload
-//                              CValuePayload<float> with the value
-//   WM_SENSORTEST_TOTAL        w: the total's IEEE 754 bit pattern; payload CValuePayload<float>
-//   WM_SENSORTEST_ABORTED      the sensor test page's query ended
-//   WM_CONFIG_RAW_ABORTED      w: 1; the configuration page's reading request ended
+//   progress                  OnProgressText, and OnReadingSensor/OnReadingOutput (item from 1,
+//                             the probe's count) and OnWritingSensor/OnWritingOutput (item from 1,
+//                             the number of records being written)
+//   OnSensorRecord            one sensor for the configuration page, in reading order; only the
+//                             records the page takes (kind 1 or 2 with length 24 or 28, kinds 3 to
+//                             6 with 20)
+//   OnOutputRecord            one accepted output, in reading order
+//   OnGroupRead               one EProbeConfigGroup bit with that group present. Once per group
+//                             when the group has been read completely (a group cut short by a
+//                             failure is not reported). The sensors group repeats the records
+//                             already reported one by one and adds the sensor count and the
+//                             total-moisture list; pages take their rows from the records only.
+//                             The address group carries the probe address of the identification
+//                             that began the read. The logger group carries the logger ID that
+//                             becomes the controller's ID and the last server response. The power
+//                             group carries every voltage answer; the window decides the battery
+//                             warning from it (BatteryWarning below).
+//   OnReadFinished            succeeded when the identification succeeded and nothing cleared the
+//                             run flag. A rejected read index is the item's index; a rejected write
+//                             is named by the sensor address or output number the probe refused.
+//   OnSensorWritten, OnTotalWritten, OnOutputWritten (output number, its sensor address),
+//   OnClockSet, OnIntervalSet, OnAddressResult (1 success / 0 failure, the address asked for)
+//   OnOutputsWritten          every output accepted (only when the outputs page took part)
+//   OnWriteFinished           the sensors step and the address step. A step with nothing to do
+//                             counts as succeeded, so the sensors step is also true when the
+//                             configuration page did not take part: only an included page may be
+//                             marked clean. The rejected items' bCutShort tells that a step ended
+//                             early.
+//   OnAutoDetectFinished, OnApnWritten (the network settings were read back, and them)
+//   OnRawReading              sensor address and raw count (both query targets)
+//   OnSensorTestReading, OnSensorTestTotal, OnSensorTestEnded (the sensor test page's query ended),
+//   OnRawReadingEnded         (the configuration page's reading request ended)
 //
 // The engine's own notices (time-out question, rejected, unsupported...) arrive as before.
 
@@ -82,14 +67,14 @@ public:
 
     // --- worker thread ---
 
-    // Reads the included pages; ends with WM_READ_FINISHED. True when the read went through.
+    // Reads the included pages; ends with OnReadFinished. True when the read went through.
     bool ReadWorker(const READREQUESTSTRUCT& request);
 
-    // Writes the included pages; ends with WM_OUTPUTS_WRITTEN (outputs included) and
-    // WM_WRITE_FINISHED. True when the sensors step and the address step succeeded.
+    // Writes the included pages; ends with OnOutputsWritten (outputs included) and
+    // OnWriteFinished. True when the sensors step and the address step succeeded.
     bool WriteWorker(const WRITEREQUESTSTRUCT& request);
 
-    // Operation 0 with "Detecting sensors"; ends with WM_AUTODETECT_FINISHED.
+    // Operation 0 with "Detecting sensors"; ends with OnAutoDetectFinished.
     bool AutoDetectWorker();
 
     // Reading cycles until a stop request or a failure (one cycle for the configuration page);
@@ -97,13 +82,13 @@ public:
     void QueryWorker(const QUERYREQUESTSTRUCT& request);
 
     // One raw count of one sensor for the configuration page (operation 11, "Getting raw
-    // reading"), then WM_CONFIG_RAW_ABORTED so the page clears its live flags.
+    // reading"), then OnRawReadingEnded so the page clears its live flags.
     void RawReadingWorker(std::uint8_t byAddress);
 
     // The network command strings after an APN session rewrote them: identify as before a write,
     // write the network values that changed, and read the network settings back, so the page
-    // shows what the probe now holds. Ends with WM_APN_WRITTEN (w: 1 when the values were read
-    // back; payload CValuePayload<PROBECONFIGSTRUCT::NETWORKSTRUCT> with them).
+    // shows what the probe now holds. Ends with OnApnWritten (whether the values were read
+    // back, and them).
     bool ApnWriteWorker(const WRITEREQUESTSTRUCT& request);
 
     // --- any thread ---
@@ -132,7 +117,7 @@ public:
 
 private:
     // Read steps, one per page; each returns false when the run flag went (the group is then
-    // not posted).
+    // not reported).
     bool ReadSensors(const READREQUESTSTRUCT& request);
     bool ReadClock(const READREQUESTSTRUCT& request);
     bool ReadOutputs(const READREQUESTSTRUCT& request);
@@ -165,14 +150,14 @@ private:
     bool LastRejected() const;
     void AddRejected(std::vector<std::uint8_t>& abyList);
     void PostProgress(unsigned nStringId);
-    // Posts the group of m_read as WM_PAGE_VALUES.
+    // Reports the group of m_read.
     void PostGroup(EProbeConfigGroup eGroup);
     bool MayGoOn() const;
 
     CProbeSession& m_session;
     COperationRunner& m_runner;
     CTransactionEngine& m_engine;
-    CMessagePoster& m_poster;
+    CProbeListener& m_listener;
     CControllerFlags& m_flags;
     LocalTimeSource m_localTime;
 

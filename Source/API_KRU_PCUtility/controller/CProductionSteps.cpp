@@ -7,18 +7,14 @@
 #include <thread>
 
 #include "controller/CBackupRestore.h"
-#include "controller/CMessagePoster.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CProbeSession.h"
-#include "controller/EWindowMessage.h"
 #include "link/EZelp2Operation.h"
-#include "model/CMessagePayload.h"
 #include "sdi12/CSdi12Link.h"
 
 namespace {
 bool Fail(CProbeSession& session, const char* pszText) {
-    session.Poster().PostMessage(WM_MESSAGE_BOX, 0, 0,
-                                 std::make_unique<CValuePayload<std::string>>(std::string(pszText)));
+    session.Listener().OnMessageText(pszText);
     return false;
 }
 
@@ -38,9 +34,7 @@ bool CProductionSteps::Sdi12Identified(CProbeSession& session, const CONNECTREQU
     identity.strQaString = strQa;
     if (!request.bProductionAccepted) {
         if (strQa.empty())
-            session.Poster().PostMessage(
-                WM_MESSAGE_BOX, 0, 0,
-                std::make_unique<CValuePayload<std::string>>(std::string(PRODUCTION_QA_UNTESTED_TEXT)));
+            session.Listener().OnMessageText(PRODUCTION_QA_UNTESTED_TEXT);
         return true;
     }
     // An untested probe is not configured: its sensors have not been seen working.

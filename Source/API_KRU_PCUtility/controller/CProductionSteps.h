@@ -3,7 +3,7 @@
 // The production line's steps inside the connect worker: the QA string of an SDI-12 probe, its
 // probe type and serial number and the check that the probe took them; for a ZELP2 probe the
 // factory serial number and the settable serial number. Results go into the session's identity
-// (strQaString, bProductionAccepted); failures are said through the session's poster.
+// (strQaString, bProductionAccepted); failures are said through the session's listener.
 
 #include "controller/CProductionHooks.h"
 

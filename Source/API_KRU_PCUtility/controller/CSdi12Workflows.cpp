@@ -1,6 +1,5 @@
 #include "controller/CSdi12Workflows.h"
 
-#include "controller/EWindowMessage.h"
 #include "controller/REJECTEDITEMSSTRUCT.h"
 #include "controller/SDI12SENSORRECORDSTRUCT.h"
 #include "model/SensorKind.h"
@@ -19,14 +18,6 @@
 namespace {
 
 constexpr float ABSENT = std::numeric_limits<float>::quiet_NaN();
-
-template <typename T> std::unique_ptr<CMessagePayload> Payload(T value) {
-    return std::make_unique<CValuePayload<T>>(std::move(value));
-}
-
-std::intptr_t FloatBits(float fValue) {
-    return static_cast<std::intptr_t>(std::bit_cast<std::uint32_t>(fValue));
-}
 
 SENSORINFOSTRUCT Record(std::uint8_t byLength, std::uint8_t byType, int nAddress, float fDepth) {
     SENSORINFOSTRUCT sensor;
@@ -58,14 +49,14 @@ std::uint8_t CountByte(int nCount) {
 } // namespace
 
 CSdi12Workflows::CSdi12Workflows(CProbeSession& session)
-    : m_session(session), m_link(session.Sdi12()), m_poster(session.Poster()), m_flags(session.Flags()) {}
+    : m_session(session), m_link(session.Sdi12()), m_listener(session.Listener()), m_flags(session.Flags()) {}
 
 bool CSdi12Workflows::MayGoOn() const {
     return m_flags.m_bRun.load() && !m_flags.m_bAbort.load();
 }
 
 void CSdi12Workflows::PostProgress(unsigned nStringId) {
-    m_poster.PostMessage(WM_PROGRESS_TEXT, static_cast<std::intptr_t>(nStringId));
+    m_listener.OnProgressText(nStringId);
 }
 
 bool CSdi12Workflows::Fail(ESdi12Result eResult, unsigned nStringId) {
@@ -73,7 +64,7 @@ bool CSdi12Workflows::Fail(ESdi12Result eResult, unsigned nStringId) {
         m_session.Runner().Reporter().ReportPortLost();
     } else if (MayGoOn() && nStringId != 0) {
         // A stop or a disconnect is no failure of the probe: nothing to tell then.
-        m_poster.PostMessage(WM_MESSAGE_BOX, static_cast<std::intptr_t>(nStringId));
+        m_listener.OnMessage(nStringId);
     }
     m_flags.m_bRun.store(false);
     return false;
@@ -84,7 +75,7 @@ void CSdi12Workflows::PostRecord(SENSORINFOSTRUCT sensor, bool bDepthEditable) {
     // would differ from its own row and show as an unsaved change right after the read.
     ApplySensorKindRules(sensor);
     m_read.aSensors.push_back(sensor);
-    m_poster.PostMessage(WM_SENSOR_RECORD, 0, 0, Payload(SDI12SENSORRECORDSTRUCT{sensor, bDepthEditable}));
+    m_listener.OnSdi12SensorRecord(SDI12SENSORRECORDSTRUCT{sensor, bDepthEditable});
 }
 
 // --- read ---
@@ -98,7 +89,7 @@ bool CSdi12Workflows::ReadWorker(const READREQUESTSTRUCT& request, ESdi12Family 
         values.address.bPresent = true;
         values.address.probe.nAddress = m_session.Identity().wAddress;
         values.address.probe.strSerial = m_session.Identity().strSerialNumber;
-        m_poster.PostMessage(WM_PAGE_VALUES, PROBECONFIG_ADDRESS, 0, Payload(std::move(values)));
+        m_listener.OnGroupRead(PROBECONFIG_ADDRESS, values);
     }
 
     bool bRead = true;
@@ -114,21 +105,20 @@ bool CSdi12Workflows::ReadWorker(const READREQUESTSTRUCT& request, ESdi12Family 
         case ESdi12Family::Other:
             // Said plainly rather than shown as an empty page that looks like a probe without sensors.
             bSensorsNotRead = true;
-            m_poster.PostMessage(WM_MESSAGE_BOX, IDS_SDI12_SENSORS_NOT_READ);
+            m_listener.OnMessage(IDS_SDI12_SENSORS_NOT_READ);
             break;
         }
         if (bRead && MayGoOn() && !bSensorsNotRead) {
             PROBECONFIGSTRUCT values;
             values.sensors = m_read;
             values.sensors.bPresent = true;
-            m_poster.PostMessage(WM_PAGE_VALUES, PROBECONFIG_SENSORS, 0, Payload(std::move(values)));
+            m_listener.OnGroupRead(PROBECONFIG_SENSORS, values);
         }
     }
 
     const bool bSucceeded = bRead && MayGoOn();
     PostProgress(IDS_NONE);
-    m_poster.PostMessage(WM_READ_FINISHED, bSucceeded ? 1 : 0, bSensorsNotRead ? 1 : 0,
-                         Payload(REJECTEDITEMSSTRUCT{}));
+    m_listener.OnReadFinished(bSucceeded, bSensorsNotRead, REJECTEDITEMSSTRUCT{});
     return bSucceeded;
 }
 
@@ -189,7 +179,7 @@ bool CSdi12Workflows::ReadTamlet() {
     m_read.bySensorCount = CountByte(nCount);
 
     for (int i = 0; i < nMoisture && MayGoOn(); ++i) {
-        m_poster.PostMessage(WM_PROGRESS_READING_SENSOR, i, nCount);
+        m_listener.OnReadingSensor(i, nCount);
         const int nIndex = i + 1;
         SDI12COUNTSSTRUCT air;
         if (!ReadAirCountsPatiently(nIndex, air))
@@ -330,17 +320,17 @@ bool CSdi12Workflows::WriteWorker(const SDI12WRITEREQUESTSTRUCT& request) {
     if (eIdentified != SDI12_OK) {
         Fail(eIdentified, IDS_SDI12_COMMUNICATION);
         PostProgress(IDS_NONE);
-        m_poster.PostMessage(WM_WRITE_FINISHED, 0, 0, Payload(REJECTEDITEMSSTRUCT{}));
+        m_listener.OnWriteFinished(false, false, REJECTEDITEMSSTRUCT{});
         return false;
     }
     if (identification.strSerialNumber != request.strSerialNumber) {
         // Another probe is on the line: nothing is written to it unasked.
         PROBEIDENTITYSTRUCT& identity = m_session.Identity();
         identity.strNewSerialNumber = identification.strSerialNumber;
-        m_poster.PostMessage(WM_SERIAL_CHANGED, IDENTIFY_BEFORE_WRITE, 0, Payload(identity));
+        m_listener.OnSerialChanged(IDENTIFY_BEFORE_WRITE, identity);
         m_flags.m_bRun.store(false);
         PostProgress(IDS_NONE);
-        m_poster.PostMessage(WM_WRITE_FINISHED, 0, 0, Payload(REJECTEDITEMSSTRUCT{}));
+        m_listener.OnWriteFinished(false, false, REJECTEDITEMSSTRUCT{});
         return false;
     }
 
@@ -351,7 +341,7 @@ bool CSdi12Workflows::WriteWorker(const SDI12WRITEREQUESTSTRUCT& request) {
         bAddressOk = request.write.wNewAddress < 128 && m_link.ChangeAddress(cNew) == SDI12_OK;
         if (bAddressOk)
             m_session.Identity().wAddress = static_cast<std::uint8_t>(m_link.Address());
-        m_poster.PostMessage(WM_ADDRESS_RESULT, bAddressOk ? 1 : 0, request.write.wNewAddress);
+        m_listener.OnAddressResult(bAddressOk ? 1 : 0, request.write.wNewAddress);
     }
     bool bSensorsOk = true;
     if (request.eFamily == ESdi12Family::Tamlet && request.write.Includes(PROBECONFIG_SENSORS) &&
@@ -361,8 +351,7 @@ bool CSdi12Workflows::WriteWorker(const SDI12WRITEREQUESTSTRUCT& request) {
         m_session.Runner().Reporter().ReportPortLost();
 
     PostProgress(IDS_NONE);
-    m_poster.PostMessage(WM_WRITE_FINISHED, bSensorsOk ? 1 : 0, bAddressOk ? 1 : 0,
-                         Payload(REJECTEDITEMSSTRUCT{}));
+    m_listener.OnWriteFinished(bSensorsOk, bAddressOk, REJECTEDITEMSSTRUCT{});
     return bSensorsOk && bAddressOk;
 }
 
@@ -376,7 +365,7 @@ bool CSdi12Workflows::WriteTamletSensors(const SDI12WRITEREQUESTSTRUCT& request)
     for (int nLevel = 1; nLevel <= nLevels; ++nLevel) {
         if (!MayGoOn())
             return false;
-        m_poster.PostMessage(WM_PROGRESS_WRITING_SENSOR, nLevel, nLevels);
+        m_listener.OnWritingSensor(nLevel, nLevels);
         if (!WriteLevel(request, nLevel))
             bAllWritten = false; // the other levels are still written
     }
@@ -428,7 +417,7 @@ bool CSdi12Workflows::WriteLevel(const SDI12WRITEREQUESTSTRUCT& request, int nLe
         return false;
     for (const SENSORINFOSTRUCT* pWritten : {pMoisture, pSalinity, pTemperature})
         if (pWritten)
-            m_poster.PostMessage(WM_CONFIG_SENSOR_WRITTEN, pWritten->byAddress);
+            m_listener.OnSensorWritten(pWritten->byAddress);
     return true;
 }
 
@@ -438,10 +427,10 @@ void CSdi12Workflows::QueryWorker(const SDI12QUERYREQUESTSTRUCT& request) {
     if (request.eTarget == EQueryTarget::ConfigurationPage) {
         if (request.eFamily == ESdi12Family::Tamlet)
             Normalise(request);
-        m_poster.PostMessage(WM_CONFIG_RAW_ABORTED, 1);
+        m_listener.OnRawReadingEnded();
     } else {
         MeasureCycles(request);
-        m_poster.PostMessage(WM_SENSORTEST_ABORTED);
+        m_listener.OnSensorTestEnded();
     }
     if (m_link.PortLost())
         m_session.Runner().Reporter().ReportPortLost();
@@ -459,9 +448,9 @@ void CSdi12Workflows::Normalise(const SDI12QUERYREQUESTSTRUCT& request) {
             request.bWater ? m_link.ReadWaterCounts(k, counts) : m_link.ReadAirCounts(k, counts);
         if (eResult != SDI12_OK)
             return;
-        m_poster.PostMessage(WM_CONFIG_RAW_READING, k, counts.wMoisture);
+        m_listener.OnRawReading(k, counts.wMoisture);
         if (request.nSalinity > 0)
-            m_poster.PostMessage(WM_CONFIG_RAW_READING, k + SALINITY_OFFSET, counts.wSalinity);
+            m_listener.OnRawReading(k + SALINITY_OFFSET, counts.wSalinity);
     }
 }
 
@@ -511,8 +500,7 @@ void CSdi12Workflows::MeasureCycles(const SDI12QUERYREQUESTSTRUCT& request) {
                 if (!selection.empty() &&
                     std::find(selection.begin(), selection.end(), byAddress) == selection.end())
                     continue;
-                m_poster.PostMessage(WM_SENSORTEST_READING, nAddress, FloatBits(values[l]),
-                                     Payload(values[l]));
+                m_listener.OnSensorTestReading(nAddress, values[l]);
             }
         }
     }

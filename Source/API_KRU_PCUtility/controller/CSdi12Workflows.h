@@ -4,17 +4,16 @@
 // over SDI-12. Only the configuration page and the probe address take part. Tamlet probes are read
 // and written one sensor level at a time with the extended commands; XKRE/XKRU probes are only read,
 // with standard measurements. Every routine runs on the worker thread, ends soon after the run flag
-// is cleared or the abort flag set, and reports only through the session's poster.
+// is cleared or the abort flag set, and reports only through the session's listener.
 //
-// Messages posted (to the main window), besides those CProbeWorkflows documents:
+// What the listener hears, besides what CProbeWorkflows documents:
 //
-//   WM_SENSOR_RECORD           payload CValuePayload<SDI12SENSORRECORDSTRUCT>: one sensor and
-//                              whether its depth may be edited
-//   WM_PROGRESS_READING_SENSOR w: the zero-based level, l: the sensor count
-//   WM_MESSAGE_BOX             w: the string identifier of a failure that ends the read or write
-//   WM_READ_FINISHED           w: 1 when the read went through; l: 1 when the probe is of neither
-//                              family, so its sensors were not read (the user has been told)
-//   WM_CONFIG_SENSOR_WRITTEN   w: the address of each sensor of a level whose commands all succeeded
+//   OnSdi12SensorRecord       one sensor and whether its depth may be edited
+//   OnReadingSensor           the zero-based level and the sensor count
+//   OnMessage                 the string identifier of a failure that ends the read or write
+//   OnReadFinished            whether the read went through, and whether the probe is of neither
+//                             family, so its sensors were not read (the user has been told)
+//   OnSensorWritten           the address of each sensor of a level whose commands all succeeded
 
 #include "controller/CProbeSession.h"
 #include "controller/PROBECONFIGSTRUCT.h"
@@ -51,12 +50,12 @@ public:
 
     // --- worker thread ---
 
-    // Reads the sensors (configuration page included) and posts the address; ends with
-    // WM_READ_FINISHED. True when the read went through.
+    // Reads the sensors (configuration page included) and reports the address; ends with
+    // OnReadFinished. True when the read went through.
     bool ReadWorker(const READREQUESTSTRUCT& request, ESdi12Family eFamily);
 
     // Checks the serial number, sets a new address, writes a Tamlet probe's changed levels; ends
-    // with WM_WRITE_FINISHED (w: sensors step, l: address step). True when both succeeded.
+    // with OnWriteFinished (the sensors step, the address step). True when both succeeded.
     bool WriteWorker(const SDI12WRITEREQUESTSTRUCT& request);
 
     // The sensor test's measurement cycles until a stop, or a Tamlet probe's own normalisation for
@@ -97,7 +96,7 @@ private:
 
     CProbeSession& m_session;
     CSdi12Link& m_link;
-    CMessagePoster& m_poster;
+    CProbeListener& m_listener;
     CControllerFlags& m_flags;
     std::chrono::milliseconds m_airReadGap = AIR_READ_GAP;
     ESdi12Result m_lastResult = SDI12_OK; // of the latest StartGroup or air count read

@@ -1,6 +1,5 @@
 #include "controller/CServerCommandWorkflows.h"
 
-#include "controller/EWindowMessage.h"
 #include "link/CZelp2Decode.h"
 #include "link/EZelp2Operation.h"
 
@@ -20,22 +19,21 @@ constexpr std::chrono::milliseconds SLEEP_STEP{25};
 } // namespace
 
 CServerCommandWorkflows::CServerCommandWorkflows(COperationRunner& runner, CControllerFlags& flags,
-                                                 CMessagePoster& mainPoster, CMessagePoster& pagePoster,
-                                                 CMessagePoster& loggerPoster)
-    : m_runner(runner), m_flags(flags), m_mainPoster(mainPoster), m_pagePoster(pagePoster),
-      m_loggerPoster(loggerPoster) {}
+                                                 CProbeListener& listener)
+    : m_runner(runner), m_flags(flags), m_listener(listener) {}
 
 std::uint16_t CServerCommandWorkflows::TokenAt(std::time_t tNow) {
     const auto wToken = static_cast<std::uint16_t>(static_cast<std::uint64_t>(tNow) & 0xFFFFu);
     return wToken != 0 ? wToken : 1;
 }
 
-void CServerCommandWorkflows::PostText(CMessagePoster& poster, unsigned nId, const std::string& strText) {
-    poster.PostMessage(nId, 0, 0, std::make_unique<CValuePayload<std::string>>(strText));
+void CServerCommandWorkflows::PostResponse(const std::string& strText) {
+    m_listener.OnServerResponse(strText);
+    m_listener.OnModemResponseText(strText);
 }
 
 void CServerCommandWorkflows::PostStatus(unsigned nStringId) {
-    m_mainPoster.PostMessage(WM_PROGRESS_TEXT, static_cast<std::intptr_t>(nStringId));
+    m_listener.OnProgressText(nStringId);
 }
 
 void CServerCommandWorkflows::Upload(std::time_t tStarted) {
@@ -46,7 +44,7 @@ void CServerCommandWorkflows::Upload(std::time_t tStarted) {
         PollResponse(wToken);
     }
     PostStatus(0);
-    m_pagePoster.PostMessage(WM_UPLOAD_FINISHED, m_flags.m_bTimeoutLatch.load() ? 1 : 0);
+    m_listener.OnUploadFinished(m_flags.m_bTimeoutLatch.load());
 }
 
 void CServerCommandWorkflows::Test(std::time_t tStarted) {
@@ -60,7 +58,7 @@ void CServerCommandWorkflows::Test(std::time_t tStarted) {
         result = TestFailed;
     }
     if (result) {
-        m_pagePoster.PostMessage(WM_SERVER_TEST_FINISHED, *result);
+        m_listener.OnServerTestFinished(*result);
     }
     PostStatus(0);
 }
@@ -70,8 +68,7 @@ void CServerCommandWorkflows::Cancel() {
     if (m_runner.RunWithStatus(OP_SET_TELEMETRY_POWER, 0) && m_runner.RunWithStatus(OP_CANCEL, 0) &&
         m_runner.RunForData(OP_GET_SERVER_RESPONSE, 0) > 0) {
         if (const auto response = CZelp2Decode::ServerResponse(m_runner.Response())) {
-            PostText(m_loggerPoster, WM_LOGGER_SERVER_RESPONSE, response->strText);
-            PostText(m_pagePoster, WM_MODEM_RESPONSE_TEXT, response->strText);
+            PostResponse(response->strText);
         }
     }
     PostStatus(0);
@@ -89,8 +86,7 @@ std::optional<int> CServerCommandWorkflows::PollResponse(std::uint16_t wToken) {
         }
         if (response && response->wToken == wToken) {
             bSeen = true;
-            PostText(m_loggerPoster, WM_LOGGER_SERVER_RESPONSE, response->strText);
-            PostText(m_pagePoster, WM_MODEM_RESPONSE_TEXT, response->strText);
+            PostResponse(response->strText);
             if (response->bHasStatus && response->nStatus >= FINAL_STATUS) {
                 return response->nStatus < FAILED_STATUS ? TestPassed : TestFailed;
             }

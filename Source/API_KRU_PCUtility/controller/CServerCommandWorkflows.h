@@ -4,10 +4,9 @@
 // and a test of the connection to the destination server. Both hand the probe a token and then
 // poll its last server response until an answer with that token carries a final status (40 or
 // more; below 50 is a pass). Every matching answer goes to the logger page and the Modem page as
-// it arrives; the end is posted as WM_UPLOAD_FINISHED or WM_SERVER_TEST_FINISHED.
+// it arrives; the end is reported as OnUploadFinished or OnServerTestFinished.
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
 #include "controller/COperationRunner.h"
 
 #include <chrono>
@@ -22,13 +21,10 @@ public:
     static constexpr unsigned IDS_UPLOADING_FILES = 57543;
     static constexpr std::chrono::milliseconds POLL_PAUSE{250};
 
-    // Results of a test (the first parameter of WM_SERVER_TEST_FINISHED).
+    // Results of a test (OnServerTestFinished).
     enum ETestResult : int { TestFailed = 0, TestPassed = 1, ProbeResetOrSwapped = 2 };
 
-    // pagePoster reaches the Modem page, loggerPoster the Logger page; the runner's own poster
-    // reaches the main window.
-    CServerCommandWorkflows(COperationRunner& runner, CControllerFlags& flags, CMessagePoster& mainPoster,
-                            CMessagePoster& pagePoster, CMessagePoster& loggerPoster);
+    CServerCommandWorkflows(COperationRunner& runner, CControllerFlags& flags, CProbeListener& listener);
 
     // The token for a command started at this time: the low 16 bits of the seconds, never 0,
     // because token 0 means "store the URL" or "delete the stored data" to the probe.
@@ -44,12 +40,11 @@ public:
 private:
     // The poll; a test result when it ended on a final status or a reset probe, none otherwise.
     std::optional<int> PollResponse(std::uint16_t wToken);
-    void PostText(CMessagePoster& poster, unsigned nId, const std::string& strText);
+    // One server response for the logger page and the Modem page.
+    void PostResponse(const std::string& strText);
     void PostStatus(unsigned nStringId);
 
     COperationRunner& m_runner;
     CControllerFlags& m_flags;
-    CMessagePoster& m_mainPoster;
-    CMessagePoster& m_pagePoster;
-    CMessagePoster& m_loggerPoster;
+    CProbeListener& m_listener;
 };

@@ -1,7 +1,6 @@
 #include "controller/CStoredDataWorkflow.h"
 
 #include "controller/CProbeSession.h"
-#include "controller/EWindowMessage.h"
 #include "link/EZelp2Operation.h"
 #include "resources/CStringTable.h"
 
@@ -16,6 +15,6 @@ bool CStoredDataWorkflow::DeleteWorker() {
     const bool bDeleted = m_session.Runner().RunWithStatus(static_cast<int>(EZelp2Operation::FlushStoredData),
                                                            DELETE_TOKEN, IDS_DELETING_DATA_FILES);
     flags.m_bBusy.store(false);
-    m_session.Poster().PostMessage(WM_DATA_DELETE_FINISHED, bDeleted ? 1 : 0);
+    m_session.Listener().OnDataDeleteFinished(bDeleted);
     return bDeleted;
 }

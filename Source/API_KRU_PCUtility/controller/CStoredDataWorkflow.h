@@ -3,11 +3,9 @@
 // The worker side of the logger page's "Delete Readings": the probe is told to delete its stored
 // data files (operation 39 with token 0). A probe still busy deleting answers "not yet" (a done
 // answer without a result), so the operation is repeated until the probe says it is done or the run
-// flag is cleared. Reports only through the session's poster:
-//
-//   WM_PROGRESS_TEXT         w: IDS_DELETING_DATA_FILES before each attempt
-//   WM_DATA_DELETE_FINISHED  w: 1 when the files were deleted, 0 when the worker was stopped or a
-//                            failure was reported
+// flag is cleared. Reports only through the session's listener: the progress text
+// IDS_DELETING_DATA_FILES before each attempt, then OnDataDeleteFinished (true when the files were
+// deleted, false when the worker was stopped or a failure was reported).
 
 class CProbeSession;
 

@@ -1,15 +1,13 @@
 #include "controller/CTestMessageWorker.h"
 
 #include "controller/CProbeSession.h"
-#include "controller/EWindowMessage.h"
 #include "link/EZelp2Operation.h"
 
 #include <memory>
 #include <utility>
 
 void CTestMessageWorker::Post(TESTRESULTSTRUCT result) {
-    m_session.Poster().PostMessage(WM_TEST_DATA_SENT, result.bAnswered ? 1 : 0, 0,
-                                   std::make_unique<CValuePayload<TESTRESULTSTRUCT>>(std::move(result)));
+    m_session.Listener().OnTestDataSent(result);
 }
 
 void CTestMessageWorker::SendZelp2(const std::vector<std::uint8_t>& abyPayload) {

@@ -2,8 +2,8 @@
 
 // The test page's request on the worker thread: over ZELP2 the bytes are the whole payload of
 // operation 23; over SDI-12 the text goes out as a command of its own. Either way the worker ends
-// with WM_TEST_DATA_SENT (payload CValuePayload<TESTRESULTSTRUCT>), also when the probe did not
-// answer, so the page never waits for an answer that cannot come.
+// with OnTestDataSent, also when the probe did not answer, so the page never waits for an answer that cannot
+// come.
 
 #include "controller/LIVEVALUESSTRUCT.h"
 

@@ -1,16 +1,15 @@
 #include "controller/CTransactionReporter.h"
 
-#include "controller/EWindowMessage.h"
 #include "link/CTransactionEngine.h"
 
 void CTransactionReporter::OnProbeBusy() {
-    m_poster.PostMessage(WM_PROBE_BUSY);
+    m_listener.OnProbeBusy();
 }
 
 void CTransactionReporter::ReportPortLost() {
     m_flags.m_bRun.store(false);
     if (!m_flags.m_bPortLost.exchange(true)) {
-        m_poster.PostMessage(WM_PORT_LOST);
+        m_listener.OnPortLost();
     }
 }
 
@@ -23,7 +22,7 @@ void CTransactionReporter::Report(const TRANSACTIONRESULTSTRUCT& result, bool bI
     }
     if (result.bRepeated && eResult != Aborted && eResult != PortLost) {
         // The busy marker of the repeats goes; the workflow's own progress text comes back.
-        m_poster.PostMessage(WM_PROGRESS_TEXT, 0);
+        m_listener.OnProgressText(0);
     }
     if (eResult == Accepted) {
         return;
@@ -37,29 +36,29 @@ void CTransactionReporter::Report(const TRANSACTIONRESULTSTRUCT& result, bool bI
         // Identification stays silent: the connection workflow moves on to the next baud rate.
         if (!bIdentificationMode) {
             m_flags.m_bTimeoutLatch.store(true);
-            m_poster.PostMessage(WM_TIMEOUT_QUESTION, nOperation);
+            m_listener.OnTimeoutQuestion(nOperation);
         }
         return;
     }
     if (bIdentificationMode && !strEnteredId.empty() &&
         (result.dwStatus & (CTransactionEngine::STATUS_REJ | CTransactionEngine::STATUS_UNS)) != 0) {
         // The probe does not answer to the logger ID the user typed.
-        m_poster.PostMessage(WM_BLANK_ID_REQUIRED);
+        m_listener.OnBlankIdRequired();
         m_flags.m_bRun.store(false);
         return;
     }
     switch (eResult) {
     case Unsupported:
-        m_poster.PostMessage(WM_UNSUPPORTED, nOperation);
+        m_listener.OnUnsupported(nOperation);
         break;
     case Rejected:
-        m_poster.PostMessage(WM_REJECTED, nOperation);
+        m_listener.OnRejected(nOperation);
         break;
     case DriverError:
-        m_poster.PostMessage(WM_DRIVER_ERROR, result.nDriverResult, nOperation);
+        m_listener.OnDriverError(result.nDriverResult, nOperation);
         break;
     case Corrupt:
-        m_poster.PostMessage(WM_CORRUPT_DATA, nOperation);
+        m_listener.OnCorruptData(nOperation);
         break;
     default:
         // Aborted and not accepted: nobody is told; the caller asks again or gives up.

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "controller/CControllerFlags.h"
-#include "controller/CMessagePoster.h"
+#include "controller/CProbeListener.h"
 #include "link/CTransactionObserver.h"
 #include "link/TRANSACTIONRESULTSTRUCT.h"
 
 class CTransactionReporter : public CTransactionObserver {
 public:
-    CTransactionReporter(CControllerFlags& flags, CMessagePoster& poster)
-        : m_flags(flags), m_poster(poster) {}
+    CTransactionReporter(CControllerFlags& flags, CProbeListener& listener)
+        : m_flags(flags), m_listener(listener) {}
 
     // Reports any result (a repeated one also ends the busy marker of its repeats). strEnteredId:
     // the logger ID the user connected with; identification mode asks no time-out question.
@@ -30,5 +30,5 @@ public:
 
 private:
     CControllerFlags& m_flags;
-    CMessagePoster& m_poster;
+    CProbeListener& m_listener;
 };

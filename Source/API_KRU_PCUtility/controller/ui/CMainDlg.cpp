@@ -184,7 +184,7 @@ QList<CPropertyPageBase*> CMainDlg::Pages() const {
     return m_pPages->Pages();
 }
 
-CMessagePoster& CMainDlg::Poster() {
+CProbeListener& CMainDlg::Listener() {
     return *m_pPoster;
 }
 
@@ -1034,10 +1034,10 @@ void CMainDlg::OnDisconnectCommand() {
 void CMainDlg::SendDisconnectCommand() {
     // The probe hears that we leave; the worker waits at most its own short time-out. Its end is
     // an event, so this window keeps repainting and logging meanwhile.
-    CMessagePoster& poster = *m_pPoster;
-    m_worker.Start([this, &poster] {
+    CProbeListener& listener = *m_pPoster;
+    m_worker.Start([this, &listener] {
         m_pSession->DisconnectCommandWorker();
-        poster.PostMessage(WM_WORKER_ENDED);
+        listener.OnWorkerEnded();
     });
     QEventLoop wait;
     m_pDisconnectWait = &wait;

@@ -160,7 +160,7 @@ public:
     CSessionState& State() override { return m_state; }
     CControllerFlags& Flags() override { return m_flags; }
     CProbeSession& Session() override { return *m_pSession; }
-    CMessagePoster& Poster() override;
+    CProbeListener& Listener() override;
     CPageSet& PageSet() override { return *m_pPages; }
     CPropertySheetBase& Sheet() override { return *m_pSheet; }
     CAddressField& AddressField() override { return *m_pAddressField; }

@@ -31,10 +31,9 @@ CModemController::CModemController(CWorkflowHost& host, CPageOwner& pageOwner)
     CProbeSession& session = host.Session();
     // Every message goes to the window, which hands the page's on to the page (and the logger
     // page's server responses to the logger page): a page deleted meanwhile hears nothing.
-    CMessagePoster& poster = host.Poster();
-    m_pPort = std::make_unique<CModemPortWorkflows>(session.Runner(), host.Flags(), poster, poster);
-    m_pServer =
-        std::make_unique<CServerCommandWorkflows>(session.Runner(), host.Flags(), poster, poster, poster);
+    CProbeListener& listener = host.Listener();
+    m_pPort = std::make_unique<CModemPortWorkflows>(session.Runner(), host.Flags(), listener);
+    m_pServer = std::make_unique<CServerCommandWorkflows>(session.Runner(), host.Flags(), listener);
     m_pApnWrite = std::make_unique<CProbeWorkflows>(session);
 }
 
@@ -77,13 +76,13 @@ bool CModemController::StartWork(CPageOwner::EModemWork eWork, const std::string
         break;
     }
     const int nRun = ++m_nRun;
-    CMessagePoster& poster = m_host.Poster();
+    CProbeListener& listener = m_host.Listener();
     // The running worker is stopped first. It only posts to the window, never waits for it, and the
     // session's wake ends its transaction at once, so this wait is short and cannot lock up.
     m_host.StartWorker(
-        [work = std::move(work), &poster, nRun] {
+        [work = std::move(work), &listener, nRun] {
             work();
-            poster.PostMessage(WM_MODEM_WORKER_ENDED, nRun);
+            listener.OnModemWorkerEnded(nRun);
         },
         false);
     m_bOwnsWorker = true;

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "controller/CMessagePoster.h"
 #include "framework/CPageEvent.h"
 
 class CWindowEvent : public CPageEvent {

@@ -1,21 +1,83 @@
 #pragma once
 
-// Posts worker messages to a window as events; any thread may post. Detach() before the window
-// goes away: later posts are dropped together with their payloads.
+// Turns the workers' typed reports into events for a window; any thread may report. Detach()
+// before the window goes away: later reports are dropped together with what they carry.
 
 #include <QObject>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 
-#include "controller/CMessagePoster.h"
+#include "controller/CProbeListener.h"
+#include "model/CMessagePayload.h"
 
-class CWindowPoster : public CMessagePoster {
+class CWindowPoster : public CProbeListener {
 public:
     explicit CWindowPoster(QObject* pWindow) : m_pWindow(pWindow) {}
     void Detach();
-    void PostMessage(unsigned nId, std::intptr_t w = 0, std::intptr_t l = 0,
-                     std::unique_ptr<CMessagePayload> payload = nullptr) override;
+
+    void OnProgressText(unsigned nStringId) override;
+    void OnProgressBaud(std::uint32_t dwBaud) override;
+    void OnReadingSensor(int nItem, int nCount) override;
+    void OnWritingSensor(int nItem, int nCount) override;
+    void OnReadingOutput(int nItem, int nCount) override;
+    void OnWritingOutput(int nItem, int nCount) override;
+    void OnConnectFinished(bool bSucceeded, std::uint32_t dwCapabilities,
+                           const PROBEIDENTITYSTRUCT& identity) override;
+    void OnConnectTimedOut() override;
+    void OnPortOpenFailed(const PORTOPENFAILURESTRUCT& failure) override;
+    void OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) override;
+    void OnSerialChanged(int nMode, const PROBEIDENTITYSTRUCT& identity) override;
+    void OnAddressResult(int nResult, int nAddress) override;
+    void OnBaudChanged(std::uint32_t dwBaud) override;
+    void OnPortLost() override;
+    void OnProbeBusy() override;
+    void OnTimeoutQuestion(int nOperation) override;
+    void OnRejected(int nOperation) override;
+    void OnUnsupported(int nOperation) override;
+    void OnCorruptData(int nOperation) override;
+    void OnDriverError(int nDriverResult, int nOperation) override;
+    void OnBlankIdRequired() override;
+    void OnMessage(unsigned nStringId) override;
+    void OnMessageText(const std::string& strText) override;
+    void OnSensorRecord(const SENSORINFOSTRUCT& sensor) override;
+    void OnSdi12SensorRecord(const SDI12SENSORRECORDSTRUCT& record) override;
+    void OnOutputRecord(const SENSOROPINFOSTRUCT& output) override;
+    void OnGroupRead(EProbeConfigGroup eGroup, const PROBECONFIGSTRUCT& values) override;
+    void OnReadFinished(bool bSucceeded, bool bSensorsNotRead, const REJECTEDITEMSSTRUCT& rejected) override;
+    void OnSensorWritten(int nAddress) override;
+    void OnTotalWritten(bool bWritten) override;
+    void OnOutputWritten(int nOutput, int nAddress) override;
+    void OnOutputsWritten(bool bAllAccepted, const REJECTEDITEMSSTRUCT& rejected) override;
+    void OnClockSet(bool bSet) override;
+    void OnIntervalSet(bool bSet) override;
+    void OnWriteFinished(bool bSensorsOk, bool bAddressOk, const REJECTEDITEMSSTRUCT& rejected) override;
+    void OnAutoDetectFinished(bool bDetected) override;
+    void OnApnWritten(bool bRead, const PROBECONFIGSTRUCT::NETWORKSTRUCT& network) override;
+    void OnDataDeleteFinished(bool bDeleted) override;
+    void OnRawReading(int nAddress, int nCount) override;
+    void OnSensorTestReading(int nAddress, float fValue) override;
+    void OnSensorTestTotal(float fTotal) override;
+    void OnSensorTestEnded() override;
+    void OnRawReadingEnded() override;
+    void OnPowerValues(const POWERLIVESTRUCT& values) override;
+    void OnInputValues(const INPUTLIVESTRUCT& values) override;
+    void OnTestDataSent(const TESTRESULTSTRUCT& result) override;
+    void OnClockRead(const ZELP2DATETIMESTRUCT& dateTime) override;
+    void OnClockRefreshEnded(int nRun) override;
+    void OnModemResponseText(const std::string& strText) override;
+    void OnModemReceivedText(const std::string& strText) override;
+    void OnModemSessionFailed() override;
+    void OnUploadFinished(bool bTimedOut) override;
+    void OnServerTestFinished(int nResult) override;
+    void OnServerResponse(const std::string& strText) override;
+    void OnWorkerEnded() override;
+    void OnModemWorkerEnded(int nRun) override;
 
 private:
+    void Post(unsigned nId, std::intptr_t w = 0, std::intptr_t l = 0,
+              std::unique_ptr<CMessagePayload> payload = nullptr);
+
     std::mutex m_mutex;
     QObject* m_pWindow;
 };

@@ -12,8 +12,8 @@
 #include <string>
 
 class CAddressField;
-class CMessagePoster;
 class CPageSet;
+class CProbeListener;
 class CProbeSession;
 class CPropertyPageBase;
 class CPropertySheetBase;
@@ -33,7 +33,8 @@ public:
     virtual CStartupOptions& Options() = 0;
     virtual CControllerFlags& Flags() = 0;
     virtual CProbeSession& Session() = 0;
-    virtual CMessagePoster& Poster() = 0;
+    // Where workers report; the reports reach the window on its own thread.
+    virtual CProbeListener& Listener() = 0;
     virtual CPageSet& PageSet() = 0;
     virtual CPropertySheetBase& Sheet() = 0;
     virtual CAddressField& AddressField() = 0;

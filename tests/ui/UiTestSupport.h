@@ -24,13 +24,14 @@
 #include <vector>
 
 #include "CChildProcess.h"
+#include "CRecordingListener.h"
 #include "app/CCommandLineParser.h"
 #include "app/ui/CMessageBox.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
-#include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowController.h"
 #include "framework/CPropertyPageBase.h"
+
+using namespace testsupport; // the report kinds
 
 namespace uitest {
 
@@ -99,25 +100,11 @@ private:
     QStringList m_texts;
 };
 
-// The window's private messages as it receives them, before it handles them: the first parameter of
-// each, by message (log lines left out).
-class CWindowMessages : public QObject {
+// The workers' reports as the window receives them, before it handles them: the first number of
+// each, by kind.
+class CWindowMessages : public testsupport::CRecordingListener {
 public:
-    bool eventFilter(QObject*, QEvent* pEvent) override {
-        const auto nType = static_cast<unsigned>(pEvent->type());
-        if (nType >= 0x8001 && nType <= 0x807B && nType != WM_LOG_LINE)
-            m_seen[nType].push_back(static_cast<CWindowEvent*>(pEvent)->W());
-        return false;
-    }
-    std::vector<std::intptr_t> Params(unsigned nId) const {
-        const auto it = m_seen.find(nId);
-        return it == m_seen.end() ? std::vector<std::intptr_t>{} : it->second;
-    }
-    std::size_t Count(unsigned nId) const { return Params(nId).size(); }
-    void Clear() { m_seen.clear(); }
-
-private:
-    std::map<unsigned, std::vector<std::intptr_t>> m_seen;
+    std::vector<std::intptr_t> Params(unsigned nKind) { return Ws(nKind); }
 };
 
 // The main window against the simulator on a pseudo-terminal, in a temporary folder that holds the
@@ -174,7 +161,7 @@ protected:
         dlg = std::make_unique<CMainDlg>();
         CCommandLineParser::Parse(args, dlg->Options());
         messages.Clear();
-        dlg->installEventFilter(&messages);
+        dlg->WatchReports(&messages);
         QCoreApplication::processEvents(); // the window's start-up
     }
 
@@ -203,7 +190,7 @@ protected:
     virtual void AfterRead() {}
 
     bool Idle() { return dlg->Workflow().Running() == CWorkflowController::WORKFLOW_NONE; }
-    bool ReadsDone(std::size_t nReads) { return messages.Count(WM_READ_FINISHED) >= nReads && Idle(); }
+    bool ReadsDone(std::size_t nReads) { return messages.Count(EV_READ_FINISHED) >= nReads && Idle(); }
     // Waits until the given number of reads has finished and the window is idle.
     bool WaitForReads(std::size_t nReads) {
         return WaitFor([&] { return ReadsDone(nReads); });

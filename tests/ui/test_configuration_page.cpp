@@ -15,7 +15,6 @@
 #include "UiTestSupport.h"
 
 #include "app/ui/CMessageBox.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
 #include "framework/CListCellPainter.h"
 #include "framework/CPropertySheetBase.h"
@@ -376,18 +375,15 @@ using uitest::REQUESTSTRUCT;
 
 // Runs a check when the window is about to handle a message of one kind, so that a test sees the
 // window as it stood between two worker messages.
-class CAtMessage : public QObject {
+// Runs a check when the window receives a report of one kind, before it handles it.
+class CAtMessage : public testsupport::CRecordingListener {
 public:
-    CAtMessage(unsigned nId, std::function<void()> check) : m_nId(nId), m_check(std::move(check)) {}
-    bool eventFilter(QObject*, QEvent* pEvent) override {
-        if (static_cast<unsigned>(pEvent->type()) == m_nId)
-            m_check();
-        return false;
+    CAtMessage(unsigned nId, std::function<void()> check) {
+        React([nId, check = std::move(check)](const testsupport::REPORTSTRUCT& report) {
+            if (report.nId == nId)
+                check();
+        });
     }
-
-private:
-    unsigned m_nId;
-    std::function<void()> m_check;
 };
 
 class ConfigurationWindowTest : public uitest::CWindowTestBase {
@@ -452,11 +448,11 @@ TEST_F(ConfigurationWindowTest, ReadListsTheLoggerSensorsAndRawCountsFillTheCoun
     ASSERT_TRUE(CommandsEnabled());
     int nReadings = 0;
     int nReadingsWhileEnabled = 0;
-    CAtMessage atReading(WM_CONFIG_RAW_READING, [&] {
+    CAtMessage atReading(EV_CONFIG_RAW_READING, [&] {
         ++nReadings;
         nReadingsWhileEnabled += !CommandsDisabled();
     });
-    dlg->installEventFilter(&atReading);
+    dlg->WatchReports(&atReading);
 
     // The live button of one count cell: one reading of that sensor, a change to write.
     const QRect button = list->LiveButtonRect(0, L::COL_AIR);
@@ -482,7 +478,7 @@ TEST_F(ConfigurationWindowTest, ReadListsTheLoggerSensorsAndRawCountsFillTheCoun
     EXPECT_TRUE(WaitFor([&] { return CommandsEnabled(); }));
     EXPECT_GE(nReadings, 9); // the live one and a cycle of the eight moisture and salinity sensors
     EXPECT_EQ(nReadingsWhileEnabled, 0);
-    dlg->removeEventFilter(&atReading);
+    dlg->UnwatchReports(&atReading);
 }
 
 TEST_F(ConfigurationWindowTest, EditedDepthAndEquationAreWrittenAloneAndReadBackClean) {
@@ -504,17 +500,17 @@ TEST_F(ConfigurationWindowTest, EditedDepthAndEquationAreWrittenAloneAndReadBack
     ASSERT_EQ(testList.ItemText(testList.RowOfAddress(2), CSensorTestList::COLUMN_DEPTH),
               QStringLiteral("20.0"));
     QString testDepthAtWriteEnd;
-    CAtMessage atWriteEnd(WM_WRITE_FINISHED, [&] {
+    CAtMessage atWriteEnd(EV_WRITE_FINISHED, [&] {
         testDepthAtWriteEnd = testList.ItemText(testList.RowOfAddress(2), CSensorTestList::COLUMN_DEPTH);
     });
-    dlg->installEventFilter(&atWriteEnd);
+    dlg->WatchReports(&atWriteEnd);
 
     const std::size_t nBefore = Transcript().size();
     auto* pWrite = dlg->findChild<QPushButton*>(QStringLiteral("idc%1").arg(CMainDlg::IDC_WRITE));
     ASSERT_TRUE(pWrite->isEnabled());
     pWrite->click();
     ASSERT_TRUE(WaitForReads(2)) << LogText();
-    dlg->removeEventFilter(&atWriteEnd);
+    dlg->UnwatchReports(&atWriteEnd);
     EXPECT_EQ(testDepthAtWriteEnd, QStringLiteral("50.0"));
 
     // Exactly the two edited sensors, sorted into place before they went out.

@@ -11,7 +11,6 @@
 #include "UiTestSupport.h"
 
 #include "controller/CSessionState.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
 #include "framework/CPropertyPageBase.h"
 
@@ -39,7 +38,7 @@ TEST_F(ConnectionTest, AutoBaudTriesEveryRateInOrderAndFindsTheProbe) {
     const std::string port = StartSim(AtBaud("logger", 19200));
     Open({"/port:" + port, "/timeout:1000"});
     ASSERT_TRUE(Connect()) << LogText();
-    EXPECT_EQ(messages.Params(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200, 9600, 38400, 19200}));
+    EXPECT_EQ(messages.Params(EV_PROGRESS_BAUD), (std::vector<std::intptr_t>{1200, 9600, 38400, 19200}));
     EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_TYPE)->text(), QStringLiteral("Mirelda LGR-12 Logger"));
     EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_SERIAL)->text(), QStringLiteral("LGR12A20417"));
     EXPECT_EQ(Control<QLineEdit>(CMainDlg::IDC_ADDRESS)->text(), QStringLiteral("417"));
@@ -63,7 +62,7 @@ TEST_F(ConnectionTest, AutoBaudTriesEveryRateInOrderAndFindsTheProbe) {
     // the same firmware is not asked for its capabilities again.
     messages.Clear();
     ASSERT_TRUE(Connect()) << LogText();
-    EXPECT_EQ(messages.Params(WM_PROGRESS_BAUD), (std::vector<std::intptr_t>{19200}));
+    EXPECT_EQ(messages.Params(EV_PROGRESS_BAUD), (std::vector<std::intptr_t>{19200}));
     EXPECT_NE(LogText().find("Capabilities of LGR12A20417 as read at its last connection"),
               std::string::npos);
     EXPECT_EQ(Captions(),
@@ -124,7 +123,7 @@ TEST_F(ConnectionTest, KeepAliveTimeoutAnsweredWithCancelDisconnects) {
     const std::string port = StartSim(SimProfile("basic"));
     Open({"/port:" + port, "/baud:9600", "/timeout:500", "/retries:0"});
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(WaitFor([&] { return !messages.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return !messages.Params(EV_READ_FINISHED).empty(); }, 20s)) << LogText();
     // The probe falls silent but its line stays: the check's question is answered with its
     // default, Cancel, and the window must not go on claiming a connection it no longer checks.
     sim->Signal(SIGSTOP);
@@ -172,7 +171,7 @@ TEST_F(ConnectionTest, DisconnectFromASilentProbeKeepsTheWindowAlive) {
     const std::string port = StartSim(SimProfile("basic"));
     Open({"/port:" + port, "/baud:9600"});
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(WaitFor([&] { return !messages.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return !messages.Params(EV_READ_FINISHED).empty(); }, 20s)) << LogText();
     // The goodbye goes unanswered for its full second; meanwhile the window's own timers must run.
     sim->Signal(SIGSTOP);
     int nTicks = 0;
@@ -209,13 +208,13 @@ TEST_F(ConnectionTest, BaudChangeKeepsTalking) {
     Control<QComboBox>(CMainDlg::IDC_BAUD)->setCurrentIndex(2); // 9600
     ASSERT_TRUE(Connect());
     // The baud rate changes between workflows: after the read that follows the connection.
-    ASSERT_TRUE(WaitFor([&] { return !messages.Params(WM_READ_FINISHED).empty(); }, 20s)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return !messages.Params(EV_READ_FINISHED).empty(); }, 20s)) << LogText();
     auto* pBaud = Control<QComboBox>(CMainDlg::IDC_BAUD);
     const int n38400 = pBaud->findText(QStringLiteral("38400"));
     pBaud->setCurrentIndex(n38400);
     emit pBaud->activated(n38400);
-    ASSERT_TRUE(WaitFor([&] { return !messages.Params(WM_BAUD_CHANGED).empty(); }, 10s)) << LogText();
-    EXPECT_EQ(messages.Params(WM_BAUD_CHANGED).back(), 38400);
+    ASSERT_TRUE(WaitFor([&] { return !messages.Params(EV_BAUD_CHANGED).empty(); }, 10s)) << LogText();
+    EXPECT_EQ(messages.Params(EV_BAUD_CHANGED).back(), 38400);
     EXPECT_EQ(pBaud->currentText(), QStringLiteral("38400"));
     // The periodic checks at the new rate find the probe: no time-out question.
     WaitFor([] { return false; }, 4s);

@@ -15,11 +15,9 @@
 
 #include "UiTestSupport.h"
 #include "app/ui/CMessageBox.h"
-#include "controller/EWindowMessage.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CDateTimeCD.h"
 #include "framework/CKeystrokeValidator.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "telemetry/ui/CLoggerPage.h"
@@ -250,8 +248,7 @@ TEST_F(LoggerPageAlone, ControlsShowTheRecordCleanAndAnEditMarksItsLabelUntilItI
     EXPECT_EQ(marked, 1);
 
     // A server response arriving meanwhile is shown and leaves the edit alone; it is no setting.
-    auto text = std::make_unique<CValuePayload<std::string>>(std::string("55 Login incorrect"));
-    page->OnWorkerMessage(CPageEvent(WM_LOGGER_SERVER_RESPONSE, 0, 0, std::move(text)));
+    page->OnServerResponse("55 Login incorrect");
     EXPECT_EQ(Control<QLineEdit>(CLoggerPage::IDC_LAST_RESPONSE)->text(),
               QStringLiteral("55 Login incorrect"));
     EXPECT_EQ(Text(CLoggerPage::IDC_LOGGER_ID), QStringLiteral("SOUTH_07"));
@@ -689,10 +686,8 @@ TEST_F(LoggerWindowTest, DeleteReadingsRepeatsUntilTheProbeIsDoneAndSaysSo) {
         EXPECT_EQ(r.payload, (std::vector<std::uint8_t>{'u', 'p', 'f', 0, 0}));
     EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
 
-    // A server response a worker posts to the window reaches the page's box.
-    QCoreApplication::postEvent(dlg.get(), new CWindowEvent(WM_LOGGER_SERVER_RESPONSE, 0, 0,
-                                                            std::make_unique<CValuePayload<std::string>>(
-                                                                std::string("42 Test file transferred"))));
+    // A server response a worker reports to the window reaches the page's box.
+    dlg->Listener().OnServerResponse("42 Test file transferred");
     auto* pResponse = PageControl<QLineEdit>(CLoggerPage::IDC_LAST_RESPONSE);
     EXPECT_TRUE(WaitFor([&] { return pResponse->text() == QStringLiteral("42 Test file transferred"); }));
     EXPECT_FALSE(page->IsPageDirty());

@@ -206,8 +206,8 @@ TEST_F(ModemWindowTest, AnApnSessionCarriesTheModemsApnIntoTheCommandStringsAndA
 
     // The modem's context 1 is read; the strings follow it, the user confirms (headless: OK), and
     // the probe receives them and is read back.
-    ASSERT_TRUE(uitest::WaitFor([&] { return messages.Count(WM_APN_WRITTEN) >= 1; }, 90s)) << LogText();
-    EXPECT_EQ(messages.Params(WM_APN_WRITTEN).back(), 1);
+    ASSERT_TRUE(uitest::WaitFor([&] { return messages.Count(EV_APN_WRITTEN) >= 1; }, 90s)) << LogText();
+    EXPECT_EQ(messages.Params(EV_APN_WRITTEN).back(), 1);
     EXPECT_EQ(network->Record().settings.strInit, "AT+CGDCONT=1,\"IP\",\"my.apn-1\"");
     EXPECT_FALSE(network->IsPageDirty()) << "the strings were read back from the probe";
     // Like every write, it went after the automatic backup of what the probe held.
@@ -232,7 +232,7 @@ TEST_F(ModemWindowTest, AnApnSessionCarriesTheModemsApnIntoTheCommandStringsAndA
     ASSERT_TRUE(ModemControl<QPushButton>(CModemPage::IDC_CHANGE)->isEnabled());
     // Enter as the keyboard delivers it: to the box that has the focus.
     QTest::keyClick(pApn, Qt::Key_Return);
-    ASSERT_TRUE(uitest::WaitFor([&] { return messages.Count(WM_APN_WRITTEN) >= 2; }, 90s)) << LogText();
+    ASSERT_TRUE(uitest::WaitFor([&] { return messages.Count(EV_APN_WRITTEN) >= 2; }, 90s)) << LogText();
     EXPECT_TRUE(AnyContains(ModemWrites(), "AT+CGDCONT=1,\"IP\",\"other.apn\""));
     EXPECT_EQ(network->Record().settings.strInit, "AT+CGDCONT=1,\"IP\",\"other.apn\"");
     EXPECT_FALSE(network->IsPageDirty());
@@ -302,7 +302,7 @@ TEST_F(ModemWindowTest, ASimCardTheModemCannotUseEndsTheApnSessionWithItsStatus)
             << ModemResponse().toStdString();
         // Nothing was read: the strings stay, and the user may type an APN for them.
         EXPECT_EQ(network->Record().settings.strInit, "AT+CGDCONT=1,\"IP\",\"internet.example\"");
-        EXPECT_EQ(messages.Count(WM_APN_WRITTEN), 0u);
+        EXPECT_EQ(messages.Count(EV_APN_WRITTEN), 0u);
         Click(CModemPage::IDC_APN_SESSION);
         EXPECT_FALSE(modem->HasSession());
     }
@@ -336,14 +336,14 @@ TEST_F(ModemWindowTest, UploadAndTestEndWithTheServersResult) {
         EXPECT_FALSE(ModemControl<QPushButton>(CModemPage::IDC_TEST)->isEnabled());
         EXPECT_FALSE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
         ASSERT_TRUE(uitest::WaitFor([&] { return !modem->IsUploading(); }, 60s)) << LogText();
-        EXPECT_EQ(messages.Params(WM_UPLOAD_FINISHED), std::vector<std::intptr_t>{0});
+        EXPECT_EQ(messages.Params(EV_UPLOAD_FINISHED), std::vector<std::intptr_t>{0});
         EXPECT_EQ(ServerResponse(), QString::fromLatin1(c.pszFinalText));
         EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
 
         Click(CModemPage::IDC_TEST);
         EXPECT_TRUE(modem->IsTesting());
         ASSERT_TRUE(uitest::WaitFor([&] { return !modem->IsTesting(); }, 60s)) << LogText();
-        EXPECT_EQ(messages.Params(WM_SERVER_TEST_FINISHED), std::vector<std::intptr_t>{c.nTestResult});
+        EXPECT_EQ(messages.Params(EV_SERVER_TEST_FINISHED), std::vector<std::intptr_t>{c.nTestResult});
         EXPECT_EQ(ServerResponse(), QString::fromLatin1(c.pszFinalText));
 
         const std::string log = LogText();
@@ -415,14 +415,14 @@ TEST_F(ModemWindowTest, AProbeThatStopsAnsweringEndsTheSessionOrTheUploadButNotT
         // The time-out question is answered Cancel (headless): the work ends, the window stays.
         ASSERT_TRUE(uitest::WaitFor([&] { return !modem->IsBusy(); }, 60s)) << LogText();
         if (bUpload) {
-            EXPECT_EQ(messages.Params(WM_UPLOAD_FINISHED), std::vector<std::intptr_t>{1});
+            EXPECT_EQ(messages.Params(EV_UPLOAD_FINISHED), std::vector<std::intptr_t>{1});
             const QString text = ServerResponse();
             EXPECT_TRUE(text.startsWith(QStringLiteral("Problem connecting to the probe, the last server "
                                                        "response was:\n")) ||
                         text == QStringLiteral("There was a problem connecting to the probe"))
                 << text.toStdString();
         } else {
-            EXPECT_EQ(messages.Count(WM_MODEM_SESSION_FAILED), 1u);
+            EXPECT_EQ(messages.Count(EV_MODEM_SESSION_FAILED), 1u);
         }
         ASSERT_FALSE(shown.Take().isEmpty());
         EXPECT_TRUE(dlg->IsConnected());

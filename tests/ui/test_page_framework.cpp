@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "app/ui/CMessageBox.h"
-#include "controller/ui/CWindowEvent.h"
 #include "framework/CCheckboxCD.h"
 #include "framework/CComboBoxCD.h"
 #include "framework/CConfirmDialog.h"
@@ -383,9 +382,7 @@ TEST_F(PageFrameworkTest, WorkerUpdateRequestRunsOnTheWindowThreadAndSignalsTheW
     std::thread worker([&] {
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
-        QCoreApplication::postEvent(
-            first, new CWindowEvent(CPropertyPageBase::kUpdateControlsMessage, 1, 0,
-                                    std::make_unique<CValuePayload<CPropertyPageBase::CUpdateDone>>(done)));
+        QCoreApplication::postEvent(first, new CPropertyPageBase::CUpdateControlsEvent(true, done));
         status = future.wait_for(std::chrono::milliseconds(CPropertyPageBase::kUpdateWaitMs));
         bDone = true;
     });

@@ -22,7 +22,6 @@
 #include "app/ui/CMessageBox.h"
 #include "controller/LIVEVALUESSTRUCT.h"
 #include "framework/CHistoryCombo.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CKavriPage.h"
 #include "pages/CPageFields.h"
@@ -263,8 +262,7 @@ TEST(InputsPageRules, LiveValuesShowCountsStatusAndTemperatures) {
     CKavriPage page;
     for (const CASESTRUCT& c : cases) {
         SCOPED_TRACE(c.pszName);
-        page.OnWorkerMessage(CPageEvent(WM_INPUT_VALUES_READ, 0, 0,
-                                        std::make_unique<CValuePayload<INPUTLIVESTRUCT>>(c.values)));
+        page.OnInputValues(c.values);
         const char* apszFields[] = {"t1Value", "t2Value", "p1Count", "p1Status", "p2Count", "p2Status"};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(Text(&page, apszFields[i]), c.apszShown[i]) << apszFields[i];
@@ -321,7 +319,7 @@ protected:
         auto* pWrite = Control<QPushButton>(CMainDlg::IDC_WRITE);
         if (!pWrite->isEnabled())
             return false;
-        const std::size_t nReads = messages.Count(WM_READ_FINISHED);
+        const std::size_t nReads = messages.Count(EV_READ_FINISHED);
         pWrite->click();
         return WaitForReads(nReads + 1);
     }

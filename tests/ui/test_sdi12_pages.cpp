@@ -21,7 +21,6 @@
 #include "UiTestSupport.h"
 
 #include "app/CCommandLineParser.h"
-#include "controller/EWindowMessage.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "controller/ui/CBackupRestoreController.h"
 #include "controller/ui/CMainDlg.h"

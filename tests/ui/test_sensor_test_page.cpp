@@ -14,9 +14,7 @@
 #include "UiTestSupport.h"
 
 #include "app/ui/CMessageBox.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CMainDlg.h"
-#include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowController.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
@@ -35,20 +33,6 @@ SENSORINFOSTRUCT Sensor(std::uint8_t byType, std::uint8_t byAddress, float fDept
     sensor.fDepth = fDepth;
     sensor.bTotal = bTotal;
     return sensor;
-}
-
-void Post(CSensorTestPage& page, unsigned nId, std::intptr_t w, std::intptr_t l = 0) {
-    page.OnWorkerMessage(CWindowEvent(nId, w, l));
-}
-
-void PostValue(CSensorTestPage& page, unsigned nId, std::intptr_t nAddress, float fValue) {
-    std::uint32_t dwBits = 0;
-    std::memcpy(&dwBits, &fValue, sizeof dwBits);
-    if (nId == WM_SENSORTEST_TOTAL)
-        page.OnWorkerMessage(CWindowEvent(nId, dwBits, 0, std::make_unique<CValuePayload<float>>(fValue)));
-    else
-        page.OnWorkerMessage(
-            CWindowEvent(nId, nAddress, dwBits, std::make_unique<CValuePayload<float>>(fValue)));
 }
 
 TEST(SensorTestTexts, CalibratedAndTotalValues) {
@@ -198,7 +182,7 @@ TEST_F(SensorTestPageAlone, ReadingsOutsideTheirKindsRangeAreMarked) {
     const struct {
         std::uint8_t byAddress;
         int nRow;
-        std::intptr_t nRaw;
+        int nRaw;
         float fValue;
         bool bRawOut;
         bool bValueOut;
@@ -209,8 +193,8 @@ TEST_F(SensorTestPageAlone, ReadingsOutsideTheirKindsRangeAreMarked) {
         {9, 3, 65535, 18.56f, false, false}, // temperature: no ranges
     };
     for (const auto& reading : kReadings) {
-        Post(page, WM_CONFIG_RAW_READING, reading.byAddress, reading.nRaw);
-        PostValue(page, WM_SENSORTEST_READING, reading.byAddress, reading.fValue);
+        page.OnRawReading(reading.byAddress, reading.nRaw);
+        page.OnSensorTestReading(reading.byAddress, reading.fValue);
     }
     for (const auto& reading : kReadings) {
         SCOPED_TRACE(reading.byAddress);
@@ -221,16 +205,16 @@ TEST_F(SensorTestPageAlone, ReadingsOutsideTheirKindsRangeAreMarked) {
         EXPECT_EQ(List().CalibratedOutOfRange(reading.nRow), reading.bValueOut);
     }
     // A value the probe could not calculate is outside any range; the next good one clears the mark.
-    PostValue(page, WM_SENSORTEST_READING, 2, -999.9999f);
+    page.OnSensorTestReading(2, -999.9999f);
     EXPECT_EQ(Cell(1, CSensorTestList::COLUMN_CALIBRATED), QStringLiteral("INVALID VALUE"));
     EXPECT_TRUE(List().CalibratedOutOfRange(1));
-    PostValue(page, WM_SENSORTEST_READING, 2, 30.0f);
+    page.OnSensorTestReading(2, 30.0f);
     EXPECT_FALSE(List().CalibratedOutOfRange(1));
 
-    PostValue(page, WM_SENSORTEST_TOTAL, 0, std::numeric_limits<float>::quiet_NaN());
+    page.OnSensorTestTotal(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(Cell(5, CSensorTestList::COLUMN_CALIBRATED), QStringLiteral("INVALID VALUE"));
 
-    Post(page, WM_SENSORTEST_ABORTED, 0);
+    page.OnSensorTestEnded();
     EXPECT_FALSE(page.IsQuerying());
     EXPECT_TRUE(Button("queryAll")->isEnabled());
 
@@ -248,12 +232,12 @@ TEST_F(SensorTestPageAlone, ASelectiveQueryShowsOnlyItsSensorsAndNoTotalForThePa
     EXPECT_EQ(requests[0].abySelection, (std::vector<std::uint8_t>{1, 5}));
     // The probe may answer with the stored readings of all sensors: the others are not live.
     for (std::uint8_t byAddress : std::vector<std::uint8_t>{1, 2, 5, 9})
-        PostValue(page, WM_SENSORTEST_READING, byAddress, 1.5f);
+        page.OnSensorTestReading(byAddress, 1.5f);
     EXPECT_EQ(Cell(0, CSensorTestList::COLUMN_CALIBRATED), QStringLiteral("1.5"));
     EXPECT_EQ(Cell(1, CSensorTestList::COLUMN_CALIBRATED), QString());
     EXPECT_EQ(Cell(2, CSensorTestList::COLUMN_CALIBRATED), QStringLiteral("1.5"));
     EXPECT_EQ(Cell(3, CSensorTestList::COLUMN_CALIBRATED), QString());
-    PostValue(page, WM_SENSORTEST_TOTAL, 0, std::numeric_limits<float>::quiet_NaN());
+    page.OnSensorTestTotal(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(Cell(5, CSensorTestList::COLUMN_CALIBRATED), QStringLiteral("NO CALC"));
 
     page.OnStop();

@@ -92,9 +92,9 @@ protected:
 
     // Write To Probe, and the read that follows it.
     void WriteAndReadBack() {
-        const std::size_t nReads = messages.Count(WM_READ_FINISHED);
+        const std::size_t nReads = messages.Count(EV_READ_FINISHED);
         dlg->OnWriteButton();
-        ASSERT_TRUE(WaitFor([&] { return messages.Count(WM_WRITE_FINISHED) >= 1 && ReadsDone(nReads + 1); }))
+        ASSERT_TRUE(WaitFor([&] { return messages.Count(EV_WRITE_FINISHED) >= 1 && ReadsDone(nReads + 1); }))
             << LogText();
         QTest::qWait(50); // the pages' deferred dirty checks
     }
@@ -335,9 +335,9 @@ TEST_F(ClockPageTest, TheClockRunsOnlyWhileThePageIsInFront) {
     // Coming back starts it again; a read replaces it and it runs again after the read.
     Sheet()->SetActivePage(pPage);
     EXPECT_TRUE(dlg->Workflow().Clock().Running());
-    const std::size_t nReads = messages.Count(WM_READ_FINISHED);
+    const std::size_t nReads = messages.Count(EV_READ_FINISHED);
     dlg->Workflow().Read(CWorkflowController::READ_AGAIN);
-    ASSERT_TRUE(WaitFor([&] { return messages.Count(WM_READ_FINISHED) > nReads; }));
+    ASSERT_TRUE(WaitFor([&] { return messages.Count(EV_READ_FINISHED) > nReads; }));
     ASSERT_TRUE(WaitFor([&] { return dlg->Workflow().Clock().Running(); }, 2s));
 
     // Disconnecting ends it.
@@ -664,7 +664,7 @@ TEST_F(AnalogPageTest, AWriteSendsEveryRowWithTheChangeAndMarksThemWritten) {
     EXPECT_EQ(writes[1].payload.at(3), 2);
     EXPECT_FLOAT_EQ(BeFloat(writes[1].payload, 21), 18.0f);
     EXPECT_FLOAT_EQ(BeFloat(writes[0].payload, 21), 20.0f);
-    EXPECT_EQ(messages.Count(WM_OUTPUT_WRITTEN), 4u);
+    EXPECT_EQ(messages.Count(EV_OUTPUT_WRITTEN), 4u);
     EXPECT_EQ(List()->ItemText(1, COutputListCtrl::COL_UPPER_OUTPUT), QStringLiteral("18.00"));
     EXPECT_EQ(Tab(pPage), QStringLiteral("Analog Outputs"));
 }
@@ -678,7 +678,7 @@ TEST_F(AnalogPageTest, AnOutputTheProbeRefusesIsReportedAndKeptAsAnEdit) {
     ASSERT_TRUE(Enter(1, COutputListCtrl::COL_SENSOR, QStringLiteral("3")));
     messages.Clear();
     ASSERT_NO_FATAL_FAILURE(WriteAndReadBack());
-    EXPECT_EQ(messages.Params(WM_OUTPUT_WRITTEN), (std::vector<std::intptr_t>{1, 3, 4}));
+    EXPECT_EQ(messages.Params(EV_OUTPUT_WRITTEN), (std::vector<std::intptr_t>{1, 3, 4}));
     EXPECT_NE(LogText().find("Output 2 was rejected, the configuration may not be compatible."),
               std::string::npos)
         << LogText();

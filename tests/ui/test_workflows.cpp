@@ -14,7 +14,6 @@
 #include "UiTestSupport.h"
 
 #include "app/ui/CSettingsStore.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CMainDlg.h"
 #include "framework/CPropertySheetBase.h"
@@ -327,7 +326,7 @@ TEST_F(WorkflowTest, EquationDFromTheCommandLineIsWrittenAtOnce) {
     EXPECT_TRUE(DirtyTabs().isEmpty());
     // Written once per connection.
     WaitFor([] { return false; }, 500ms);
-    EXPECT_EQ(messages.Count(WM_WRITE_FINISHED), 1u);
+    EXPECT_EQ(messages.Count(EV_WRITE_FINISHED), 1u);
 }
 
 TEST_F(WorkflowTest, ReadThatTimesOutDisconnects) {

@@ -25,8 +25,8 @@ public:
     virtual void LogDiagnostic(const QString& text) { static_cast<void>(text); }
 
     // Sensor queries a page starts: the sensor test page's live readings and the configuration
-    // page's raw counts. The readings and the query's end reach pPage through its OnWorkerMessage;
-    // a query that cannot start ends at once the same way.
+    // page's raw counts. The readings and the query's end reach pPage as typed calls; a query that
+    // cannot start ends at once the same way.
     virtual bool MayStartQuery() const { return false; }
     virtual void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pPage) {
         static_cast<void>(request);
@@ -49,8 +49,8 @@ public:
     // while the window's commands wait; the status line tells how it went.
     virtual void StartDeleteReadings() {}
     // The test page's request: over an SDI-12 link strCommand is sent as a command, otherwise
-    // abyPayload is the whole request payload. The answer reaches pPage through its
-    // OnWorkerMessage. False when nothing was started (the page then waits for no answer).
+    // abyPayload is the whole request payload. The answer reaches pPage when the
+    // worker reports it. False when nothing was started (the page then waits for no answer).
     virtual bool IsSdi12Link() const { return false; }
     virtual bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
                                   CPropertyPageBase* pPage) {
@@ -75,7 +75,7 @@ public:
     // --- the Modem page ---
 
     // The probe traffic of the modem page, one worker at a time: starting one stops the running
-    // one. The workers' messages reach pPage through its OnWorkerMessage.
+    // one. The workers' reports reach pPage.
     enum EModemWork {
         MODEM_OPEN,    // polls the modem's port until stopped
         MODEM_SEND,    // writes strCommand to the modem, then polls as MODEM_OPEN

@@ -7,7 +7,6 @@
 #include "framework/CCheckDirtyBase.h"
 #include "framework/CComboBoxCD.h"
 #include "framework/CEditCD.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 
@@ -137,12 +136,10 @@ void CPropertyPageBase::SetEditInt(CEditCD& edit, int nValue, bool bTakeBaseline
 
 bool CPropertyPageBase::event(QEvent* pEvent) {
     if (static_cast<unsigned>(pEvent->type()) == kUpdateControlsMessage) {
-        auto* pMessage = dynamic_cast<CPageEvent*>(pEvent);
-        UpdateControls(pMessage && pMessage->W() != 0);
-        if (pMessage) {
-            if (auto* pDone = pMessage->PayloadAs<CUpdateDone>(); pDone && *pDone)
-                (*pDone)->set_value();
-        }
+        auto* pRequest = dynamic_cast<CUpdateControlsEvent*>(pEvent);
+        UpdateControls(pRequest && pRequest->TakeBaseline());
+        if (pRequest && pRequest->Done())
+            pRequest->Done()->set_value();
         return true;
     }
     return QWidget::event(pEvent);

@@ -4,6 +4,7 @@
 // controls it registered, and whether it holds changes the probe has not received yet. A changed
 // page's tab caption ends in " *".
 
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <future>
@@ -15,17 +16,30 @@ class CComboBoxCD;
 class CEditCD;
 class CPageOwner;
 class CPropertySheetBase;
-class CPageEvent;
 
 class CPropertyPageBase : public QWidget {
     Q_OBJECT
 public:
-    // Posted by a worker that needs the page to show its record: w is the take-baseline flag, the
-    // payload a CUpdateDone that the page fulfils once the controls show the record. The worker waits
-    // for it at most kUpdateWaitMs and then goes on regardless.
+    // Posted by a worker that needs the page to show its record (a CUpdateControlsEvent). The worker
+    // waits for its CUpdateDone at most kUpdateWaitMs and then goes on regardless.
     static constexpr unsigned kUpdateControlsMessage = 32839;
     static constexpr int kUpdateWaitMs = 2000;
     using CUpdateDone = std::shared_ptr<std::promise<void>>;
+
+    // The request itself: whether the controls take the record as their baseline, and the promise
+    // the page fulfils once the controls show the record (may be null).
+    class CUpdateControlsEvent : public QEvent {
+    public:
+        CUpdateControlsEvent(bool bTakeBaseline, CUpdateDone done)
+            : QEvent(static_cast<QEvent::Type>(kUpdateControlsMessage)), m_bTakeBaseline(bTakeBaseline),
+              m_done(std::move(done)) {}
+        bool TakeBaseline() const { return m_bTakeBaseline; }
+        const CUpdateDone& Done() const { return m_done; }
+
+    private:
+        bool m_bTakeBaseline;
+        CUpdateDone m_done;
+    };
 
     CPropertyPageBase(QString caption, int nTemplateId, QWidget* parent = nullptr);
     ~CPropertyPageBase() override;
@@ -55,9 +69,6 @@ public:
     virtual void EnablePage(CPageOwner* pContext, bool bEnabled);
     virtual int GetTemplateId();
     virtual void SetDirty(bool bDirty);
-    // A message of a worker this page started (readings of a sensor query, the query's end). The
-    // window hands them on only while the page exists.
-    virtual void OnWorkerMessage(const CPageEvent& event) { static_cast<void>(event); }
 
     // Adds a tracked control; pControl and pLabel replace the control's windows when given. The
     // control's current text becomes its baseline.

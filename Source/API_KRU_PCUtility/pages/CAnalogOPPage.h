@@ -32,7 +32,7 @@ public:
     const PROBECONFIGSTRUCT::OUTPUTSSTRUCT& Record() const { return m_record; }
     // An edit of the rows (a restored file).
     void SetOutputs(std::vector<SENSOROPINFOSTRUCT> outputs);
-    // The probe took one output of a write (WM_OUTPUT_WRITTEN): its row is clean.
+    // The probe took one output of a write: its row is clean.
     void OnOutputWritten(int nOutput);
 
     // The output records Validate prepared for a write: every row.

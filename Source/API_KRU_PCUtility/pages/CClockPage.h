@@ -49,9 +49,9 @@ public:
 
     // "&Synchronize with Computer": the probe gets the computer's time of the moment of writing.
     void Synchronise();
-    // A reading of the running clock (WM_CLOCK_CHANGED).
+    // A reading of the running clock.
     void OnClockReading(const ZELP2DATETIMESTRUCT& probeClock);
-    // Results of a write (WM_CLOCK_SET, WM_INTERVAL_SET).
+    // Results of a write (the clock, the sampling interval).
     void OnClockSet(bool bSet);
     void OnIntervalSet(bool bSet);
     // The date and time the pickers show.

@@ -8,10 +8,8 @@
 #include <cmath>
 
 #include "app/ui/CMessageBox.h"
-#include "controller/EWindowMessage.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "framework/CListChangeCheck.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "framework/CSensorListItem.h"
@@ -388,7 +386,7 @@ void CConfigurationPage::OnLiveStarted(int nRow, int nColumn) {
     m_byLiveAddress = m_pList->RowRecord(nRow).byAddress;
     CPageOwner* pOwner = Owner();
     if (!pOwner) {
-        OnRawReadingEnded(1); // no probe to ask
+        OnRawReadingEnded(); // no probe to ask
         return;
     }
     m_bQueryStarted = true;
@@ -445,20 +443,8 @@ void CConfigurationPage::OnRowMenu(int nRow, const QPoint& globalPos) {
 
 // ---- Raw counts ---------------------------------------------------------------------------------
 
-void CConfigurationPage::OnWorkerMessage(const CPageEvent& event) {
-    switch (event.Id()) {
-    case WM_CONFIG_RAW_READING:
-        OnRawReading(static_cast<std::uint8_t>(event.W()), static_cast<int>(event.L()));
-        break;
-    case WM_CONFIG_RAW_ABORTED:
-        OnRawReadingEnded(static_cast<int>(event.W()));
-        break;
-    default:
-        break;
-    }
-}
-
-void CConfigurationPage::OnRawReading(std::uint8_t byAddress, int nCount) {
+void CConfigurationPage::OnRawReading(int nAddress, int nCount) {
+    const auto byAddress = static_cast<std::uint8_t>(nAddress);
     if (!IsPageEnabled() || !IsCountColumn(m_nCountColumn))
         return;
     const int nRow = m_pList->FindCountRow(byAddress);
@@ -482,8 +468,7 @@ void CConfigurationPage::OnRawReading(std::uint8_t byAddress, int nCount) {
     m_pList->ReportChange(nRow, m_nCountColumn);
 }
 
-void CConfigurationPage::OnRawReadingEnded(int nParam) {
-    static_cast<void>(nParam);
+void CConfigurationPage::OnRawReadingEnded() {
     m_bQueryStarted = false;
     m_nLiveRow = -1;
     m_nLiveColumn = -1;

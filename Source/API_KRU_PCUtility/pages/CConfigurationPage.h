@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "controller/CProbeListener.h"
 #include "framework/LISTCELLEDITSTRUCT.h"
 #include "model/SENSORINFOSTRUCT.h"
 #include "pages/CRecordPageBase.h"
@@ -18,7 +19,7 @@
 class CConfigurationList;
 class CNormalisationCheck;
 
-class CConfigurationPage : public CRecordPageBase {
+class CConfigurationPage : public CRecordPageBase, public CProbeListener {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 130;
@@ -78,8 +79,8 @@ public:
 
     // Raw counts from the probe: a reading goes into the current count column of the sensor's row;
     // the end of a reading request clears the live buttons.
-    void OnRawReading(std::uint8_t byAddress, int nCount);
-    void OnRawReadingEnded(int nParam);
+    void OnRawReading(int nAddress, int nCount) override;
+    void OnRawReadingEnded() override;
     // Normalisation from a count column's header: one reading cycle of the moisture and salinity
     // sensors fills the column. False when nothing was started.
     bool StartNormalisation(int nColumn);
@@ -95,7 +96,6 @@ public:
     bool OnKillActive() override;
     void EnablePage(CPageOwner* pContext, bool bEnabled) override;
     void UpdateControls(bool bTakeBaseline) override;
-    void OnWorkerMessage(const CPageEvent& event) override;
     bool RecordDiffers() const override;
 
     // True when sensor a is listed before sensor b.

@@ -10,10 +10,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "controller/EWindowMessage.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CFloatEdit.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPrintfText.h"
 #include "framework/CSpinFloatEdit.h"
@@ -214,11 +212,8 @@ bool CKavriPage::OnSetActive() {
     return CRecordPage::OnSetActive();
 }
 
-void CKavriPage::OnWorkerMessage(const CPageEvent& event) {
-    if (event.Id() != WM_INPUT_VALUES_READ)
-        return;
-    if (const auto* pValues = event.PayloadAs<INPUTLIVESTRUCT>())
-        ShowLiveValues(*pValues);
+void CKavriPage::OnInputValues(const INPUTLIVESTRUCT& values) {
+    ShowLiveValues(values);
 }
 
 void CKavriPage::ShowRecord() {

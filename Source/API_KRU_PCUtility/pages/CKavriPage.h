@@ -31,7 +31,8 @@ public:
     void Snapshot(WRITEREQUESTSTRUCT& request) const;
 
     bool OnSetActive() override;
-    void OnWorkerMessage(const CPageEvent& event) override;
+    // The live values the periodic check read.
+    void OnInputValues(const INPUTLIVESTRUCT& values);
 
     // The live texts: "%.1f C", "Error" for a temperature the sensor could not measure, "Unavail"
     // when the probe gave no temperatures; a count with "%d"; a status "Stuck", "Error" or empty.

@@ -10,11 +10,9 @@
 #include <cmath>
 
 #include "app/ui/CMessageBox.h"
-#include "controller/EWindowMessage.h"
 #include "controller/LIVEVALUESSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CFloatEdit.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPrintfText.h"
 #include "framework/CPropertySheetBase.h"
@@ -97,16 +95,14 @@ void CPowerPage::SetOptions(const OPTIONSSTRUCT& options) {
 
 void CPowerPage::LoadRecord(const RECORD& record) {
     CRecordPage::LoadRecord(record);
-    QCoreApplication::postEvent(this, new CPageEvent(WM_POWER_LOWER_THRESHOLD));
-}
-
-bool CPowerPage::event(QEvent* pEvent) {
-    if (static_cast<unsigned>(pEvent->type()) == WM_POWER_LOWER_THRESHOLD) {
-        LogLowerThreshold("initialize");
-        RecommendLowerThreshold();
-        return true;
-    }
-    return CRecordPage::event(pEvent);
+    // Once the record has settled (the load's own updates come first).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            LogLowerThreshold("initialize");
+            RecommendLowerThreshold();
+        },
+        Qt::QueuedConnection);
 }
 
 void CPowerPage::LogLowerThreshold(const char* pszWhen) {
@@ -143,12 +139,8 @@ void CPowerPage::OnBoxToggled() {
     SetRecord(record);
 }
 
-void CPowerPage::OnWorkerMessage(const CPageEvent& event) {
-    if (event.Id() != WM_POWER_VALUES_READ)
-        return;
-    const auto* pValues = event.PayloadAs<POWERLIVESTRUCT>();
-    if (!pValues)
-        return;
+void CPowerPage::OnPowerValues(const POWERLIVESTRUCT& values) {
+    const POWERLIVESTRUCT* pValues = &values;
     // Readings, not settings: the page stays as clean or as changed as it was.
     RECORD record = Record();
     record.fSupplyVoltage = pValues->fSupplyVoltage;

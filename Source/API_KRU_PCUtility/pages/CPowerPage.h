@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "controller/LIVEVALUESSTRUCT.h"
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "pages/CRecordPage.h"
 
@@ -63,7 +64,8 @@ public:
     void RecommendLowerThreshold();
 
     bool Validate() override;
-    void OnWorkerMessage(const CPageEvent& event) override;
+    // The live values the periodic check read.
+    void OnPowerValues(const POWERLIVESTRUCT& values);
 
     // Texts of the read-only values.
     static QString ChargeText(float fValue); // "%.0f mA" or "Unavail"
@@ -76,7 +78,6 @@ protected:
         return a.supply == b.supply && a.logFlags == b.logFlags;
     }
     void ShowRecord() override;
-    bool event(QEvent* pEvent) override;
 
 private:
     // One threshold row: caption, edit and the permitted range; index as the probe's voltage index.

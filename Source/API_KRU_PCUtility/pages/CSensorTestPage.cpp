@@ -10,8 +10,6 @@
 #include <cstring>
 
 #include "app/ui/CMessageBox.h"
-#include "controller/EWindowMessage.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "model/CNumberText.h"
@@ -19,16 +17,6 @@
 
 namespace {
 constexpr int kSignificantDigits = 7;
-
-float EventFloat(const CPageEvent& event, std::intptr_t nBits) {
-    if (const float* pValue = event.PayloadAs<float>())
-        return *pValue;
-    const auto dwBits = static_cast<std::uint32_t>(nBits);
-    float fValue = 0.0f;
-    static_assert(sizeof(fValue) == sizeof(dwBits));
-    std::memcpy(&fValue, &dwBits, sizeof(fValue));
-    return fValue;
-}
 } // namespace
 
 CSensorTestPage::CSensorTestPage(QWidget* parent)
@@ -193,7 +181,7 @@ bool CSensorTestPage::StartQuery(QUERYREQUESTSTRUCT request, std::vector<std::ui
     m_pStop->setFocus();
     SetQueryButtons(false);
     request.eTarget = EQueryTarget::SensorTestPage;
-    // May end at once (the window tells the page through OnWorkerMessage).
+    // May end at once (the window then reports the end of the query).
     pOwner->StartQuery(request, this);
     return true;
 }
@@ -249,34 +237,25 @@ int CSensorTestPage::QueriedRow(std::intptr_t nAddress) const {
     return m_pList->RowOfAddress(static_cast<std::uint8_t>(nAddress));
 }
 
-void CSensorTestPage::OnWorkerMessage(const CPageEvent& event) {
-    switch (event.Id()) {
-    case WM_CONFIG_RAW_READING: {
-        const int nRow = QueriedRow(event.W());
-        if (const SENSORINFOSTRUCT* pSensor = m_pList->Sensor(nRow))
-            m_pList->SetRawCount(nRow, RawCountText(event.L()),
-                                 RawOutOfRange(pSensor->bySensorType, event.L()));
-        break;
-    }
-    case WM_SENSORTEST_READING: {
-        const int nRow = QueriedRow(event.W());
-        if (const SENSORINFOSTRUCT* pSensor = m_pList->Sensor(nRow)) {
-            const float fValue = EventFloat(event, event.L());
-            m_pList->SetCalibratedValue(nRow, CalibratedText(fValue),
-                                        CalibratedOutOfRange(pSensor->bySensorType, fValue));
-        }
-        break;
-    }
-    case WM_SENSORTEST_TOTAL: {
-        const bool bPartial = m_abyQueried.size() < static_cast<std::size_t>(m_pList->SensorRowCount());
-        m_pList->SetTotalValue(TotalText(EventFloat(event, event.W()), bPartial));
-        break;
-    }
-    case WM_SENSORTEST_ABORTED:
-        m_bQuerying = false;
-        SetQueryButtons(true);
-        break;
-    default:
-        break;
-    }
+void CSensorTestPage::OnRawReading(int nAddress, int nCount) {
+    const int nRow = QueriedRow(nAddress);
+    if (const SENSORINFOSTRUCT* pSensor = m_pList->Sensor(nRow))
+        m_pList->SetRawCount(nRow, RawCountText(nCount), RawOutOfRange(pSensor->bySensorType, nCount));
+}
+
+void CSensorTestPage::OnSensorTestReading(int nAddress, float fValue) {
+    const int nRow = QueriedRow(nAddress);
+    if (const SENSORINFOSTRUCT* pSensor = m_pList->Sensor(nRow))
+        m_pList->SetCalibratedValue(nRow, CalibratedText(fValue),
+                                    CalibratedOutOfRange(pSensor->bySensorType, fValue));
+}
+
+void CSensorTestPage::OnSensorTestTotal(float fTotal) {
+    const bool bPartial = m_abyQueried.size() < static_cast<std::size_t>(m_pList->SensorRowCount());
+    m_pList->SetTotalValue(TotalText(fTotal, bPartial));
+}
+
+void CSensorTestPage::OnSensorTestEnded() {
+    m_bQuerying = false;
+    SetQueryButtons(true);
 }

@@ -4,12 +4,13 @@
 // probe's total moisture, queried cycle after cycle until the user stops. Every reading is judged
 // against the acceptance range of its sensor kind; a reading outside it is marked in its cell.
 // The page starts and stops the query through the functions the window gives it and receives the
-// readings through OnWorkerMessage.
+// readings as the query's typed reports.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "controller/CProbeListener.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "framework/CPropertyPageBase.h"
 #include "model/CAcceptanceRanges.h"
@@ -19,7 +20,7 @@ class QLabel;
 class QPushButton;
 class CSensorTestList;
 
-class CSensorTestPage : public CPropertyPageBase {
+class CSensorTestPage : public CPropertyPageBase, public CProbeListener {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 132;
@@ -49,7 +50,11 @@ public:
     void OnStop();
     bool IsQuerying() const { return m_bQuerying; }
 
-    void OnWorkerMessage(const CPageEvent& event) override;
+    // The query's reports.
+    void OnRawReading(int nAddress, int nCount) override;
+    void OnSensorTestReading(int nAddress, float fValue) override;
+    void OnSensorTestTotal(float fTotal) override;
+    void OnSensorTestEnded() override;
 
     CSensorTestList* List() const { return m_pList; }
 

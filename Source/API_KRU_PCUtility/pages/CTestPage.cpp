@@ -8,10 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controller/EWindowMessage.h"
 #include "controller/LIVEVALUESSTRUCT.h"
 #include "framework/CHistoryCombo.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "model/CTestMessage.h"
 
@@ -129,14 +127,10 @@ void CTestPage::Start(const std::vector<std::uint8_t>& abyPayload, const std::st
     RefreshButtons();
 }
 
-void CTestPage::OnWorkerMessage(const CPageEvent& event) {
-    if (event.Id() != WM_TEST_DATA_SENT)
-        return;
+void CTestPage::OnTestDataSent(const TESTRESULTSTRUCT& result) {
     m_bWaiting = false;
     RefreshButtons();
-    const auto* pResult = event.PayloadAs<TESTRESULTSTRUCT>();
-    if (!pResult)
-        return;
+    const TESTRESULTSTRUCT* pResult = &result;
     if (pResult->bSdi12) {
         m_pMessageType->clear();
         m_pData->setPlainText(QString::fromLatin1(pResult->strSdi12Answer));

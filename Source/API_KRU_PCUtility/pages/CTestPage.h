@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/LIVEVALUESSTRUCT.h"
 #include "framework/CPropertyPageBase.h"
 
 class QLineEdit;
@@ -20,7 +21,8 @@ public:
 
     void OnSendText();
     void OnSendCombo();
-    void OnWorkerMessage(const CPageEvent& event) override;
+    // The end of the page's request (also when the probe did not answer).
+    void OnTestDataSent(const TESTRESULTSTRUCT& result);
     bool OnSetActive() override;
 
     CHistoryCombo* TextBox() const { return m_pText; }

@@ -6,9 +6,7 @@
 #include "controller/CClockRefreshWorker.h"
 #include "controller/CControllerFlags.h"
 #include "controller/CSessionState.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CPageSet.h"
-#include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CClockPage.h"
@@ -78,31 +76,27 @@ void CClockController::Resume() {
     Start(pClock);
 }
 
-bool CClockController::HandleMessage(const CWindowEvent& event) {
-    CClockPage* pClock = m_host.PageSet().m_pClockPage;
-    switch (event.Id()) {
-    case WM_CLOCK_CHANGED:
-        if (const auto* pClockValue = event.PayloadAs<ZELP2DATETIMESTRUCT>(); pClock && pClockValue)
-            pClock->OnClockReading(*pClockValue);
-        return true;
-    case WM_CLOCK_REFRESH_ENDED:
-        // Ended by itself (a failed operation, a stop request): it stays off until the page is
-        // shown again, so a probe that stopped answering is not asked over and over.
-        if (Running() && event.W() == m_nRun) {
-            m_bRunning = false;
-            m_host.StopWorker(false);
-            m_host.State().Request(ESessionState::Idle);
-        }
-        return true;
-    case WM_CLOCK_SET:
-        if (pClock)
-            pClock->OnClockSet(event.W() != 0);
-        return true;
-    case WM_INTERVAL_SET:
-        if (pClock)
-            pClock->OnIntervalSet(event.W() != 0);
-        return true;
-    default:
-        return false;
+void CClockController::OnClockRead(const ZELP2DATETIMESTRUCT& dateTime) {
+    if (CClockPage* pClock = m_host.PageSet().m_pClockPage)
+        pClock->OnClockReading(dateTime);
+}
+
+void CClockController::OnClockRefreshEnded(int nRun) {
+    // Ended by itself (a failed operation, a stop request): it stays off until the page is shown
+    // again, so a probe that stopped answering is not asked over and over.
+    if (Running() && nRun == m_nRun) {
+        m_bRunning = false;
+        m_host.StopWorker(false);
+        m_host.State().Request(ESessionState::Idle);
     }
+}
+
+void CClockController::OnClockSet(bool bSet) {
+    if (CClockPage* pClock = m_host.PageSet().m_pClockPage)
+        pClock->OnClockSet(bSet);
+}
+
+void CClockController::OnIntervalSet(bool bSet) {
+    if (CClockPage* pClock = m_host.PageSet().m_pClockPage)
+        pClock->OnIntervalSet(bSet);
 }

@@ -9,13 +9,14 @@
 
 #include <memory>
 
+#include "controller/CProbeListener.h"
+
 class CClockRefreshWorker;
 class CPropertyPageBase;
-class CWindowEvent;
 class CWorkflowHost;
 enum class ESessionState;
 
-class CClockController {
+class CClockController : public CProbeListener {
 public:
     explicit CClockController(CWorkflowHost& host);
     ~CClockController();
@@ -29,8 +30,11 @@ public:
     bool Running() const;
 
     void OnStateChanged(ESessionState eOld, ESessionState eNew);
-    // WM_CLOCK_CHANGED, WM_CLOCK_REFRESH_ENDED, WM_CLOCK_SET and WM_INTERVAL_SET; false for others.
-    bool HandleMessage(const CWindowEvent& event);
+    // The running clock's readings and end, and the write's clock and interval results.
+    void OnClockRead(const ZELP2DATETIMESTRUCT& dateTime) override;
+    void OnClockRefreshEnded(int nRun) override;
+    void OnClockSet(bool bSet) override;
+    void OnIntervalSet(bool bSet) override;
 
 private:
     // After a workflow that replaced the running clock: runs it again when the clock page is still

@@ -5,9 +5,7 @@
 #include "controller/CControllerFlags.h"
 #include "controller/CSessionState.h"
 #include "controller/CStoredDataWorkflow.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CPageSet.h"
-#include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "resources/CStringTable.h"
 #include "telemetry/ui/CLoggerPage.h"
@@ -33,23 +31,20 @@ void CLoggerDataController::StartDelete() {
     m_host.StartWorker([pWorkflow] { pWorkflow->DeleteWorker(); });
 }
 
-bool CLoggerDataController::HandleMessage(const CWindowEvent& event) {
-    if (event.Id() == WM_LOGGER_SERVER_RESPONSE) {
-        // The server's answers belong to the logger page; they are dropped once it is gone.
-        if (CLoggerPage* pPage = m_host.PageSet().m_pLoggerPage)
-            pPage->OnWorkerMessage(event);
-        return true;
-    }
-    if (event.Id() != WM_DATA_DELETE_FINISHED)
-        return false;
+void CLoggerDataController::OnServerResponse(const std::string& strText) {
+    // The server's answers belong to the logger page; they are dropped once it is gone.
+    if (CLoggerPage* pPage = m_host.PageSet().m_pLoggerPage)
+        pPage->OnServerResponse(strText);
+}
+
+void CLoggerDataController::OnDataDeleteFinished(bool bDeleted) {
     if (!Deleting())
-        return true; // a deletion ended by a disconnect
+        return; // a deletion ended by a disconnect
     m_host.State().Request(ESessionState::Idle);
     m_host.StopWorker(false); // the worker's last word: it is about to return; this clears the status
     m_host.SetCommandButtons(true);
-    if (event.W() != 0) {
+    if (bDeleted) {
         const std::string_view text = LoadString(IDS_DATA_FILES_DELETED);
         m_host.SetProgress(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
-    return true;
 }

@@ -3,15 +3,16 @@
 // The logger page's workers on the window's side. "Delete Readings" starts the deletion worker with
 // the window's commands disabled and, when the worker reports, hands the window back to the user
 // with "Data files deleted" (or an empty status line when the deletion was given up). The upload
-// server's responses that workers post to the window go on to the page.
+// server's responses that workers report to the window go on to the page.
 
 #include <memory>
 
+#include "controller/CProbeListener.h"
+
 class CStoredDataWorkflow;
-class CWindowEvent;
 class CWorkflowHost;
 
-class CLoggerDataController {
+class CLoggerDataController : public CProbeListener {
 public:
     explicit CLoggerDataController(CWorkflowHost& host);
     ~CLoggerDataController();
@@ -23,8 +24,9 @@ public:
     void StartDelete();
     bool Deleting() const;
 
-    // The deletion worker's end and the server's responses; false for other messages.
-    bool HandleMessage(const CWindowEvent& event);
+    // The deletion worker's end and the server's responses.
+    void OnDataDeleteFinished(bool bDeleted) override;
+    void OnServerResponse(const std::string& strText) override;
 
 private:
     CWorkflowHost& m_host;

@@ -21,21 +21,20 @@
 #include "app/ui/CSettingsStore.h"
 #include "controller/CFailureText.h"
 #include "controller/CProbeSession.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CAboutDlg.h"
 #include "controller/ui/CAddressField.h"
 #include "controller/ui/CBackupRestoreController.h"
 #include "controller/ui/CClockController.h"
 #include "controller/ui/CHelpViewer.h"
+#include "controller/ui/CListenerQueue.h"
 #include "controller/ui/CLoggerDataController.h"
 #include "controller/ui/CMainDlgLayout.h"
 #include "controller/ui/CNoticePresenter.h"
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CPageWorkerController.h"
 #include "controller/ui/CPortComboBox.h"
-#include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWindowLogTarget.h"
-#include "controller/ui/CWindowPoster.h"
+#include "controller/ui/CWindowReports.h"
 #include "controller/ui/CWorkflowController.h"
 #include "framework/CPropertyPageBase.h"
 #include "framework/CPropertySheetBase.h"
@@ -67,7 +66,7 @@ std::uint16_t PortNumber(const std::string& text, std::uint16_t wDefault) {
 
 CMainDlg::CMainDlg(QWidget* parent)
     : QDialog(parent), m_pLogTarget(std::make_shared<CWindowLogTarget>(this)),
-      m_pPoster(std::make_shared<CWindowPoster>(this)), m_worker(m_flags) {
+      m_pReports(std::make_unique<CListenerQueue>(this)), m_worker(m_flags) {
     setWindowTitle(QStringLiteral("Vendrix"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -90,13 +89,17 @@ CMainDlg::CMainDlg(QWidget* parent)
                                  [this] { return IsForeground(); },
                                  [this](int nOperation) { m_pWorkflow->AbortQueryOperation(nOperation); },
                                  [this] { OnTimeoutCancelled(); }});
-    m_pSession = std::make_unique<CProbeSession>(m_flags, *m_pPoster, &m_protocolLog);
+    m_pSession = std::make_unique<CProbeSession>(m_flags, *m_pReports, &m_protocolLog);
     m_pAddressField = std::make_unique<CAddressField>(m_pAddress, m_pAddressLabel, this);
     connect(m_pAddressField.get(), &CAddressField::changedStateChanged, this, &CMainDlg::RefreshWriteButton);
     m_pWorkflow = std::make_unique<CWorkflowController>(*this, *this);
     m_pLoggerData = std::make_unique<CLoggerDataController>(*this);
     m_pPageWorkers = std::make_unique<CPageWorkerController>(*this);
     m_pModem = std::make_unique<CModemController>(*this, *this);
+    m_pWindowReports =
+        std::make_unique<CWindowReports>(static_cast<CProbeListener&>(*this), *m_pNotices, *m_pWorkflow,
+                                         *m_pModem, *m_pLoggerData, *m_pPageWorkers);
+    m_pReports->SetTarget(m_pWindowReports.get(), [this] { AfterReport(); });
     m_worker.SetWakeFunction([this] { m_pSession->Wake(); });
     m_timer1.setInterval(kTimer1Ms);
     connect(&m_timer1, &QTimer::timeout, this, &CMainDlg::OnTimer1);
@@ -119,14 +122,15 @@ CMainDlg::CMainDlg(QWidget* parent)
     setMinimumSize(m_initialSize);
     setMaximumSize(m_initialSize.width(), m_initialSize.height() * 4);
 
-    QCoreApplication::postEvent(this, new CWindowEvent(WM_POST_INIT));
+    QMetaObject::invokeMethod(
+        this, [this] { OnPostInit(); }, Qt::QueuedConnection);
 }
 
 CMainDlg::~CMainDlg() {
     // No worker may outlive the window it reports to.
     m_pSession->Abort();
     m_worker.Stop(false);
-    m_pPoster->Detach();
+    m_pReports->Detach();
     m_pLogTarget->Detach();
     m_protocolLog.SetTarget(nullptr, false, false);
     CMessageBox::SetLogFunction({});
@@ -185,7 +189,19 @@ QList<CPropertyPageBase*> CMainDlg::Pages() const {
 }
 
 CProbeListener& CMainDlg::Listener() {
-    return *m_pPoster;
+    return *m_pReports;
+}
+
+void CMainDlg::DropQueuedQueryReports() {
+    m_pReports->DropQueuedQueryReports();
+}
+
+void CMainDlg::WatchReports(CProbeListener* pWatcher) {
+    m_pReports->AddWatcher(pWatcher);
+}
+
+void CMainDlg::UnwatchReports(CProbeListener* pWatcher) {
+    m_pReports->RemoveWatcher(pWatcher);
 }
 
 void CMainDlg::SetProgress(const QString& text) {
@@ -269,61 +285,28 @@ void CMainDlg::FinishRun(bool bSucceeded, const QString& strFailedStep) {
 }
 
 bool CMainDlg::event(QEvent* pEvent) {
-    const auto nType = static_cast<unsigned>(pEvent->type());
-    if (nType == WM_POST_INIT) {
-        OnPostInit();
-        return true;
-    }
-    if (nType == WM_LOG_LINE) {
+    if (pEvent->type() == CLogLineEvent::kType) {
         OnLogLine(*static_cast<CLogLineEvent*>(pEvent));
-        return true;
-    }
-    if (nType == WM_WORKER_ENDED) {
-        if (m_pDisconnectWait)
-            m_pDisconnectWait->quit();
-        return true;
-    }
-    if (nType >= 0x8001 && nType <= 0x807B) {
-        const auto& event = *static_cast<CWindowEvent*>(pEvent);
-        if (!m_pWorkflow->HandleMessage(event) && !m_pLoggerData->HandleMessage(event) &&
-            !m_pPageWorkers->HandleMessage(event) && !m_pModem->HandleMessage(event) &&
-            !HandleWorkerMessage(event))
-            m_pNotices->Handle(event);
-        // While busy every message keeps the wait cursor; the first one after it restores it.
-        if (!m_flags.m_bBusy && m_bWaitCursor && !m_worker.Running()) {
-            QApplication::restoreOverrideCursor();
-            m_bWaitCursor = false;
-        }
         return true;
     }
     return QDialog::event(pEvent);
 }
 
-bool CMainDlg::HandleWorkerMessage(const CWindowEvent& event) {
-    switch (event.Id()) {
-    case WM_CONNECT_FINISHED:
-        OnConnectFinished(event);
-        return true;
-    case WM_PORT_LOST:
-        OnPortLost();
-        return true;
-    case WM_SERIAL_CHANGED:
-        if (const auto* pIdentity = event.PayloadAs<PROBEIDENTITYSTRUCT>())
-            AskAboutNewSerial(static_cast<int>(event.W()), pIdentity->strNewSerialNumber);
-        return true;
-    case WM_TYPE_CHANGED:
-        if (const auto* pIdentity = event.PayloadAs<PROBEIDENTITYSTRUCT>())
-            OnTypeChanged(*pIdentity);
-        return true;
-    case WM_ADDRESS_RESULT:
-        OnAddressResult(static_cast<int>(event.W()), static_cast<int>(event.L()));
-        return true;
-    case WM_BAUD_CHANGED:
-        OnBaudChanged(static_cast<std::uint32_t>(event.W()));
-        return true;
-    default:
-        return false;
+void CMainDlg::AfterReport() {
+    // While busy every report keeps the wait cursor; the first one after it restores it.
+    if (!m_flags.m_bBusy && m_bWaitCursor && !m_worker.Running()) {
+        QApplication::restoreOverrideCursor();
+        m_bWaitCursor = false;
     }
+}
+
+void CMainDlg::OnWorkerEnded() {
+    if (m_pDisconnectWait)
+        m_pDisconnectWait->quit();
+}
+
+void CMainDlg::OnSerialChanged(int nMode, const PROBEIDENTITYSTRUCT& identity) {
+    AskAboutNewSerial(nMode, identity.strNewSerialNumber);
 }
 
 void CMainDlg::showEvent(QShowEvent* pEvent) {
@@ -460,7 +443,7 @@ void CMainDlg::OnLogLine(const CLogLineEvent& event) {
 }
 
 void CMainDlg::CloseLog() {
-    QCoreApplication::sendPostedEvents(this, WM_LOG_LINE);
+    QCoreApplication::sendPostedEvents(this, CLogLineEvent::kType);
     m_protocolLog.SetTarget(nullptr, false, false);
     if (m_options.m_pLogFile)
         m_options.m_pLogFile->Close();
@@ -594,7 +577,8 @@ void CMainDlg::OnConnect() {
     m_flags.m_bSuppressTimeoutPrompt = false;
 }
 
-void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
+void CMainDlg::OnConnectFinished(bool bSucceeded, std::uint32_t dwCapabilities,
+                                 const PROBEIDENTITYSTRUCT& reported) {
     if (!m_state.IsConnecting())
         return; // a connect given up for exit
     StopWorker(false);
@@ -605,9 +589,8 @@ void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
     m_pBaud->setEnabled(!m_options.m_bBaudLocked);
     m_pConnect->setEnabled(true);
     m_pConnect->setFocus();
-    if (const auto* pIdentity = event.PayloadAs<PROBEIDENTITYSTRUCT>())
-        m_state.SetIdentity(*pIdentity);
-    if (event.W() == 0) {
+    m_state.SetIdentity(reported);
+    if (!bSucceeded) {
         // Back to "not connected", ready to try again; the session closed whatever it opened.
         m_state.Request(ESessionState::NotConnected);
         m_pSession->Close();
@@ -621,7 +604,7 @@ void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
     m_flags.m_bSuppressTimeoutPrompt = false;
     m_flags.m_bPeriodicCheck = true;
     m_timer1.start();
-    m_state.SetCapabilities(static_cast<std::uint32_t>(event.L()));
+    m_state.SetCapabilities(dwCapabilities);
     RememberLastLink();
     CreatePages();
     const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
@@ -1034,7 +1017,7 @@ void CMainDlg::OnDisconnectCommand() {
 void CMainDlg::SendDisconnectCommand() {
     // The probe hears that we leave; the worker waits at most its own short time-out. Its end is
     // an event, so this window keeps repainting and logging meanwhile.
-    CProbeListener& listener = *m_pPoster;
+    CProbeListener& listener = *m_pReports;
     m_worker.Start([this, &listener] {
         m_pSession->DisconnectCommandWorker();
         listener.OnWorkerEnded();

@@ -18,6 +18,7 @@
 #include "controller/CControllerFlags.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CPageSetPlan.h"
+#include "controller/CProbeListener.h"
 #include "controller/CSessionState.h"
 #include "controller/CWorkerThread.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
@@ -36,8 +37,8 @@ class QPushButton;
 class QMenuBar;
 class CPortComboBox;
 class CWindowLogTarget;
-class CWindowPoster;
-class CWindowEvent;
+class CListenerQueue;
+class CWindowReports;
 class CNoticePresenter;
 class CProbeSession;
 class CPropertyPageBase;
@@ -48,7 +49,7 @@ class CWorkflowController;
 class CLoggerDataController;
 class CPageWorkerController;
 
-class CMainDlg : public QDialog, public CPageOwner, public CWorkflowHost {
+class CMainDlg : public QDialog, public CPageOwner, public CWorkflowHost, private CProbeListener {
     Q_OBJECT
 public:
     // Dialog item numbers kept as object names, so tests and help can find the controls.
@@ -161,6 +162,7 @@ public:
     CControllerFlags& Flags() override { return m_flags; }
     CProbeSession& Session() override { return *m_pSession; }
     CProbeListener& Listener() override;
+    void DropQueuedQueryReports() override;
     CPageSet& PageSet() override { return *m_pPages; }
     CPropertySheetBase& Sheet() override { return *m_pSheet; }
     CAddressField& AddressField() override { return *m_pAddressField; }
@@ -191,6 +193,10 @@ public:
 
     // Read, write and auto-detect.
     CWorkflowController& Workflow() { return *m_pWorkflow; }
+    // A listener that hears every report of the workers on the window's thread, just before the
+    // window handles it (tests watch the window this way).
+    void WatchReports(CProbeListener* pWatcher);
+    void UnwatchReports(CProbeListener* pWatcher);
     // Write To Probe is enabled while the commands are and something is unsaved.
     void RefreshWriteButton() override;
 
@@ -205,12 +211,21 @@ private:
     void BuildControls();
     void OnPostInit();
     void OnLogLine(const class CLogLineEvent& event);
-    bool HandleWorkerMessage(const CWindowEvent& event);
+    // After each report: the wait cursor goes once nothing holds the probe.
+    void AfterReport();
+
+    // The window's own share of the reports (CProbeListener)
+    void OnConnectFinished(bool bSucceeded, std::uint32_t dwCapabilities,
+                           const PROBEIDENTITYSTRUCT& identity) override;
+    void OnPortLost() override;
+    void OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) override;
+    void OnSerialChanged(int nMode, const PROBEIDENTITYSTRUCT& identity) override;
+    void OnAddressResult(int nKind, int nAddress) override;
+    void OnBaudChanged(std::uint32_t dwBaud) override;
+    void OnWorkerEnded() override;
 
     // Connection
     void OnConnect();
-    void OnConnectFinished(const CWindowEvent& event);
-    void OnPortLost();
     // Auto baud tries first what last worked on the port; a connect or a baud change records it.
     void RecallLastLink(CONNECTREQUESTSTRUCT& request) const;
     void RememberLastLink() const;
@@ -222,10 +237,7 @@ private:
     void OnTimer1();
     void OnTimeoutCancelled();
     void OnSessionStateChanged(ESessionState eOld, ESessionState eNew);
-    void OnTypeChanged(const PROBEIDENTITYSTRUCT& identity);
-    void OnAddressResult(int nKind, int nAddress);
     void OnBaudSelected(int nIndex);
-    void OnBaudChanged(std::uint32_t dwBaud);
 
     // Disconnect and exit
     void OnDisconnectCommand();
@@ -245,7 +257,8 @@ private:
     CStartupOptions m_options;
     QStringList m_args;
     std::shared_ptr<CWindowLogTarget> m_pLogTarget;
-    std::shared_ptr<CWindowPoster> m_pPoster;
+    // Where the workers report: their calls are queued to this window's thread.
+    std::unique_ptr<CListenerQueue> m_pReports;
     CControllerFlags m_flags;
     CZelp2Log m_protocolLog;
     std::unique_ptr<CProbeSession> m_pSession;
@@ -299,4 +312,5 @@ private:
     std::unique_ptr<CLoggerDataController> m_pLoggerData;
     std::unique_ptr<CPageWorkerController> m_pPageWorkers; // live values and test requests
     std::unique_ptr<CModemController> m_pModem;            // the Modem page's workers and the APN write
+    std::unique_ptr<CWindowReports> m_pWindowReports;      // hands each report to the part that shows it
 };

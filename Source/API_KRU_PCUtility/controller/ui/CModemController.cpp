@@ -13,10 +13,8 @@
 #include "controller/CProbeWorkflows.h"
 #include "controller/CServerCommandWorkflows.h"
 #include "controller/CSessionState.h"
-#include "controller/EWindowMessage.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "controller/ui/CPageSet.h"
-#include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "framework/CConfirmDialog.h"
 #include "framework/CPropertySheetBase.h"
@@ -181,16 +179,15 @@ void CModemController::StartApnWrite() {
     m_bOwnsWorker = true;
 }
 
-void CModemController::OnApnWritten(const CWindowEvent& event) {
+void CModemController::OnApnWritten(bool bRead, const PROBECONFIGSTRUCT::NETWORKSTRUCT& network) {
     if (!m_bApnWriteRunning)
         return;
     m_bApnWriteRunning = false;
     StopWork(); // reaps the ended worker and clears the progress line
     CPageSet& pages = m_host.PageSet();
-    const auto* pNetworkValues = event.PayloadAs<PROBECONFIGSTRUCT::NETWORKSTRUCT>();
     // What the probe holds now; a read that failed leaves the rewritten strings to be written later.
-    if (event.W() != 0 && pNetworkValues && pages.m_pNetworkPage) {
-        pages.m_pNetworkPage->LoadRecord(*pNetworkValues);
+    if (bRead && pages.m_pNetworkPage) {
+        pages.m_pNetworkPage->LoadRecord(network);
         pages.m_pNetworkPage->UpdateControls(true); // what was read is what the probe holds: clean
         m_host.TookRead(PROBECONFIG_NETWORK);       // and the next backup saves that
         m_host.ShowOutcome(QStringLiteral("The command strings were written and read back."));
@@ -246,24 +243,32 @@ bool CModemController::CloseSessionForShowPage() {
     return true;
 }
 
-bool CModemController::HandleMessage(const CWindowEvent& event) {
-    switch (event.Id()) {
-    case WM_MODEM_RECEIVED_TEXT:
-    case WM_MODEM_RESPONSE_TEXT:
-    case WM_MODEM_SESSION_FAILED:
-    case WM_UPLOAD_FINISHED:
-    case WM_SERVER_TEST_FINISHED:
-        if (CModemPage* pPage = Page())
-            pPage->OnWorkerMessage(event);
-        return true;
-    case WM_MODEM_WORKER_ENDED:
-        if (m_pShutDownWait && event.W() == m_nRun)
-            m_pShutDownWait->quit();
-        return true;
-    case WM_APN_WRITTEN:
-        OnApnWritten(event);
-        return true;
-    default:
-        return false;
-    }
+void CModemController::OnModemResponseText(const std::string& strText) {
+    if (CModemPage* pPage = Page())
+        pPage->OnModemResponseText(strText);
+}
+
+void CModemController::OnModemReceivedText(const std::string& strText) {
+    if (CModemPage* pPage = Page())
+        pPage->OnModemReceivedText(strText);
+}
+
+void CModemController::OnModemSessionFailed() {
+    if (CModemPage* pPage = Page())
+        pPage->OnModemSessionFailed();
+}
+
+void CModemController::OnUploadFinished(bool bTimedOut) {
+    if (CModemPage* pPage = Page())
+        pPage->OnUploadFinished(bTimedOut);
+}
+
+void CModemController::OnServerTestFinished(int nResult) {
+    if (CModemPage* pPage = Page())
+        pPage->OnServerTestFinished(nResult);
+}
+
+void CModemController::OnModemWorkerEnded(int nRun) {
+    if (m_pShutDownWait && nRun == m_nRun)
+        m_pShutDownWait->quit();
 }

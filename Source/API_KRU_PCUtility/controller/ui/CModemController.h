@@ -2,7 +2,7 @@
 
 // The Modem page's probe traffic on the window's side. It runs the page's workers (the modem
 // session's polling and sends, its close, the upload server's upload, test and cancel) one at a
-// time on the window's worker, hands their messages to the page, and carries an APN session's
+// time on the window's worker, hands their reports to the page, and carries an APN session's
 // result into the network page's command strings: the strings follow the APN, the user confirms,
 // and a worker writes them to the probe and reads them back. The page reaches it only through the
 // window's CPageOwner side; the controller sees the window only through CWorkflowHost.
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "controller/CProbeListener.h"
 #include "framework/CPageOwner.h"
 #include "telemetry/CCommandStringApn.h"
 
@@ -18,11 +19,10 @@ class CModemPage;
 class CModemPortWorkflows;
 class CProbeWorkflows;
 class CServerCommandWorkflows;
-class CWindowEvent;
 class CWorkflowHost;
 class QEventLoop;
 
-class CModemController {
+class CModemController : public CProbeListener {
 public:
     // Longest wait for the probe to hear that a session or a server command ends at exit.
     static constexpr int kShutDownWaitMs = 5000;
@@ -56,14 +56,19 @@ public:
     // user is asked whether to end it; false when the session stays (and so does the page).
     bool CloseSessionForShowPage();
 
-    // The page's workers' messages and WM_APN_WRITTEN; false for others.
-    bool HandleMessage(const CWindowEvent& event);
+    // The page's workers' reports and the end of the APN write.
+    void OnModemResponseText(const std::string& strText) override;
+    void OnModemReceivedText(const std::string& strText) override;
+    void OnModemSessionFailed() override;
+    void OnUploadFinished(bool bTimedOut) override;
+    void OnServerTestFinished(int nResult) override;
+    void OnModemWorkerEnded(int nRun) override;
+    void OnApnWritten(bool bRead, const PROBECONFIGSTRUCT::NETWORKSTRUCT& network) override;
 
 private:
     CModemPage* Page() const;
     void ApplyApnAndConfirm(const APNSETTINGSSTRUCT& values, bool bApnNotRead);
     void StartApnWrite();
-    void OnApnWritten(const CWindowEvent& event);
 
     CWorkflowHost& m_host;
     CPageOwner& m_pageOwner;

@@ -5,9 +5,7 @@
 
 #include "app/ui/CMessageBox.h"
 #include "controller/CFailureText.h"
-#include "controller/EWindowMessage.h"
 #include "controller/PORTOPENFAILURESTRUCT.h"
-#include "controller/ui/CWindowEvent.h"
 #include "resources/CStringTable.h"
 
 namespace {
@@ -34,93 +32,92 @@ void CNoticePresenter::ShowOk(const QString& text, int nIcon) {
                       static_cast<QMessageBox::Icon>(nIcon));
 }
 
-bool CNoticePresenter::Handle(const CWindowEvent& event) {
-    const int nOperation = static_cast<int>(event.W());
-    switch (event.Id()) {
-    case WM_PROBE_BUSY:
-        SetProgress(Q(CFailureText::AddBusyIndicator(Progress().toStdString())));
-        return true;
-    case WM_PROGRESS_TEXT:
-        SetProgress(event.W() ? Q(LoadString(static_cast<unsigned>(event.W()))) : QString());
-        return true;
-    case WM_PROGRESS_BAUD:
-        SetProgress(Q(CFailureText::Format(LoadString(IDS_ATTEMPTING_BAUD), {std::to_string(event.W())})));
-        return true;
-    case WM_TIMEOUT_QUESTION: {
-        if (m_flags.m_bSuppressTimeoutPrompt || (m_hooks.isConnected && !m_hooks.isConnected())) {
-            // Nobody is asked: the operation ends as with Cancel.
-            m_flags.m_bRun = false;
-            return true;
-        }
-        const auto answer = CMessageBox::Show(
-            m_pParent, Q(CFailureText::Timeout(nOperation)), QStringLiteral("Vendrix"),
-            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Warning);
-        if (answer == QMessageBox::Retry) {
-            m_flags.m_bTimeoutLatch = false;
-        } else {
-            if (m_hooks.abortOperation)
-                m_hooks.abortOperation(nOperation);
-            if (m_hooks.onTimeoutCancel)
-                m_hooks.onTimeoutCancel();
-        }
-        return true;
-    }
-    case WM_REJECTED:
-        ShowOk(Q(CFailureText::Rejected(nOperation, m_hooks.isKavriProbe && m_hooks.isKavriProbe())),
-               QMessageBox::Warning);
-        if (m_hooks.abortOperation)
-            m_hooks.abortOperation(nOperation);
-        return true;
-    case WM_UNSUPPORTED:
-        ShowOk(Q(CFailureText::Unsupported(nOperation)), QMessageBox::Warning);
-        if (m_hooks.abortOperation)
-            m_hooks.abortOperation(nOperation);
-        return true;
-    case WM_CORRUPT_DATA:
-        // Only when the user is looking at this window.
-        if (!m_hooks.isForeground || m_hooks.isForeground())
-            ShowOk(Q(CFailureText::CorruptData(nOperation)), QMessageBox::Warning);
-        return true;
-    case WM_DRIVER_ERROR:
-        ShowOk(Q(CFailureText::DriverError(static_cast<std::uint32_t>(event.W()))), QMessageBox::Critical);
-        if (m_hooks.abortOperation)
-            m_hooks.abortOperation(static_cast<int>(event.L()));
-        return true;
-    case WM_BLANK_ID_REQUIRED:
-        ShowOk(Q(LoadString(IDS_BLANK_ID_REQUIRED)), QMessageBox::Warning);
-        return true;
-    case WM_TIMEOUT_CONNECTING:
-        ShowOk(Q(CFailureText::TimeoutWhileConnecting()), QMessageBox::Warning);
+void CNoticePresenter::OnProbeBusy() {
+    SetProgress(Q(CFailureText::AddBusyIndicator(Progress().toStdString())));
+}
+
+void CNoticePresenter::OnProgressText(unsigned nStringId) {
+    SetProgress(nStringId ? Q(LoadString(nStringId)) : QString());
+}
+
+void CNoticePresenter::OnProgressBaud(std::uint32_t dwBaud) {
+    SetProgress(Q(CFailureText::Format(LoadString(IDS_ATTEMPTING_BAUD), {std::to_string(dwBaud)})));
+}
+
+void CNoticePresenter::OnTimeoutQuestion(int nOperation) {
+    if (m_flags.m_bSuppressTimeoutPrompt || (m_hooks.isConnected && !m_hooks.isConnected())) {
+        // Nobody is asked: the operation ends as with Cancel.
         m_flags.m_bRun = false;
-        return true;
-    case WM_PORT_OPEN_FAILED: {
-        QString text;
-        if (const auto* pFailure = event.PayloadAs<PORTOPENFAILURESTRUCT>()) {
-            text = Q(CFailureText::CouldNotOpenPort(pFailure->strPortName));
-            if (!pFailure->reason.strText.empty())
-                text += QLatin1Char('\n') + Q(pFailure->reason.strText);
-            if (pFailure->reason.bPermission)
-                text += QLatin1Char('\n') + Q(CFailureText::PermissionHint(pFailure->strPortName));
-        } else {
-            text = Q(CFailureText::CouldNotOpenPort(""));
-        }
-        ShowOk(text, QMessageBox::Warning);
-        return true;
+        return;
     }
-    case WM_MESSAGE_BOX: {
-        if (event.W()) {
-            // The SDI-12 texts each end a read or a write that failed: shown as the warnings they
-            // are, they also become the reason an unattended run gives.
-            const auto nId = static_cast<unsigned>(event.W());
-            const bool bFailure = nId >= IDS_SDI12_MOISTURE_COUNT && nId <= IDS_SDI12_SENSORS_NOT_READ;
-            ShowOk(Q(LoadString(nId)), bFailure ? QMessageBox::Warning : QMessageBox::Information);
-        }
-        if (const auto* pText = event.PayloadAs<std::string>())
-            ShowOk(Q(*pText), QMessageBox::Information);
-        SetProgress(QString());
-        return true;
+    const auto answer = CMessageBox::Show(m_pParent, Q(CFailureText::Timeout(nOperation)),
+                                          QStringLiteral("Vendrix"), QMessageBox::Retry | QMessageBox::Cancel,
+                                          QMessageBox::Cancel, QMessageBox::Warning);
+    if (answer == QMessageBox::Retry) {
+        m_flags.m_bTimeoutLatch = false;
+    } else {
+        if (m_hooks.abortOperation)
+            m_hooks.abortOperation(nOperation);
+        if (m_hooks.onTimeoutCancel)
+            m_hooks.onTimeoutCancel();
     }
-    default:
-        return false;
+}
+
+void CNoticePresenter::OnRejected(int nOperation) {
+    ShowOk(Q(CFailureText::Rejected(nOperation, m_hooks.isKavriProbe && m_hooks.isKavriProbe())),
+           QMessageBox::Warning);
+    if (m_hooks.abortOperation)
+        m_hooks.abortOperation(nOperation);
+}
+
+void CNoticePresenter::OnUnsupported(int nOperation) {
+    ShowOk(Q(CFailureText::Unsupported(nOperation)), QMessageBox::Warning);
+    if (m_hooks.abortOperation)
+        m_hooks.abortOperation(nOperation);
+}
+
+void CNoticePresenter::OnCorruptData(int nOperation) {
+    // Only when the user is looking at this window.
+    if (!m_hooks.isForeground || m_hooks.isForeground())
+        ShowOk(Q(CFailureText::CorruptData(nOperation)), QMessageBox::Warning);
+}
+
+void CNoticePresenter::OnDriverError(int nDriverResult, int nOperation) {
+    ShowOk(Q(CFailureText::DriverError(static_cast<std::uint32_t>(nDriverResult))), QMessageBox::Critical);
+    if (m_hooks.abortOperation)
+        m_hooks.abortOperation(nOperation);
+}
+
+void CNoticePresenter::OnBlankIdRequired() {
+    ShowOk(Q(LoadString(IDS_BLANK_ID_REQUIRED)), QMessageBox::Warning);
+}
+
+void CNoticePresenter::OnConnectTimedOut() {
+    ShowOk(Q(CFailureText::TimeoutWhileConnecting()), QMessageBox::Warning);
+    m_flags.m_bRun = false;
+}
+
+void CNoticePresenter::OnPortOpenFailed(const PORTOPENFAILURESTRUCT& failure) {
+    QString text = Q(CFailureText::CouldNotOpenPort(failure.strPortName));
+    if (!failure.reason.strText.empty())
+        text += QLatin1Char('\n') + Q(failure.reason.strText);
+    if (failure.reason.bPermission)
+        text += QLatin1Char('\n') + Q(CFailureText::PermissionHint(failure.strPortName));
+    ShowOk(text, QMessageBox::Warning);
+}
+
+void CNoticePresenter::OnMessage(unsigned nStringId) {
+    if (nStringId) {
+        // The SDI-12 texts each end a read or a write that failed: shown as the warnings they
+        // are, they also become the reason an unattended run gives.
+        const bool bFailure =
+            nStringId >= IDS_SDI12_MOISTURE_COUNT && nStringId <= IDS_SDI12_SENSORS_NOT_READ;
+        ShowOk(Q(LoadString(nStringId)), bFailure ? QMessageBox::Warning : QMessageBox::Information);
     }
+    SetProgress(QString());
+}
+
+void CNoticePresenter::OnMessageText(const std::string& strText) {
+    ShowOk(Q(strText), QMessageBox::Information);
+    SetProgress(QString());
 }

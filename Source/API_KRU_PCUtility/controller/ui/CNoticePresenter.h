@@ -7,12 +7,12 @@
 #include <functional>
 
 #include "controller/CControllerFlags.h"
+#include "controller/CProbeListener.h"
 
 class QLabel;
 class QWidget;
-class CWindowEvent;
 
-class CNoticePresenter {
+class CNoticePresenter : public CProbeListener {
 public:
     struct SHooks {
         std::function<bool()> isConnected;
@@ -24,8 +24,20 @@ public:
 
     CNoticePresenter(QWidget* pParent, QLabel* pProgress, CControllerFlags& flags, SHooks hooks);
 
-    // True when the event was a notice and has been handled.
-    bool Handle(const CWindowEvent& event);
+    // The notices of the probe conversation, on the window's thread.
+    void OnProbeBusy() override;
+    void OnProgressText(unsigned nStringId) override;
+    void OnProgressBaud(std::uint32_t dwBaud) override;
+    void OnTimeoutQuestion(int nOperation) override;
+    void OnRejected(int nOperation) override;
+    void OnUnsupported(int nOperation) override;
+    void OnCorruptData(int nOperation) override;
+    void OnDriverError(int nDriverResult, int nOperation) override;
+    void OnBlankIdRequired() override;
+    void OnConnectTimedOut() override;
+    void OnPortOpenFailed(const PORTOPENFAILURESTRUCT& failure) override;
+    void OnMessage(unsigned nStringId) override;
+    void OnMessageText(const std::string& strText) override;
 
     void SetProgress(const QString& text);
     QString Progress() const;

@@ -5,12 +5,11 @@
 #include "controller/CProbeSession.h"
 #include "controller/CSessionState.h"
 #include "controller/CTestMessageWorker.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CPageSet.h"
-#include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "pages/CKavriPage.h"
 #include "pages/CPowerPage.h"
+#include "pages/CTestPage.h"
 
 CPageWorkerController::CPageWorkerController(CWorkflowHost& host)
     : m_host(host), m_pLive(std::make_unique<CLiveValuesWorker>(host.Session())),
@@ -51,32 +50,24 @@ bool CPageWorkerController::StartTest(const std::vector<std::uint8_t>& abyPayloa
     return true;
 }
 
-void CPageWorkerController::OnTestDone(const CWindowEvent& event) {
+void CPageWorkerController::OnTestDataSent(const TESTRESULTSTRUCT& result) {
     // A workflow that started meanwhile replaced the request's worker: the worker now running is
     // that workflow's and stays.
     if (m_bTestRunning && m_host.State().IsIdle())
         m_host.StopWorker(false);
     m_bTestRunning = false;
-    if (CPropertyPageBase* pPage = m_pTestTarget)
-        pPage->OnWorkerMessage(event);
+    CTestPage* pPage = m_host.PageSet().m_pTestPage;
+    if (m_pTestTarget && m_pTestTarget == pPage)
+        pPage->OnTestDataSent(result);
     m_pTestTarget = nullptr;
 }
 
-bool CPageWorkerController::HandleMessage(const CWindowEvent& event) {
-    const CPageSet& pages = m_host.PageSet();
-    switch (event.Id()) {
-    case WM_POWER_VALUES_READ:
-        if (pages.m_pPowerPage)
-            pages.m_pPowerPage->OnWorkerMessage(event);
-        return true;
-    case WM_INPUT_VALUES_READ:
-        if (pages.m_pKavriPage)
-            pages.m_pKavriPage->OnWorkerMessage(event);
-        return true;
-    case WM_TEST_DATA_SENT:
-        OnTestDone(event);
-        return true;
-    default:
-        return false;
-    }
+void CPageWorkerController::OnPowerValues(const POWERLIVESTRUCT& values) {
+    if (CPowerPage* pPage = m_host.PageSet().m_pPowerPage)
+        pPage->OnPowerValues(values);
+}
+
+void CPageWorkerController::OnInputValues(const INPUTLIVESTRUCT& values) {
+    if (CKavriPage* pPage = m_host.PageSet().m_pKavriPage)
+        pPage->OnInputValues(values);
 }

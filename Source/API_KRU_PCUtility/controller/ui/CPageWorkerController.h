@@ -3,7 +3,7 @@
 // Workers that pages need outside Read, Write and the sensor queries, on the window's side: the
 // live values of the power and inputs pages that timer 1's check refreshes while those pages are
 // visible, and the test page's requests. It decides on the window's thread what a worker will do,
-// starts it, and hands the worker's messages to the page they belong to (a page deleted meanwhile
+// starts it, and hands the worker's reports to the page they belong to (a page deleted meanwhile
 // receives nothing).
 
 #include <QPointer>
@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "controller/CProbeListener.h"
+
 class CLiveValuesWorker;
 class CPropertyPageBase;
 class CTestMessageWorker;
-class CWindowEvent;
 class CWorkflowHost;
 
-class CPageWorkerController {
+class CPageWorkerController : public CProbeListener {
 public:
     explicit CPageWorkerController(CWorkflowHost& host);
     ~CPageWorkerController();
@@ -38,12 +39,12 @@ public:
     // A test request's worker is running (its time-out is not the periodic check's).
     bool TestRunning() const { return m_bTestRunning; }
 
-    // The workers' messages; false for others.
-    bool HandleMessage(const CWindowEvent& event);
+    // The workers' reports.
+    void OnPowerValues(const POWERLIVESTRUCT& values) override;
+    void OnInputValues(const INPUTLIVESTRUCT& values) override;
+    void OnTestDataSent(const TESTRESULTSTRUCT& result) override;
 
 private:
-    void OnTestDone(const CWindowEvent& event);
-
     CWorkflowHost& m_host;
     std::unique_ptr<CLiveValuesWorker> m_pLive;
     std::unique_ptr<CTestMessageWorker> m_pTest;

@@ -1,6 +1,5 @@
 #include "controller/ui/CQueryController.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 #include <utility>
 
@@ -9,19 +8,12 @@
 #include "controller/CProbeWorkflows.h"
 #include "controller/CSdi12Workflows.h"
 #include "controller/CSessionState.h"
-#include "controller/EWindowMessage.h"
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CSdi12Requests.h"
-#include "controller/ui/CWindowEvent.h"
 #include "controller/ui/CWorkflowController.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CSensorTestPage.h"
-
-namespace {
-constexpr unsigned kQueryMessages[] = {WM_CONFIG_RAW_READING, WM_SENSORTEST_READING, WM_SENSORTEST_TOTAL,
-                                       WM_SENSORTEST_ABORTED, WM_CONFIG_RAW_ABORTED};
-} // namespace
 
 CQueryController::CQueryController(CWorkflowHost& host, CWorkflowController& workflow)
     : m_host(host), m_workflow(workflow) {}
@@ -107,8 +99,7 @@ void CQueryController::StopQuery() {
 }
 
 void CQueryController::DropQueuedMessages() {
-    for (unsigned nId : kQueryMessages)
-        QCoreApplication::removePostedEvents(m_host.Window(), static_cast<int>(nId));
+    m_host.DropQueuedQueryReports();
 }
 
 void CQueryController::OnReplaced() {
@@ -149,38 +140,60 @@ void CQueryController::AbortQueryOperation(int nOperation) {
     SendQueryEnded(pPage);
 }
 
+CProbeListener* CQueryController::Target() const {
+    CPropertyPageBase* pTarget = m_pQueryTarget;
+    const CPageSet& pages = m_host.PageSet();
+    if (pTarget && pTarget == pages.m_pConfigurationPage)
+        return pages.m_pConfigurationPage;
+    if (pTarget && pTarget == pages.m_pSensorTestPage)
+        return pages.m_pSensorTestPage;
+    return nullptr;
+}
+
 void CQueryController::SendQueryEnded(CPropertyPageBase* pPage) {
     if (!pPage)
         return;
-    if (pPage == m_host.PageSet().m_pConfigurationPage)
-        pPage->OnWorkerMessage(CWindowEvent(WM_CONFIG_RAW_ABORTED, 1));
-    else
-        pPage->OnWorkerMessage(CWindowEvent(WM_SENSORTEST_ABORTED));
+    const CPageSet& pages = m_host.PageSet();
+    if (pPage == pages.m_pConfigurationPage)
+        pages.m_pConfigurationPage->OnRawReadingEnded();
+    else if (pPage == pages.m_pSensorTestPage)
+        pages.m_pSensorTestPage->OnSensorTestEnded();
 }
 
-bool CQueryController::HandleMessage(const CWindowEvent& event) {
-    switch (event.Id()) {
-    case WM_CONFIG_RAW_READING:
-    case WM_SENSORTEST_READING:
-    case WM_SENSORTEST_TOTAL:
-    case WM_SENSORTEST_ABORTED:
-    case WM_CONFIG_RAW_ABORTED:
-        OnQueryMessage(event);
-        return true;
-    default:
-        return false;
-    }
+void CQueryController::OnRawReading(int nAddress, int nCount) {
+    if (CProbeListener* pTarget = Target())
+        pTarget->OnRawReading(nAddress, nCount);
 }
 
-void CQueryController::OnQueryMessage(const CWindowEvent& event) {
-    const QPointer<CPropertyPageBase> pTarget = m_pQueryTarget;
-    const bool bEnded = event.Id() == WM_SENSORTEST_ABORTED || event.Id() == WM_CONFIG_RAW_ABORTED;
-    if (bEnded && QueryRunning()) {
-        m_pQueryTarget = nullptr;
-        m_host.StopWorker(false); // the worker's last word: it is about to return
-        m_host.State().Request(ESessionState::Idle);
-        m_host.SetCommandButtons(true);
-    }
+void CQueryController::OnSensorTestReading(int nAddress, float fValue) {
+    if (CProbeListener* pTarget = Target())
+        pTarget->OnSensorTestReading(nAddress, fValue);
+}
+
+void CQueryController::OnSensorTestTotal(float fTotal) {
+    if (CProbeListener* pTarget = Target())
+        pTarget->OnSensorTestTotal(fTotal);
+}
+
+void CQueryController::OnSensorTestEnded() {
+    CProbeListener* pTarget = Target();
+    OnQueryEnded();
     if (pTarget)
-        pTarget->OnWorkerMessage(event);
+        pTarget->OnSensorTestEnded();
+}
+
+void CQueryController::OnRawReadingEnded() {
+    CProbeListener* pTarget = Target();
+    OnQueryEnded();
+    if (pTarget)
+        pTarget->OnRawReadingEnded();
+}
+
+void CQueryController::OnQueryEnded() {
+    if (!QueryRunning())
+        return;
+    m_pQueryTarget = nullptr;
+    m_host.StopWorker(false); // the worker's last word: it is about to return
+    m_host.State().Request(ESessionState::Idle);
+    m_host.SetCommandButtons(true);
 }

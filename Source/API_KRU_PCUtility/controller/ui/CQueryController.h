@@ -8,21 +8,21 @@
 #include <QPointer>
 #include <cstdint>
 
+#include "controller/CProbeListener.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 
 class CPropertyPageBase;
-class CWindowEvent;
 class CWorkflowController;
 class CWorkflowHost;
 
-class CQueryController {
+class CQueryController : public CProbeListener {
 public:
     CQueryController(CWorkflowHost& host, CWorkflowController& workflow);
     CQueryController(const CQueryController&) = delete;
     CQueryController& operator=(const CQueryController&) = delete;
 
-    // The worker's readings and the end of the query go to the page that asked (pTarget) through
-    // its OnWorkerMessage; a page deleted meanwhile receives nothing. A query gives way to any
+    // The worker's readings and the end of the query go to the page that asked (pTarget) as the
+    // same typed calls; a page deleted meanwhile receives nothing. A query gives way to any
     // other worker the window starts; the page is then told that its query ended.
     // False while the window cannot start one (not connected, another workflow running).
     bool MayStartQuery() const;
@@ -41,8 +41,12 @@ public:
     // The same for a query that ends with its connection.
     void EndQuery();
 
-    // The query worker's messages; false for others.
-    bool HandleMessage(const CWindowEvent& event);
+    // The query worker's reports, on the window's thread.
+    void OnRawReading(int nAddress, int nCount) override;
+    void OnSensorTestReading(int nAddress, float fValue) override;
+    void OnSensorTestTotal(float fTotal) override;
+    void OnSensorTestEnded() override;
+    void OnRawReadingEnded() override;
 
 private:
     // Both kinds of query: refused ones end at once for their page; a started one disables the
@@ -51,7 +55,10 @@ private:
     // A query of a probe on SDI-12: measurements for the sensor test page, or a Tamlet probe's own
     // normalisation (after the user agreed) for the configuration page.
     void StartSdi12Query(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget);
-    void OnQueryMessage(const CWindowEvent& event);
+    // The page that asked, as the listener of the query's reports; null when it is gone.
+    CProbeListener* Target() const;
+    // A query's last report: the window's commands come back before the page hears it.
+    void OnQueryEnded();
     void SendQueryEnded(CPropertyPageBase* pPage);
     void DropQueuedMessages();
 

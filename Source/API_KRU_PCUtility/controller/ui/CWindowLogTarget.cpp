@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "controller/ui/CWindowEvent.h"
-
 void CWindowLogTarget::Detach() {
     std::lock_guard lock(m_mutex);
     m_pWindow = nullptr;

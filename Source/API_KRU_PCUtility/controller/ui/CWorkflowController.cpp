@@ -16,7 +16,6 @@
 #include "controller/CProbeSession.h"
 #include "controller/CProbeWorkflows.h"
 #include "controller/CSessionState.h"
-#include "controller/EWindowMessage.h"
 #include "controller/READREQUESTSTRUCT.h"
 #include "controller/REJECTEDITEMSSTRUCT.h"
 #include "controller/SDI12SENSORRECORDSTRUCT.h"
@@ -27,8 +26,6 @@
 #include "controller/ui/CPageSet.h"
 #include "controller/ui/CPageTransfer.h"
 #include "controller/ui/CSdi12Requests.h"
-#include "controller/ui/CWindowEvent.h"
-#include "controller/ui/CWindowPoster.h"
 #include "controller/ui/CWorkflowHost.h"
 #include "framework/CConfirmDialog.h"
 #include "framework/CPageOwner.h"
@@ -274,80 +271,58 @@ void CWorkflowController::OnDisconnected() {
 
 // ---- messages ----
 
-bool CWorkflowController::HandleMessage(const CWindowEvent& event) {
-    const CPageSet& pages = m_host.PageSet();
-    switch (event.Id()) {
-    case WM_READ_FINISHED:
-        OnReadFinished(event);
-        return true;
-    case WM_WRITE_FINISHED:
-        OnWriteFinished(event);
-        return true;
-    case WM_OUTPUTS_WRITTEN:
-        OnOutputsWritten(event);
-        return true;
-    case WM_AUTODETECT_FINISHED:
-        OnAutoDetectFinished(event);
-        return true;
-    case WM_PAGE_VALUES:
-        OnPageValues(event);
-        return true;
-    case WM_SENSOR_RECORD:
-        if (const auto* pSensor = event.PayloadAs<SENSORINFOSTRUCT>())
-            pages.m_pConfigurationPage->AddSensor(*pSensor);
-        else if (const auto* pSdi12 = event.PayloadAs<SDI12SENSORRECORDSTRUCT>())
-            pages.m_pConfigurationPage->AddSensor(pSdi12->sensor, pSdi12->bDepthEditable);
-        return true;
-    case WM_OUTPUT_RECORD:
-        if (const auto* pOutput = event.PayloadAs<SENSOROPINFOSTRUCT>(); pOutput && pages.m_pAnalogOPPage)
-            pages.m_pAnalogOPPage->AddOutput(*pOutput);
-        return true;
-    case WM_CONFIG_SENSOR_WRITTEN:
-        OnSensorWritten(static_cast<std::uint8_t>(event.W()));
-        return true;
-    case WM_CONFIG_TOTAL_NOT_WRITTEN:
-        pages.m_pConfigurationPage->OnTotalNotWritten();
-        return true;
-    case WM_CONFIG_TOTAL_WRITTEN:
-        OnTotalWritten();
-        return true;
-    case WM_OUTPUT_WRITTEN:
-        if (pages.m_pAnalogOPPage)
-            pages.m_pAnalogOPPage->OnOutputWritten(static_cast<int>(event.W()));
-        return true;
-    case WM_PROGRESS_READING_SENSOR:
-        ShowProgressCount(IDS_READING_SENSOR_N_OF, event.W(), event.L());
-        return true;
-    case WM_PROGRESS_WRITING_SENSOR:
-        ShowProgressCount(IDS_WRITING_SENSOR_N_OF, event.W(), event.L());
-        return true;
-    case WM_PROGRESS_READING_OUTPUT:
-        if (pages.m_pAnalogOPPage)
-            ShowProgressCount(IDS_READING_OUTPUT_N_OF, event.W(), event.L());
-        return true;
-    case WM_PROGRESS_WRITING_OUTPUT:
-        ShowProgressCount(IDS_WRITING_OUTPUT_N_OF, event.W(), event.L());
-        return true;
-    case WM_POWER_RECOMMENDATION:
-        PowerRecommendation();
-        return true;
-    default:
-        return m_pQueries->HandleMessage(event) || m_pClock->HandleMessage(event);
-    }
+void CWorkflowController::OnSensorRecord(const SENSORINFOSTRUCT& sensor) {
+    m_host.PageSet().m_pConfigurationPage->AddSensor(sensor);
 }
 
-void CWorkflowController::ShowProgressCount(unsigned nStringId, std::intptr_t nItem, std::intptr_t nCount) {
+void CWorkflowController::OnSdi12SensorRecord(const SDI12SENSORRECORDSTRUCT& record) {
+    m_host.PageSet().m_pConfigurationPage->AddSensor(record.sensor, record.bDepthEditable);
+}
+
+void CWorkflowController::OnOutputRecord(const SENSOROPINFOSTRUCT& output) {
+    if (CAnalogOPPage* pOutputs = m_host.PageSet().m_pAnalogOPPage)
+        pOutputs->AddOutput(output);
+}
+
+void CWorkflowController::OnTotalWritten(bool bWritten) {
+    if (bWritten)
+        TotalWritten();
+    else
+        m_host.PageSet().m_pConfigurationPage->OnTotalNotWritten();
+}
+
+void CWorkflowController::OnOutputWritten(int nOutput, int) {
+    if (CAnalogOPPage* pOutputs = m_host.PageSet().m_pAnalogOPPage)
+        pOutputs->OnOutputWritten(nOutput);
+}
+
+void CWorkflowController::OnReadingSensor(int nItem, int nCount) {
+    ShowProgressCount(IDS_READING_SENSOR_N_OF, nItem, nCount);
+}
+
+void CWorkflowController::OnWritingSensor(int nItem, int nCount) {
+    ShowProgressCount(IDS_WRITING_SENSOR_N_OF, nItem, nCount);
+}
+
+void CWorkflowController::OnReadingOutput(int nItem, int nCount) {
+    if (m_host.PageSet().m_pAnalogOPPage)
+        ShowProgressCount(IDS_READING_OUTPUT_N_OF, nItem, nCount);
+}
+
+void CWorkflowController::OnWritingOutput(int nItem, int nCount) {
+    ShowProgressCount(IDS_WRITING_OUTPUT_N_OF, nItem, nCount);
+}
+
+void CWorkflowController::ShowProgressCount(unsigned nStringId, int nItem, int nCount) {
     if (!m_host.State().IsConnected())
         return;
     m_host.SetProgress(
         Q(CFailureText::Format(LoadString(nStringId), {std::to_string(nItem), std::to_string(nCount)})));
 }
 
-void CWorkflowController::OnPageValues(const CWindowEvent& event) {
-    const auto* pValues = event.PayloadAs<PROBECONFIGSTRUCT>();
-    if (!pValues)
-        return;
-    const auto dwGroup = static_cast<std::uint32_t>(event.W());
+void CWorkflowController::OnGroupRead(EProbeConfigGroup eGroup, const PROBECONFIGSTRUCT& values) {
+    const PROBECONFIGSTRUCT* pValues = &values;
+    const auto dwGroup = static_cast<std::uint32_t>(eGroup);
     CPageTransfer::LoadGroup(m_host.PageSet(), dwGroup, *pValues);
     switch (dwGroup) {
     case PROBECONFIG_SENSORS:
@@ -481,11 +456,11 @@ void CWorkflowController::StartReadWorker() {
     m_host.StartWorker([this, request] { m_pWorkflows->ReadWorker(request); });
 }
 
-void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
+void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
+                                         const REJECTEDITEMSSTRUCT& rejected) {
     if (Running() != WORKFLOW_READ)
         return; // a read that was ended by a disconnect
     m_host.State().Request(ESessionState::Idle);
-    const bool bSucceeded = event.W() != 0;
     m_host.StopWorker(false);
 
     const EAfterRead eAfterRead = std::exchange(m_eAfterRead, AFTER_NOTHING);
@@ -503,7 +478,7 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         return;
     }
     // An SDI-12 probe whose sensors cannot be read: a backup or restore would miss them.
-    if (event.L() != 0 && UnattendedRun()) {
+    if (bSensorsNotRead && UnattendedRun()) {
         FinishRun(false, QStringLiteral("the sensors of this SDI-12 probe could not be read"));
         return;
     }
@@ -543,7 +518,7 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
 
     if (!m_strBatteryWarning.isEmpty())
         ShowMessage(m_strBatteryWarning, QMessageBox::Warning);
-    ReportRejected(event.PayloadAs<REJECTEDITEMSSTRUCT>(), true, true, false);
+    ReportRejected(&rejected, true, true, false);
     if (pages.m_pSensorTestPage) {
         pages.m_pSensorTestPage->SetSensorCount(m_nSensorCount);
         pages.m_pSensorTestPage->SetSensors(pages.m_pConfigurationPage->Rows());
@@ -902,7 +877,8 @@ void CWorkflowController::StartWriteWorker(WRITEREQUESTSTRUCT request) {
     m_host.StartWorker([this, request = m_lastWrite] { m_pWorkflows->WriteWorker(request); });
 }
 
-void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
+void CWorkflowController::OnWriteFinished(bool bSensorsOk, bool bAddressOk,
+                                          const REJECTEDITEMSSTRUCT& rejected) {
     if (Running() != WORKFLOW_WRITE)
         return;
     m_host.State().Request(ESessionState::Idle);
@@ -910,9 +886,7 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
     if (TakeDeferredSerialQuestion())
         return;
 
-    const bool bSensorsOk = event.W() != 0;
-    const bool bAddressOk = event.L() != 0;
-    const auto* pRejected = event.PayloadAs<REJECTEDITEMSSTRUCT>();
+    const REJECTEDITEMSSTRUCT* pRejected = &rejected;
     CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
     if (m_lastWrite.Includes(PROBECONFIG_SENSORS)) {
         if (bSensorsOk) {
@@ -971,19 +945,20 @@ void CWorkflowController::OnWriteFinished(const CWindowEvent& event) {
     }
 }
 
-void CWorkflowController::OnOutputsWritten(const CWindowEvent& event) {
+void CWorkflowController::OnOutputsWritten(bool bAllAccepted, const REJECTEDITEMSSTRUCT& rejected) {
     CAnalogOPPage* pOutputs = m_host.PageSet().m_pAnalogOPPage;
     if (!pOutputs)
         return;
-    if (event.W() != 0)
+    if (bAllAccepted)
         pOutputs->SetDirty(false);
     else
         m_bOutputsRejected = true;
     pOutputs->ClearWriteList();
-    ReportRejected(event.PayloadAs<REJECTEDITEMSSTRUCT>(), false, true, true);
+    ReportRejected(&rejected, false, true, true);
 }
 
-void CWorkflowController::OnSensorWritten(std::uint8_t byAddress) {
+void CWorkflowController::OnSensorWritten(int nAddress) {
+    const auto byAddress = static_cast<std::uint8_t>(nAddress);
     m_abyWrittenSensors.push_back(byAddress);
     CSensorTestPage* pTest = m_host.PageSet().m_pSensorTestPage;
     const auto& aSensors = m_lastWrite.config.sensors.aSensors;
@@ -993,7 +968,7 @@ void CWorkflowController::OnSensorWritten(std::uint8_t byAddress) {
         pTest->UpdateSensor(*it);
 }
 
-void CWorkflowController::OnTotalWritten() {
+void CWorkflowController::TotalWritten() {
     CSensorTestPage* pTest = m_host.PageSet().m_pSensorTestPage;
     if (!pTest || !m_host.PageSet().m_pConfigurationPage->IsPageEnabled())
         return;
@@ -1053,11 +1028,10 @@ void CWorkflowController::StartAutoDetect() {
     m_host.StartWorker([this] { m_pWorkflows->AutoDetectWorker(); });
 }
 
-void CWorkflowController::OnAutoDetectFinished(const CWindowEvent& event) {
+void CWorkflowController::OnAutoDetectFinished(bool bDetected) {
     if (Running() != WORKFLOW_AUTODETECT)
         return;
     m_host.State().Request(ESessionState::Idle);
-    const bool bDetected = event.W() != 0;
     m_host.StopWorker(false);
     CStartupOptions& options = m_host.Options();
     if (options.m_bExitAfterRun && !options.m_bRestoreAtStart) {

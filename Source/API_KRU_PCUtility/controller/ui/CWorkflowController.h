@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controller/CLastReadConfig.h"
+#include "controller/CProbeListener.h"
 #include "controller/CSdi12Workflows.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
@@ -25,10 +26,8 @@ class CPageOwner;
 class CProbeWorkflows;
 class CWorkflowHost;
 class CPropertyPageBase;
-class CWindowEvent;
-struct REJECTEDITEMSSTRUCT;
 
-class CWorkflowController {
+class CWorkflowController : public CProbeListener {
 public:
     enum EReadMode {
         READ_ASK,   // the user's command: confirm first
@@ -79,8 +78,24 @@ public:
     void AbortQueryOperation(int nOperation) { m_pQueries->AbortQueryOperation(nOperation); }
     void EndQuery() { m_pQueries->EndQuery(); }
 
-    // Worker messages of the workflows; false for others.
-    bool HandleMessage(const CWindowEvent& event);
+    // The workflows' reports, on the window's thread (the queries' and the clock's go to Queries()
+    // and Clock()).
+    void OnReadingSensor(int nItem, int nCount) override;
+    void OnWritingSensor(int nItem, int nCount) override;
+    void OnReadingOutput(int nItem, int nCount) override;
+    void OnWritingOutput(int nItem, int nCount) override;
+    void OnSensorRecord(const SENSORINFOSTRUCT& sensor) override;
+    void OnSdi12SensorRecord(const SDI12SENSORRECORDSTRUCT& record) override;
+    void OnOutputRecord(const SENSOROPINFOSTRUCT& output) override;
+    void OnGroupRead(EProbeConfigGroup eGroup, const PROBECONFIGSTRUCT& values) override;
+    void OnReadFinished(bool bSucceeded, bool bSensorsNotRead, const REJECTEDITEMSSTRUCT& rejected) override;
+    // The sensor test page mirrors what the probe took of a write.
+    void OnSensorWritten(int nAddress) override;
+    void OnTotalWritten(bool bWritten) override;
+    void OnOutputWritten(int nOutput, int nAddress) override;
+    void OnOutputsWritten(bool bAllAccepted, const REJECTEDITEMSSTRUCT& rejected) override;
+    void OnWriteFinished(bool bSensorsOk, bool bAddressOk, const REJECTEDITEMSSTRUCT& rejected) override;
+    void OnAutoDetectFinished(bool bDetected) override;
 
     // A serial-number question that belongs to a running read or write waits for its end.
     bool DeferSerialQuestion(int nMode, const std::string& strSerial);
@@ -112,15 +127,8 @@ public:
     CBackupRestoreController& BackupRestore() { return *m_pBackupRestore; }
 
 private:
-    void OnReadFinished(const CWindowEvent& event);
-    void OnWriteFinished(const CWindowEvent& event);
-    void OnOutputsWritten(const CWindowEvent& event);
-    void OnAutoDetectFinished(const CWindowEvent& event);
-    void OnPageValues(const CWindowEvent& event);
-    // The sensor test page mirrors what the probe took of a write.
-    void OnSensorWritten(std::uint8_t byAddress);
-    void OnTotalWritten();
-    void ShowProgressCount(unsigned nStringId, std::intptr_t nItem, std::intptr_t nCount);
+    void TotalWritten();
+    void ShowProgressCount(unsigned nStringId, int nItem, int nCount);
 
     void StartReadWorker();
     void StartAutoDetect();

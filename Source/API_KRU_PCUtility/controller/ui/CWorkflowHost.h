@@ -35,6 +35,9 @@ public:
     virtual CProbeSession& Session() = 0;
     // Where workers report; the reports reach the window on its own thread.
     virtual CProbeListener& Listener() = 0;
+    // The sensor queries' reports still on their way to the window are dropped (their query's
+    // worker has ended).
+    virtual void DropQueuedQueryReports() = 0;
     virtual CPageSet& PageSet() = 0;
     virtual CPropertySheetBase& Sheet() = 0;
     virtual CAddressField& AddressField() = 0;

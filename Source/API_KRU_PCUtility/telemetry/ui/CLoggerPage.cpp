@@ -13,7 +13,6 @@
 
 #include "app/ui/CMessageBox.h"
 #include "controller/CProbeWorkflows.h"
-#include "controller/EWindowMessage.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CBuddySpinCtrl.h"
 #include "framework/CComboBoxCD.h"
@@ -21,7 +20,6 @@
 #include "framework/CEditCD.h"
 #include "framework/CIntEdit.h"
 #include "framework/CKeystrokeValidator.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "telemetry/CDestinationUrl.h"
@@ -535,12 +533,8 @@ void CLoggerPage::OnDeleteReadings() {
         Owner()->StartDeleteReadings();
 }
 
-void CLoggerPage::OnWorkerMessage(const CPageEvent& event) {
-    if (event.Id() != WM_LOGGER_SERVER_RESPONSE)
-        return;
-    if (const auto* pText = event.PayloadAs<std::string>()) {
-        RECORD record = Record();
-        record.strLastResponse = *pText;
-        SetRecord(record);
-    }
+void CLoggerPage::OnServerResponse(const std::string& strText) {
+    RECORD record = Record();
+    record.strLastResponse = strText;
+    SetRecord(record);
 }

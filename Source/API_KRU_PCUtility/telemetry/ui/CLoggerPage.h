@@ -71,8 +71,8 @@ public:
     bool CheckEntries() override;
     void UpdateControls(bool bTakeBaseline) override;
     bool OnSetActive() override;
-    // The server's last response (WM_LOGGER_SERVER_RESPONSE with a text).
-    void OnWorkerMessage(const CPageEvent& event) override;
+    // The server's last response.
+    void OnServerResponse(const std::string& strText);
 
 protected:
     // The upload settings and the sample origin as the user sets it. The server's last response and

@@ -13,9 +13,7 @@
 #include <chrono>
 
 #include "app/ui/CMessageBox.h"
-#include "controller/EWindowMessage.h"
 #include "framework/CKCBusyProgressCtrl.h"
-#include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "model/CIniFile.h"
 #include "resources/CStringTable.h"
@@ -188,70 +186,48 @@ void CModemPage::WriteLogLine(const std::string& strLine) {
     Log(Q(strLine));
 }
 
+void CModemPage::PostForSession(std::function<void()> handler) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, nSession = m_nSessionNumber, handler = std::move(handler)] {
+            // A wish of a session that has ended since is dropped.
+            if (m_pSession && nSession == m_nSessionNumber)
+                handler();
+        },
+        Qt::QueuedConnection);
+}
+
 void CModemPage::OnCommandReady() {
-    QCoreApplication::postEvent(this, new CPageEvent(WM_MODEM_COMMAND_READY, 0, m_nSessionNumber));
+    PostForSession([this] { OnSessionCommandReady(); });
 }
 
 void CModemPage::OnStatusChanged(int nState) {
-    QCoreApplication::postEvent(this, new CPageEvent(WM_MODEM_SESSION_STATE, nState, m_nSessionNumber));
+    PostForSession([this, nState] { OnSessionState(nState); });
 }
 
 void CModemPage::OnApnChanged() {
-    QCoreApplication::postEvent(this, new CPageEvent(WM_MODEM_APN_RESULT, 0, m_nSessionNumber));
+    PostForSession([this] { OnApnResult(); });
 }
 
-// ---- messages ----
+// ---- the workers' reports ----
 
-bool CModemPage::event(QEvent* pEvent) {
-    const auto nId = static_cast<unsigned>(pEvent->type());
-    if (nId == WM_MODEM_COMMAND_READY || nId == WM_MODEM_SESSION_STATE || nId == WM_MODEM_APN_RESULT) {
-        if (auto* pMessage = dynamic_cast<CPageEvent*>(pEvent)) {
-            // A message of a session that has ended since is dropped.
-            if (m_pSession && pMessage->L() == m_nSessionNumber)
-                HandleMessage(*pMessage);
-        }
-        return true;
+void CModemPage::OnModemReceivedText(const std::string& strText) {
+    if (m_pSession) {
+        AppendModemResponse(Q(strText));
+        m_pSession->OnReceived(strText);
     }
-    return CPropertyPageBase::event(pEvent);
 }
 
-void CModemPage::OnWorkerMessage(const CPageEvent& event) {
-    HandleMessage(event);
+void CModemPage::OnModemResponseText(const std::string& strText) {
+    ShowServerResponse(Q(strText));
 }
 
-void CModemPage::HandleMessage(const CPageEvent& event) {
-    switch (event.Id()) {
-    case WM_MODEM_COMMAND_READY:
-        OnSessionCommandReady();
-        break;
-    case WM_MODEM_SESSION_STATE:
-        OnSessionState(static_cast<int>(event.W()));
-        break;
-    case WM_MODEM_APN_RESULT:
-        OnApnResult();
-        break;
-    case WM_MODEM_RECEIVED_TEXT:
-        if (const auto* pText = event.PayloadAs<std::string>(); pText && m_pSession) {
-            AppendModemResponse(Q(*pText));
-            m_pSession->OnReceived(*pText);
-        }
-        break;
-    case WM_MODEM_RESPONSE_TEXT:
-        if (const auto* pText = event.PayloadAs<std::string>())
-            ShowServerResponse(Q(*pText));
-        break;
-    case WM_MODEM_SESSION_FAILED:
-        DropSession();
-        break;
-    case WM_UPLOAD_FINISHED:
-        OnUploadFinished(event.W() != 0);
-        break;
-    case WM_SERVER_TEST_FINISHED:
-        OnTestFinished(static_cast<int>(event.W()));
-        break;
-    default:
-        break;
-    }
+void CModemPage::OnModemSessionFailed() {
+    DropSession();
+}
+
+void CModemPage::OnServerTestFinished(int nResult) {
+    OnTestFinished(nResult);
 }
 
 bool CModemPage::eventFilter(QObject* pWatched, QEvent* pEvent) {

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,9 +55,13 @@ public:
     bool OnSetActive() override;
     // The page cannot be left while a session, an upload or a test runs.
     bool OnKillActive() override;
-    // The workers' messages: modem text, progress and server texts, a failed session, the end of
+    // The workers' reports: modem text, progress and server texts, a failed session, the end of
     // an upload or a test.
-    void OnWorkerMessage(const CPageEvent& event) override;
+    void OnModemReceivedText(const std::string& strText);
+    void OnModemResponseText(const std::string& strText);
+    void OnModemSessionFailed();
+    void OnUploadFinished(bool bFailed);
+    void OnServerTestFinished(int nResult);
 
     // Ends whatever runs: cancels an upload and a test and closes a session, as the buttons would,
     // also while the buttons are held back for a disconnect.
@@ -81,13 +86,12 @@ public:
     void RefreshButtons();
 
 protected:
-    bool event(QEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     enum EFocus { FOCUS_NONE, FOCUS_AT, FOCUS_APN };
 
-    // CModemSessionHost: the session's wishes become messages to this page.
+    // CModemSessionHost: the session's wishes reach this page later, from its own event loop.
     std::int64_t NowSeconds() const override;
     void WriteLogLine(const std::string& strLine) override;
     void OnCommandReady() override;
@@ -95,7 +99,9 @@ private:
     void OnApnChanged() override;
 
     void BuildControls();
-    void HandleMessage(const CPageEvent& event);
+    // Runs what a session asked for once the page's thread gets to it; dropped when that session
+    // has ended meanwhile.
+    void PostForSession(std::function<void()> handler);
     void Log(const QString& text);
     void OnSessionButton(bool bApn);
     void StartSession(bool bApn);
@@ -110,7 +116,6 @@ private:
     void UpdateApnCombo(int nState);
     void StartServerCommand(bool bUpload);
     void CancelServerCommand(bool bUpload);
-    void OnUploadFinished(bool bFailed);
     void OnTestFinished(int nResult);
     void AppendModemResponse(const QString& text);
     void ShowServerResponse(const QString& text);

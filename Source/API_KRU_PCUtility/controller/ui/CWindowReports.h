@@ -1,20 +1,26 @@
 #pragma once
 
-// Turns the workers' typed reports into events for a window; any thread may report. Detach()
-// before the window goes away: later reports are dropped together with what they carry.
-
-#include <QObject>
-#include <cstdint>
-#include <memory>
-#include <mutex>
+// The window's side of the workers' reports, on the window's thread: each typed call goes to the
+// one part of the window that shows it: the notices, the window itself (connection and identity),
+// the workflows with their queries and clock, the Modem page's controller, the logger data and the
+// pages' own workers.
 
 #include "controller/CProbeListener.h"
-#include "model/CMessagePayload.h"
 
-class CWindowPoster : public CProbeListener {
+class CLoggerDataController;
+class CModemController;
+class CNoticePresenter;
+class CPageWorkerController;
+class CWorkflowController;
+
+class CWindowReports : public CProbeListener {
 public:
-    explicit CWindowPoster(QObject* pWindow) : m_pWindow(pWindow) {}
-    void Detach();
+    // window: the main window's own share (connection, identity, the end of its workers).
+    CWindowReports(CProbeListener& window, CNoticePresenter& notices, CWorkflowController& workflow,
+                   CModemController& modem, CLoggerDataController& loggerData,
+                   CPageWorkerController& pageWorkers)
+        : m_window(window), m_notices(notices), m_workflow(workflow), m_modem(modem),
+          m_loggerData(loggerData), m_pageWorkers(pageWorkers) {}
 
     void OnProgressText(unsigned nStringId) override;
     void OnProgressBaud(std::uint32_t dwBaud) override;
@@ -75,9 +81,10 @@ public:
     void OnModemWorkerEnded(int nRun) override;
 
 private:
-    void Post(unsigned nId, std::intptr_t w = 0, std::intptr_t l = 0,
-              std::unique_ptr<CMessagePayload> payload = nullptr);
-
-    std::mutex m_mutex;
-    QObject* m_pWindow;
+    CProbeListener& m_window;
+    CNoticePresenter& m_notices;
+    CWorkflowController& m_workflow;
+    CModemController& m_modem;
+    CLoggerDataController& m_loggerData;
+    CPageWorkerController& m_pageWorkers;
 };

@@ -25,12 +25,12 @@
 
 #include "CChildProcess.h"
 #include "app/CCommandLineParser.h"
-#include "app/ui/CMessageBox.h"
 #include "controller/EWindowMessage.h"
-#include "controller/ui/CMainDlg.h"
-#include "controller/ui/CWindowEvent.h"
-#include "controller/ui/CWorkflowController.h"
 #include "framework/CPropertyPageBase.h"
+#include "shell/CMessageBox.h"
+#include "window/CMainDlg.h"
+#include "window/CWindowEvent.h"
+#include "window/CWorkflowController.h"
 
 namespace uitest {
 

@@ -12,8 +12,8 @@
 
 #include "controller/CSessionState.h"
 #include "controller/EWindowMessage.h"
-#include "controller/ui/CMainDlg.h"
 #include "framework/CPropertyPageBase.h"
+#include "window/CMainDlg.h"
 
 namespace {
 

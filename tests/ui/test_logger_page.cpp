@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "app/ui/CMessageBox.h"
 #include "controller/EWindowMessage.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CDateTimeCD.h"
@@ -22,9 +21,10 @@
 #include "framework/CPageEvent.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
-#include "telemetry/ui/CLoggerPage.h"
-#include "telemetry/ui/CUrlDialog.h"
-#include "telemetry/ui/CUrlParts.h"
+#include "pages/CLoggerPage.h"
+#include "pages/CUrlDialog.h"
+#include "pages/CUrlParts.h"
+#include "shell/CMessageBox.h"
 
 namespace {
 

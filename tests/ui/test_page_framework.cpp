@@ -15,8 +15,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/ui/CMessageBox.h"
-#include "controller/ui/CWindowEvent.h"
 #include "framework/CCheckboxCD.h"
 #include "framework/CComboBoxCD.h"
 #include "framework/CConfirmDialog.h"
@@ -24,6 +22,8 @@
 #include "framework/CPageOwner.h"
 #include "framework/CPropertyPageBase.h"
 #include "framework/CPropertySheetBase.h"
+#include "shell/CMessageBox.h"
+#include "window/CWindowEvent.h"
 
 namespace {
 

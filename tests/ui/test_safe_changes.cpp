@@ -23,17 +23,17 @@
 #include "UiTestSupport.h"
 #include "controller/CBackupRestore.h"
 #include "controller/CSessionState.h"
-#include "controller/ui/CBackupRestoreController.h"
-#include "controller/ui/CPageTransfer.h"
-#include "controller/ui/CRestorePreviewDialog.h"
-#include "controller/ui/CRevertDialog.h"
 #include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigDiff.h"
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
 #include "pages/CConfigurationPage.h"
-#include "telemetry/ui/CLoggerPage.h"
+#include "pages/CLoggerPage.h"
+#include "window/CBackupRestoreController.h"
+#include "window/CPageTransfer.h"
+#include "window/CRestorePreviewDialog.h"
+#include "window/CRevertDialog.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "CCliOptions.h"
 
 #include "app/CRoffText.h"
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // Backup and restore without a window: which records a backup takes from the pages' values, what
 // a loaded configuration file does to them (questions and notices included, as decisions the
 // window then carries out), the default file names, and the production line's serial number and
-// completeness rules. The window side (controller/ui/CBackupRestoreController) asks the user and
+// completeness rules. The window side (window/CBackupRestoreController) asks the user and
 // moves values in and out of the pages.
 
 #include <array>

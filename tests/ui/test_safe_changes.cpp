@@ -22,6 +22,7 @@
 
 #include "UiTestSupport.h"
 #include "controller/CBackupRestore.h"
+#include "controller/CProbeConfigPlan.h"
 #include "controller/CSessionState.h"
 #include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
@@ -58,9 +59,7 @@ protected:
 
     // What the pages hold now, as a backup would save it.
     CONFIGFILESTRUCT PagesNow() const {
-        const CSessionState& state = dlg->State();
-        return CBackupRestore::Collect(
-            CPageTransfer::PageValues(dlg->PageSet(), state.Identity(), state.Plan(), state.ProbeClass()));
+        return CProbeConfigPlan::Backup(dlg->State().Profile(), CPageTransfer::PageValues(dlg->PageSet()));
     }
 
     // The probe's configuration saved to a file, changed by edit, and chosen for the next restore.

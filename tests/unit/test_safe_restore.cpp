@@ -270,6 +270,53 @@ TEST(Identity, NothingToReplaceWhenTheProbeAlreadyCarriesIt) {
     EXPECT_FALSE(CBackupRestore::KeepProbeIdentity(file, "LGR12A20417", "NORTHFIELD-03", 417, false));
 }
 
+// The serial-number warning of a restore and the identity rule take the same file for this
+// probe's own: a probe that pads its serial number with blanks gets neither a warning nor its
+// identity kept against its own backup.
+TEST(Identity, SerialWarningAndIdentityRuleAgreeOnWhoseFileItIs) {
+    struct Case {
+        const char* name;
+        const char* pszFileSerial;
+        const char* pszProbeSerial;
+        bool bAnotherProbe;
+    } const cases[] = {
+        {"same serial", "TL000111", "TL000111", false},
+        {"probe pads its serial", "TL000111", "TL000111   ", false},
+        {"blanks before", "TL000111", " TL000111", false},
+        {"another probe", "TL000222", "TL000111", true},
+        {"differs in case", "tl000111", "TL000111", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CONFIGFILESTRUCT file;
+        file.probe = PROBESETTINGSSTRUCT{7, c.pszFileSerial};
+        RESTORETARGETSTRUCT tamlet;
+        tamlet.bTamletOrXkrd = true;
+        tamlet.nProbeAddress = 7;
+        tamlet.strProbeSerial = c.pszProbeSerial;
+        EXPECT_EQ(CBackupRestore::FileIsFromAnotherProbe(file, c.pszProbeSerial), c.bAnotherProbe);
+        EXPECT_EQ(CBackupRestore::PlanRestore(file, tamlet).bSerialWarning, c.bAnotherProbe);
+        PROBEIDENTITYSTRUCT identity;
+        identity.strSerialNumber = c.pszProbeSerial;
+        EXPECT_EQ(CRestoreWrite::IdentityNote(identity, file).empty(), !c.bAnotherProbe);
+    }
+}
+
+// The note the preview and the restore log show names both probes, or says the file's is unknown.
+TEST(Identity, NoteNamesTheFilesProbeAndThisOne) {
+    PROBEIDENTITYSTRUCT identity;
+    identity.strSerialNumber = "LGR12A20417";
+    CONFIGFILESTRUCT file = LoggerFile();
+    file.probe->strSerial = "LGR12A20999";
+    EXPECT_EQ(CRestoreWrite::IdentityNote(identity, file),
+              "The file belongs to probe LGR12A20999; this probe (LGR12A20417) keeps its own logger ID and "
+              "probe address.");
+    file.probe.reset();
+    EXPECT_EQ(CRestoreWrite::IdentityNote(identity, file),
+              "The file belongs to probe (unknown); this probe (LGR12A20417) keeps its own logger ID and "
+              "probe address.");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The write a file turns into.
 

@@ -5,7 +5,6 @@
 #include "controller/CSdi12Workflows.h"
 #include "controller/ESdi12Family.h"
 #include "model/CDataFilePath.h"
-#include "model/CMapParser.h"
 
 CCliProbe::CCliProbe(CCliLog& log, const std::string& strLabel, bool bQuiet)
     : m_sink(m_flags, log, strLabel, bQuiet), m_session(m_flags, m_sink, &log.ProtocolLog()),
@@ -31,9 +30,8 @@ bool CCliProbe::Connect(const CONNECTREQUESTSTRUCT& request) {
         return false;
     // The name map tells the probe's pages; without it the probe is taken as unclassified, as the
     // window does after its warning.
-    CMapParser nameMap;
-    const int nLoad = nameMap.Load(CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder()));
-    m_profile = CProbeConfigPlan::Describe(m_session.Identity(), nLoad == MAP_LOAD_OK ? &nameMap : nullptr);
+    m_profile = CProbeConfigPlan::Describe(m_session.Identity(),
+                                           CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder()));
     return true;
 }
 

@@ -83,6 +83,9 @@ public:
     // the file's logger ID and probe address become the probe's own, unless bIncludeIdentity.
     // True when the file's identity was replaced.
     static bool FileIsFromAnotherProbe(const CONFIGFILESTRUCT& file, const std::string& strProbeSerial);
+    // Two serial numbers name the same probe: equal but for blanks around them (a probe may pad its
+    // number; a file never holds the blanks).
+    static bool SameSerial(const std::string& strA, const std::string& strB);
     static bool KeepProbeIdentity(CONFIGFILESTRUCT& file, const std::string& strProbeSerial,
                                   const std::string& strProbeLoggerId, int nProbeAddress,
                                   bool bIncludeIdentity);

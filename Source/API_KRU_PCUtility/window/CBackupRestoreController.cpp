@@ -200,9 +200,8 @@ bool CBackupRestoreController::Backup(const std::string& strFile) {
 }
 
 bool CBackupRestoreController::Save(QString strPath) {
-    const BACKUPSOURCESTRUCT source = CPageTransfer::PageValues(
-        m_host.PageSet(), m_host.State().Identity(), m_host.State().Plan(), m_host.State().ProbeClass());
-    const CONFIGFILESTRUCT config = CBackupRestore::Collect(source);
+    const CONFIGFILESTRUCT config =
+        CProbeConfigPlan::Backup(m_host.State().Profile(), CPageTransfer::PageValues(m_host.PageSet()));
 
     for (;;) {
         const QFileInfo info(strPath);
@@ -367,28 +366,15 @@ bool CBackupRestoreController::AutomaticBackup(const CLastReadConfig& lastRead) 
 
 bool CBackupRestoreController::Preview(const QString& strPath, const CONFIGFILESTRUCT& file, bool bOutputs,
                                        bool& bIncludeIdentity) {
-    const PROBEIDENTITYSTRUCT& identity = m_host.State().Identity();
-    PROBEPROFILESTRUCT profile;
-    profile.identity = identity;
-    profile.probeClass = m_host.State().ProbeClass();
-    profile.plan = m_host.State().Plan();
-    BACKUPSOURCESTRUCT now =
-        CPageTransfer::PageValues(m_host.PageSet(), identity, profile.plan, profile.probeClass);
-    now.values.sensors.aSensors = now.aRows;
-    now.values.sensors.bPresent = true;
+    const PROBEPROFILESTRUCT profile = m_host.State().Profile();
+    const PROBECONFIGSTRUCT now = CPageTransfer::PageValues(m_host.PageSet());
     const std::vector<std::uint8_t> abyDepth =
         m_host.PageSet().m_pConfigurationPage->DepthEditableAddresses();
     auto differences = [&](bool bInclude) {
-        return CRestoreWrite::Prepare(profile, now.values, file, bInclude, bOutputs, abyDepth).changes;
+        return CRestoreWrite::Prepare(profile, now, file, bInclude, bOutputs, abyDepth).changes;
     };
 
-    QString kept;
-    if (CBackupRestore::FileIsFromAnotherProbe(file, identity.strSerialNumber)) {
-        const std::string strFileSerial =
-            file.probe && !file.probe->strSerial.empty() ? file.probe->strSerial : "(unknown)";
-        kept = QString::asprintf(CRestoreWrite::IDENTITY_KEPT_TEXT, strFileSerial.c_str(),
-                                 identity.strSerialNumber.c_str());
-    }
+    const QString kept = Q(CRestoreWrite::IdentityNote(profile.identity, file));
     const QString note =
         kept.isEmpty() ? kept : kept + QStringLiteral(" Tick the box to take the file's as well.");
     CRestorePreviewDialog dialog(strPath, differences, note, bIncludeIdentity, m_host.Window());
@@ -471,27 +457,19 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
         return false;
     }
     // Another probe's logger ID and address stay with that probe unless the user took them.
-    const std::string strLoggerId =
-        pages.m_pLoggerPage ? pages.m_pLoggerPage->Record().settings.strLoggerId : std::string();
-    if (CBackupRestore::KeepProbeIdentity(file, identity.strSerialNumber, strLoggerId, identity.wAddress,
-                                          bIncludeIdentity))
+    const PROBEPROFILESTRUCT profile = m_host.State().Profile();
+    const PROBECONFIGSTRUCT now = CPageTransfer::PageValues(pages);
+    if (CRestoreWrite::KeepIdentity(profile, now, file, bIncludeIdentity))
         restore = CBackupRestore::PlanRestore(file, target);
 
     // The same rules as the command line's restore, on the file as it will be taken (identity
     // included): what a page would refuse, or this probe cannot take, stops the file before any of
     // it reaches the pages.
-    PROBEPROFILESTRUCT profile;
-    profile.identity = identity;
-    profile.probeClass = m_host.State().ProbeClass();
-    profile.plan = plan;
-    BACKUPSOURCESTRUCT now = CPageTransfer::PageValues(pages, identity, plan, profile.probeClass);
-    now.values.sensors.aSensors = now.aRows;
-    now.values.sensors.bPresent = true;
     std::array<int, SECTION_COUNT> anDataLines{};
     for (int i = 0; i < SECTION_COUNT; ++i)
         anDataLines[static_cast<std::size_t>(i)] = reader.DataLine(static_cast<ESection>(i));
     const std::vector<std::string> astrProblems = CRestoreFileCheck::Problems(
-        file, anDataLines, profile, now.values, pages.m_pConfigurationPage->DepthEditableAddresses());
+        file, anDataLines, profile, now, pages.m_pConfigurationPage->DepthEditableAddresses());
     if (!astrProblems.empty()) {
         QStringList problems;
         for (const std::string& strProblem : astrProblems) {

@@ -18,15 +18,14 @@
 
 #include "VendrixVersion.h"
 #include "controller/CFailureText.h"
+#include "controller/CProbeConfigPlan.h"
 #include "controller/CProbeSession.h"
 #include "controller/EWindowMessage.h"
 #include "framework/CPropertyPageBase.h"
 #include "framework/CPropertySheetBase.h"
 #include "model/CDataFilePath.h"
 #include "model/CIniFile.h"
-#include "model/CMapParser.h"
 #include "model/CNormalisationCheck.h"
-#include "model/CProbeClassifier.h"
 #include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CLoggerPage.h"
@@ -721,27 +720,13 @@ void CMainDlg::OnPortLost() {
 }
 
 void CMainDlg::CreatePages() {
-    // Classification may replace the identification by the probe's display name.
-    const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
-    PAGESETINPUTSTRUCT input;
-    input.strIdentification = identity.strIdentification;
-    input.dwCapabilities = identity.dwCapabilities;
-    input.bSdi12 = identity.bSdi12;
-    input.bTestPageOption = m_options.m_bTestPage;
-    PROBECLASSSTRUCT probeClass;
-    const std::string strMap = CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder());
-    CMapParser parser;
-    const int nLoadResult = parser.Load(strMap);
-    if (nLoadResult == MAP_LOAD_OK)
-        input.bAnalogOutputProbe = CProbeClassifier::Classify(parser, input.strIdentification, probeClass);
-    else
-        CMessageBox::Show(this, Q(CMapParser::LoadErrorText(nLoadResult, parser)), windowTitle(),
-                          QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
-    m_state.SetProbeClass(probeClass);
-    m_state.SetDisplayName(input.strIdentification);
-    input.strIdentification = identity.strIdentification;
-    input.probeClass = probeClass;
-    m_state.SetPlan(CPageSetPlan::Decide(input));
+    const PROBEPROFILESTRUCT profile = CProbeConfigPlan::Describe(
+        m_state.Identity(), CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder()),
+        m_options.m_bTestPage);
+    if (!profile.strNameMapError.empty())
+        CMessageBox::Show(this, Q(profile.strNameMapError), windowTitle(), QMessageBox::Ok, QMessageBox::Ok,
+                          QMessageBox::Warning);
+    m_state.SetProfile(profile);
     const PAGESETPLANSTRUCT& plan = m_state.Plan();
 
     m_pPages->Create(plan);
@@ -934,15 +919,11 @@ void CMainDlg::AskAboutNewSerial(int nMode, const std::string& strNewSerial) {
 }
 
 void CMainDlg::OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) {
-    std::string strIdentification = identity.strLastTypeText;
-    CMapParser parser;
-    if (parser.Load(CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder())) != 0)
-        return; // an unreadable mapping file is ignored here
-    PROBECLASSSTRUCT probeClass;
-    CProbeClassifier::Classify(parser, strIdentification, probeClass);
-    if (!probeClass.bMatched)
+    const std::optional<std::string> displayName = CProbeConfigPlan::DisplayNameOfType(
+        identity.strLastTypeText, CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder()));
+    if (!displayName)
         return;
-    m_state.SetDisplayName(strIdentification);
+    m_state.SetDisplayName(*displayName);
     m_state.SetXkrd(m_state.Identity().strIdentification.find("XKRD") != std::string::npos);
     m_pType->setText(Q(m_state.Identity().strIdentification));
 }

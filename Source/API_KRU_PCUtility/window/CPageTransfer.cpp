@@ -64,20 +64,12 @@ void CPageTransfer::ConfigurePages(const CPageSet& pages, const PROBEIDENTITYSTR
     }
 }
 
-READREQUESTSTRUCT CPageTransfer::ReadRequest(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
-                                             const PAGESETPLANSTRUCT& plan, bool bAddressIncluded) {
-    READREQUESTSTRUCT request;
+std::uint32_t CPageTransfer::IncludedGroups(const CPageSet& pages) {
+    std::uint32_t dwGroups = PROBECONFIG_NONE;
     for (const CPropertyPageBase* pPage : pages.Pages())
         if (pPage->IsIncluded())
-            request.dwGroups |= GroupOf(pages, pPage);
-    if (bAddressIncluded)
-        request.dwGroups |= PROBECONFIG_ADDRESS;
-    request.bProbeSupplyOption = (identity.dwCapabilities & CAP_VOLTAGE_1) != 0;
-    request.bTelemetryOption = (identity.dwCapabilities & CAP_VOLTAGE_3) != 0;
-    request.bBatterySolar = plan.bKavri;
-    request.bHasInputsPage = pages.m_pKavriPage != nullptr;
-    request.bDuonOrKavri = plan.bDuon || plan.bKavri;
-    return request;
+            dwGroups |= GroupOf(pages, pPage);
+    return dwGroups;
 }
 
 WRITEREQUESTSTRUCT CPageTransfer::WriteRequest(const CPageSet& pages, const PAGESETPLANSTRUCT& plan,
@@ -87,9 +79,7 @@ WRITEREQUESTSTRUCT CPageTransfer::WriteRequest(const CPageSet& pages, const PAGE
     request.bOvin = plan.bOvin;
     request.bDuonOrKavri = plan.bDuon || plan.bKavri;
     request.bHasInputsPage = pages.m_pKavriPage != nullptr;
-    for (const CPropertyPageBase* pPage : pages.Pages())
-        if (pPage->IsIncluded())
-            request.dwGroups |= GroupOf(pages, pPage);
+    request.dwGroups = IncludedGroups(pages);
     if (request.Includes(PROBECONFIG_SENSORS)) {
         request.config.sensors.bPresent = true;
         request.config.sensors.aSensors = pages.m_pConfigurationPage->SensorsToWrite();
@@ -157,17 +147,10 @@ void CPageTransfer::LoadGroup(const CPageSet& pages, std::uint32_t dwGroup, cons
     }
 }
 
-BACKUPSOURCESTRUCT CPageTransfer::PageValues(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
-                                             const PAGESETPLANSTRUCT& plan,
-                                             const PROBECLASSSTRUCT& probeClass) {
-    BACKUPSOURCESTRUCT source;
-    source.aRows = pages.m_pConfigurationPage->Rows();
-    source.bTamlet = identity.bTamlet;
-    source.bDuonOrKavri = plan.bDuon || plan.bKavri;
-    source.dwOutputType = probeClass.dwOutputType;
-    source.probe.nAddress = identity.wAddress;
-    source.probe.strSerial = identity.strSerialNumber;
-    PROBECONFIGSTRUCT& values = source.values;
+PROBECONFIGSTRUCT CPageTransfer::PageValues(const CPageSet& pages) {
+    PROBECONFIGSTRUCT values;
+    values.sensors.aSensors = pages.m_pConfigurationPage->Rows();
+    values.sensors.bPresent = true;
     if (pages.m_pAnalogOPPage) {
         values.outputs = pages.m_pAnalogOPPage->Record();
         values.outputs.bPresent = true;
@@ -179,8 +162,6 @@ BACKUPSOURCESTRUCT CPageTransfer::PageValues(const CPageSet& pages, const PROBEI
     if (pages.m_pClockPage) {
         values.clock = pages.m_pClockPage->Record();
         values.clock.bPresent = true;
-        // An interval never read would be saved as 0, which no probe takes back.
-        source.bIntervalSupported = pages.m_pClockPage->IntervalSupported() && values.clock.bIntervalRead;
     }
     if (pages.m_pModbusPage) {
         values.modbus = pages.m_pModbusPage->Record();
@@ -198,5 +179,5 @@ BACKUPSOURCESTRUCT CPageTransfer::PageValues(const CPageSet& pages, const PROBEI
         values.inputs = pages.m_pKavriPage->Record();
         values.inputs.bPresent = true;
     }
-    return source;
+    return values;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-// Moves probe records between the settings pages and the workers: the read and write requests are
-// taken from the pages on the window's thread before a worker starts, and the values a read brings
-// back are handed to the pages they belong to.
+// Moves probe records between the settings pages and the workers: what the pages hold and which
+// of them are included is taken on the window's thread before a worker starts, and the values a
+// read brings back are handed to the pages they belong to. What a read asks for and what a backup
+// takes is the probe profile's to decide.
 
 #include <cstdint>
 
-#include "controller/CBackupRestore.h"
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "controller/READREQUESTSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
@@ -27,19 +27,17 @@ public:
                                const PAGESETPLANSTRUCT& plan, const PROBECLASSSTRUCT& probeClass,
                                bool bNoBatteryWarning);
 
-    // The read of the included pages (and of the address when bAddressIncluded).
-    static READREQUESTSTRUCT ReadRequest(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
-                                         const PAGESETPLANSTRUCT& plan, bool bAddressIncluded);
+    // The EProbeConfigGroup bits of the included pages.
+    static std::uint32_t IncludedGroups(const CPageSet& pages);
 
     // The write of the included pages: their values, which of them changed, and the new address.
     // The pages have validated (the configuration and outputs pages prepared their write lists).
     static WRITEREQUESTSTRUCT WriteRequest(const CPageSet& pages, const PAGESETPLANSTRUCT& plan,
                                            std::uint16_t wNewAddress);
 
-    // What the pages hold now, as a backup takes it: every existing page's values (present) and
-    // what describes the probe.
-    static BACKUPSOURCESTRUCT PageValues(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
-                                         const PAGESETPLANSTRUCT& plan, const PROBECLASSSTRUCT& probeClass);
+    // What the pages hold now: the configuration list's rows as the sensors and every existing
+    // page's record (present).
+    static PROBECONFIGSTRUCT PageValues(const CPageSet& pages);
 
     // Hands a group of values read from the probe to its page.
     static void LoadGroup(const CPageSet& pages, std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values);

@@ -113,8 +113,8 @@ int CWorkflowController::UnsavedChangeCount() const {
         return 0;
     int nChanges = m_host.AddressField().Changed() ? 1 : 0;
     if (m_lastRead.HasRead()) {
-        const CONFIGFILESTRUCT pages = CBackupRestore::Collect(CPageTransfer::PageValues(
-            m_host.PageSet(), m_host.State().Identity(), m_host.State().Plan(), m_host.State().ProbeClass()));
+        const CONFIGFILESTRUCT pages =
+            CProbeConfigPlan::Backup(m_host.State().Profile(), CPageTransfer::PageValues(m_host.PageSet()));
         nChanges += static_cast<int>(CConfigDiff::Compare(m_lastRead.Config(), pages).size());
     }
     return std::max(nChanges, 1);
@@ -466,8 +466,10 @@ void CWorkflowController::Read(EReadMode eMode) {
 }
 
 void CWorkflowController::StartReadWorker() {
-    const READREQUESTSTRUCT request = CPageTransfer::ReadRequest(m_host.PageSet(), m_host.State().Identity(),
-                                                                 m_host.State().Plan(), m_bAddressIncluded);
+    const std::uint32_t dwWanted =
+        CPageTransfer::IncludedGroups(m_host.PageSet()) |
+        (m_bAddressIncluded ? std::uint32_t{PROBECONFIG_ADDRESS} : std::uint32_t{0});
+    const READREQUESTSTRUCT request = CProbeConfigPlan::ReadRequest(m_host.State().Profile(), dwWanted);
     if (!m_host.State().Request(ESessionState::Reading)) {
         m_host.SetCommandButtons(m_host.State().IsIdle());
         return;
@@ -517,9 +519,9 @@ void CWorkflowController::OnReadFinished(const CWindowEvent& event) {
         }
     }
     // Right after the read the included pages show what the probe holds.
-    m_lastRead.TakeRead(CPageTransfer::PageValues(pages, m_host.State().Identity(), m_host.State().Plan(),
-                                                  m_host.State().ProbeClass()),
-                        dwGroupsRead);
+    m_lastRead.TakeRead(
+        CProbeConfigPlan::BackupSource(m_host.State().Profile(), CPageTransfer::PageValues(pages)),
+        dwGroupsRead);
     const QStringList notKept = VerifyWrite(dwGroupsRead);
     if (!m_aKeptSensorEdits.empty()) {
         pages.m_pConfigurationPage->ReapplyRows(m_aKeptSensorEdits);
@@ -677,9 +679,9 @@ bool CWorkflowController::BackUpBeforeWrite() {
 void CWorkflowController::TookRead(std::uint32_t dwGroups) {
     if (!m_lastRead.HasRead())
         return; // the rest was never read: a backup of this part alone would not be the probe
-    m_lastRead.TakeRead(CPageTransfer::PageValues(m_host.PageSet(), m_host.State().Identity(),
-                                                  m_host.State().Plan(), m_host.State().ProbeClass()),
-                        dwGroups);
+    m_lastRead.TakeRead(
+        CProbeConfigPlan::BackupSource(m_host.State().Profile(), CPageTransfer::PageValues(m_host.PageSet())),
+        dwGroups);
 }
 
 void CWorkflowController::RememberId() {
@@ -877,8 +879,8 @@ bool CWorkflowController::StartWrite() {
     WRITEREQUESTSTRUCT request =
         CPageTransfer::WriteRequest(m_host.PageSet(), m_host.State().Plan(),
                                     m_bAddressIncluded ? m_wNewAddress : WRITEREQUESTSTRUCT::NO_ADDRESS);
-    m_expected = CPageTransfer::PageValues(m_host.PageSet(), m_host.State().Identity(), m_host.State().Plan(),
-                                           m_host.State().ProbeClass());
+    m_expected =
+        CProbeConfigPlan::BackupSource(m_host.State().Profile(), CPageTransfer::PageValues(m_host.PageSet()));
     m_dwVerifyGroups = request.dwGroups;
     StartWriteWorker(std::move(request));
     return true;

@@ -90,6 +90,7 @@ protected:
         env = {{"QT_QPA_PLATFORM", "offscreen"},
                {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
                {"XDG_CONFIG_HOME", (dir / "config").string()},
+               {"XDG_STATE_HOME", (dir / "state").string()},
                {"HOME", dir.string()}};
         log = dir / "run.log";
         link = dir / "SIMLINK";

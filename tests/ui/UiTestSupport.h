@@ -128,6 +128,8 @@ protected:
         QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
         // Every write leaves an automatic backup in the user's data folder: this test's own.
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        // And what each port last connected at, in the user's state folder: this test's own too.
+        qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
         logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
         transcriptPath = dir.filePath(QStringLiteral("transcript.txt")).toStdString();
     }

@@ -48,6 +48,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
+        qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
         logPath = dir.filePath(QStringLiteral("vendrix.log"));
     }
 

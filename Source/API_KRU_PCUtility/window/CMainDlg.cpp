@@ -13,11 +13,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <utility>
 
 #include "VendrixVersion.h"
 #include "controller/CFailureText.h"
+#include "controller/CLastLinkMemory.h"
 #include "controller/CProbeConfigPlan.h"
 #include "controller/CProbeSession.h"
 #include "controller/EWindowMessage.h"
@@ -578,8 +578,7 @@ void CMainDlg::OnConnect() {
     request.strIdText = m_pId->currentText().trimmed().toStdString();
     request.bIdEmpty = request.strIdText.empty();
     request.hInheritedPort = m_options.m_hInheritedPort;
-    if (request.dwBaud == 0)
-        RecallLastLink(request);
+    CLastLinkMemory().Recall(request);
     request.settings.nRetries = m_options.m_nRetries;
     request.settings.nIdentTimeoutMs = m_options.m_nIdentTimeout;
     request.settings.nTimeoutMs = m_options.m_nTimeout;
@@ -629,53 +628,10 @@ void CMainDlg::OnConnectFinished(const CWindowEvent& event) {
     m_pWorkflow->OnConnected();
 }
 
-namespace {
-// What last worked on a serial port, in a group of its own per port name: "Link" is "sdi12" or
-// "zelp2" and the rate; a ZELP2 probe's serial number, version and capabilities come with it.
-QString LastLinkSection(const std::string& strPortName) {
-    return QStringLiteral("LastLink/") +
-           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(strPortName)));
-}
-} // namespace
-
-void CMainDlg::RecallLastLink(CONNECTREQUESTSTRUCT& request) const {
-    if (request.bUdp || request.UsesInheritedPort() || request.strPortName.empty())
-        return;
-    const QString section = LastLinkSection(request.strPortName);
-    const QStringList link =
-        CSettingsStore::ProfileString(section, QStringLiteral("Link")).split(QLatin1Char(' '));
-    if (link.value(0) == QLatin1String("sdi12")) {
-        request.bLastSdi12 = true;
-        return;
-    }
-    if (link.value(0) != QLatin1String("zelp2"))
-        return;
-    request.dwLastBaud = link.value(1).toUInt();
-    bool bOk = false;
-    const std::uint32_t dwCapabilities =
-        CSettingsStore::ProfileString(section, QStringLiteral("Capabilities")).toUInt(&bOk, 16);
-    if (!bOk)
-        return;
-    request.dwLastCapabilities = dwCapabilities;
-    request.strLastSerial = CSettingsStore::ProfileString(section, QStringLiteral("Serial")).toStdString();
-    request.strLastVersion = CSettingsStore::ProfileString(section, QStringLiteral("Version")).toStdString();
-}
-
-void CMainDlg::RememberLastLink() const {
-    const CONNECTREQUESTSTRUCT& request = m_state.ConnectRequest();
-    const PROBEIDENTITYSTRUCT& identity = m_state.Identity();
-    if (request.bUdp || request.UsesInheritedPort() || request.strPortName.empty() || identity.dwBaud == 0)
-        return;
-    const QString section = LastLinkSection(request.strPortName);
-    const auto write = [&section](const QString& entry, const QString& value) {
-        if (CSettingsStore::ProfileString(section, entry) != value)
-            CSettingsStore::WriteProfileString(section, entry, value);
-    };
-    write(QStringLiteral("Link"),
-          identity.bSdi12 ? QStringLiteral("sdi12") : QStringLiteral("zelp2 %1").arg(identity.dwBaud));
-    write(QStringLiteral("Serial"), identity.bSdi12 ? QString() : Q(identity.strSerialNumber));
-    write(QStringLiteral("Version"), identity.bSdi12 ? QString() : Q(identity.VersionText()));
-    write(QStringLiteral("Capabilities"), QString::number(identity.dwCapabilities, 16));
+void CMainDlg::RememberLastLink() {
+    std::string strError;
+    if (!CLastLinkMemory().Remember(m_state.ConnectRequest(), m_state.Identity(), strError))
+        Log(QStringLiteral("The port's last link was not kept: ") + Q(strError));
 }
 
 void CMainDlg::OnPortLost() {

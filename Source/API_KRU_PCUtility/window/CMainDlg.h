@@ -212,8 +212,7 @@ private:
     void OnConnectFinished(const CWindowEvent& event);
     void OnPortLost();
     // Auto baud tries first what last worked on the port; a connect or a baud change records it.
-    void RecallLastLink(CONNECTREQUESTSTRUCT& request) const;
-    void RememberLastLink() const;
+    void RememberLastLink();
     void CreatePages();
     void PresentationUpdate(bool bConnected);
     bool IsForeground() const;

@@ -24,6 +24,7 @@
 #include "controller/CProbeSession.h"
 #include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
+#include "controller/CSafeWrite.h"
 #include "controller/CSessionState.h"
 #include "framework/CConfirmDialog.h"
 #include "model/CBackupHistory.h"
@@ -332,24 +333,21 @@ void CBackupRestoreController::OnRevertCommand() {
 bool CBackupRestoreController::AutomaticBackup(const CLastReadConfig& lastRead) {
     if (!lastRead.HasRead())
         return true; // nothing was read from this probe yet, so there is nothing to keep
-    const std::string& strSerial = m_host.State().Identity().strSerialNumber;
     CBackupStore store;
-    std::string strPath;
-    std::string strError;
-    if (store.Root().empty())
-        strError = "there is no folder for the user's data (HOME is not set).";
-    else if (store.Save(strSerial, lastRead.Config(), std::time(nullptr), strPath, strError)) {
-        m_host.Log(QStringLiteral("Automatic backup saved to ") + Q(strPath));
-        // The revert's own backup says so, and the next revert passes over it.
-        if (const std::string strRevertTo = std::exchange(m_strRevertTo, {}); !strRevertTo.empty()) {
-            std::string strNoteError;
-            if (CBackupHistory::MarkRevert(strPath, strRevertTo, strNoteError))
-                m_host.Log(
-                    QStringLiteral("The automatic backup %1 is the revert's own. %2")
-                        .arg(Q(strPath), Q(CBackupHistory::RevertText(CBackupHistory::RevertOf(strPath)))));
-            else
-                m_host.Log(Q(strNoteError));
-        }
+    // The revert's own backup says so, and the next revert passes over it.
+    const SAFEBACKUPSTRUCT backup = CSafeWrite::BackUp(store, m_host.State().Identity().strSerialNumber,
+                                                       lastRead.Config(), m_strRevertTo, std::time(nullptr));
+    const std::string& strError = backup.strError;
+    if (backup.bSaved) {
+        m_strRevertTo.clear();
+        const QString path = Q(backup.strPath);
+        m_host.Log(QStringLiteral("Automatic backup saved to ") + path);
+        if (backup.bRevertMarked)
+            m_host.Log(
+                QStringLiteral("The automatic backup %1 is the revert's own. %2")
+                    .arg(path, Q(CBackupHistory::RevertText(CBackupHistory::RevertOf(backup.strPath)))));
+        else if (!backup.strMarkError.empty())
+            m_host.Log(Q(backup.strMarkError));
         return true;
     }
     const QString text = QStringLiteral("The automatic backup before the write failed: ") + Q(strError);

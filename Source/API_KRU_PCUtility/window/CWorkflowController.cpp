@@ -1,5 +1,5 @@
-#include "window/CWorkflowController.h"
-#include "controller/CWrittenFields.h"
+#include "controller/ui/CWorkflowController.h"
+#include "controller/CSafeWrite.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -597,42 +597,26 @@ QStringList CWorkflowController::VerifyWrite(std::uint32_t dwGroupsRead) {
     const std::uint32_t dwGroups = std::exchange(m_dwVerifyGroups, PROBECONFIG_NONE) & dwGroupsRead;
     if (dwGroups == PROBECONFIG_NONE)
         return {};
-    // What was written laid over what was just read, for the groups both touched.
-    BACKUPSOURCESTRUCT expected = m_lastRead.Source();
-    CLastReadConfig::CopyGroups(expected, m_expected, dwGroups);
-    expected.probe = m_lastRead.Source().probe; // the address write reports itself
-    const CONFIGFILESTRUCT wrote = CBackupRestore::Collect(expected);
+    const CONFIGFILESTRUCT wrote = CSafeWrite::Expected(m_lastRead.Source(), m_expected, dwGroups);
     PROBEPROFILESTRUCT profile;
     profile.identity = m_host.State().Identity();
     profile.probeClass = m_host.State().ProbeClass();
-    std::vector<CONFIGDIFFSTRUCT> diffs =
-        CConfigDiff::Compare(wrote, m_lastRead.Config(), profile.CharacterAddress());
-    // Only sensors and outputs that were sent count: a probe may change others on its own (a
-    // Tamlet level's depth is every sensor's of that level). Those the probe refused were reported
-    // as such and stay edits already.
-    const auto& aSent = m_lastWrite.config.sensors.aSensors;
-    const auto& aSentOutputs = m_lastWrite.config.outputs.aOutputs;
-    std::erase_if(diffs, [&](const CONFIGDIFFSTRUCT& diff) {
-        if (diff.eSection == SECTION_ANALOG_OUTPUTS)
-            return m_bOutputsRejected ||
-                   std::none_of(aSentOutputs.begin(), aSentOutputs.end(),
-                                [&diff](const SENSOROPINFOSTRUCT& o) { return o.byOutput == diff.nItem; });
-        if (diff.eSection != SECTION_SENSORS)
-            return false;
-        auto at = [&diff](const SENSORINFOSTRUCT& s) { return s.byAddress == diff.nItem; };
-        return std::none_of(aSent.begin(), aSent.end(), at) ||
-               std::any_of(m_aKeptSensorEdits.begin(), m_aKeptSensorEdits.end(), at);
-    });
-    // A field the write did not send (an Ovin's modem settings, a control that did not change) is
-    // the probe's own value, not one it failed to keep.
-    diffs = CWrittenFields::OnlySent(m_lastWrite, std::move(diffs));
+    // Sensors the probe refused (or the write never reached) were reported as such and stay edits.
+    WRITEREFUSEDSTRUCT refused;
+    refused.bOutputs = m_bOutputsRejected;
+    for (const SENSORINFOSTRUCT& sensor : m_aKeptSensorEdits)
+        refused.abySensors.push_back(sensor.byAddress);
+    const WRITECHECKSTRUCT check =
+        CSafeWrite::Check(wrote, m_lastRead.Config(), m_lastWrite, refused, profile.CharacterAddress());
+    const std::vector<CONFIGDIFFSTRUCT>& diffs = check.notKept;
     if (diffs.empty())
         return {};
 
     QStringList lines;
     CONFIGFILESTRUCT again; // the sections with a value the probe did not keep, as written
-    for (const CONFIGDIFFSTRUCT& diff : diffs) {
-        lines << Q(CConfigDiff::NotKeptLine(diff));
+    for (std::size_t i = 0; i < diffs.size(); ++i) {
+        const CONFIGDIFFSTRUCT& diff = diffs[i];
+        lines << Q(check.astrLines[i]);
         m_host.Log(lines.back());
         switch (diff.eSection) {
         case SECTION_SENSORS:

@@ -1,4 +1,4 @@
-#include "controller/ui/CWorkflowController.h"
+#include "window/CWorkflowController.h"
 #include "controller/CSafeWrite.h"
 
 #include <QLineEdit>

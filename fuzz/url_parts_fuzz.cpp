@@ -6,7 +6,7 @@
 // required not to crash.
 
 #include "FuzzSupport.h"
-#include "telemetry/ui/CUrlParts.h"
+#include "pages/CUrlParts.h"
 
 #include <QList>
 

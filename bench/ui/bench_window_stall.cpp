@@ -19,7 +19,7 @@
 
 #include "CChildProcess.h"
 #include "app/CCommandLineParser.h"
-#include "controller/ui/CMainDlg.h"
+#include "window/CMainDlg.h"
 
 namespace {
 

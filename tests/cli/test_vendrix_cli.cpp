@@ -74,7 +74,9 @@ protected:
         char achPattern[] = "/tmp/vendrix-cli-XXXXXX";
         ASSERT_NE(::mkdtemp(achPattern), nullptr);
         dir = achPattern;
-        env = {{"HOME", dir.string()}, {"XDG_DATA_HOME", (dir / "data").string()}};
+        env = {{"HOME", dir.string()},
+               {"XDG_DATA_HOME", (dir / "data").string()},
+               {"XDG_STATE_HOME", (dir / "state").string()}};
         backups = dir / "data/Torvak/Vendrix/backups";
     }
     void TearDown() override {

@@ -90,6 +90,7 @@ protected:
         env = {{"QT_QPA_PLATFORM", "offscreen"},
                {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
                {"XDG_CONFIG_HOME", (dir / "config").string()},
+               {"XDG_STATE_HOME", (dir / "state").string()},
                {"HOME", dir.string()}};
         log = dir / "run.log";
         link = dir / "SIMLINK";
@@ -99,11 +100,13 @@ protected:
         fs::remove_all(dir);
     }
 
-    // The simulator with a profile of data/sim/, reachable as `link`.
+    // The simulator with a profile of data/sim/ (or one at a path), reachable as `link`.
     void StartSim(std::vector<std::string> extra = {}, const std::string& profile = "logger") {
-        std::vector<std::string> args = {"--profile",
-                                         std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + profile + ".json",
-                                         "--link", link.string()};
+        const std::string strProfile =
+            profile.find('/') != std::string::npos
+                ? profile
+                : std::string(VENDRIX_SOURCE_DIR) + "/data/sim/" + profile + ".json";
+        std::vector<std::string> args = {"--profile", strProfile, "--link", link.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         sim = std::make_unique<CChildProcess>();
         ASSERT_TRUE(sim->Start(kSim, args));

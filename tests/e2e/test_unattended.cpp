@@ -149,10 +149,11 @@ TEST_F(UnattendedTest, RestoreToAProbeWhoseIntervalQueryStaysCorruptFailsAndWrit
     const fs::path file = dir / "probe.cfg";
     ASSERT_NO_FATAL_FAILURE(StartSim());
     {
-        // With another user's settings: a probe seen before keeps the capabilities read then, and
-        // this run is about reading them.
+        // With another user's settings and state: a probe seen before keeps the capabilities read
+        // then, and this run is about reading them.
         auto otherUser = env;
         otherUser["XDG_CONFIG_HOME"] = (dir / "other-config").string();
+        otherUser["XDG_STATE_HOME"] = (dir / "other-state").string();
         CChildProcess backup;
         ASSERT_TRUE(backup.Start(kVendrix, {"/port:" + link.string(), "/backupcfg:" + file.string(), "/exit"},
                                  otherUser));

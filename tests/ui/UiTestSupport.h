@@ -26,10 +26,10 @@
 #include "CChildProcess.h"
 #include "CRecordingListener.h"
 #include "app/CCommandLineParser.h"
-#include "app/ui/CMessageBox.h"
-#include "controller/ui/CMainDlg.h"
-#include "controller/ui/CWorkflowController.h"
 #include "framework/CPropertyPageBase.h"
+#include "shell/CMessageBox.h"
+#include "window/CMainDlg.h"
+#include "window/CWorkflowController.h"
 
 using namespace testsupport; // the report kinds
 
@@ -115,6 +115,8 @@ protected:
         QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
         // Every write leaves an automatic backup in the user's data folder: this test's own.
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        // And what each port last connected at, in the user's state folder: this test's own too.
+        qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
         logPath = dir.filePath(QStringLiteral("vendrix.log")).toStdString();
         transcriptPath = dir.filePath(QStringLiteral("transcript.txt")).toStdString();
     }

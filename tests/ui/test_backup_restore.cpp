@@ -20,16 +20,16 @@
 
 #include "UiTestSupport.h"
 #include "app/CCommandLineParser.h"
-#include "app/ui/CSettingsStore.h"
 #include "controller/CBackupRestore.h"
-#include "controller/ui/CBackupRestoreController.h"
-#include "controller/ui/CMainDlg.h"
-#include "controller/ui/CTmlProdDialog.h"
-#include "controller/ui/CWorkflowController.h"
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
 #include "pages/CAnalogOPPage.h"
 #include "pages/CConfigurationPage.h"
+#include "shell/CSettingsStore.h"
+#include "window/CBackupRestoreController.h"
+#include "window/CMainDlg.h"
+#include "window/CTmlProdDialog.h"
+#include "window/CWorkflowController.h"
 
 namespace {
 

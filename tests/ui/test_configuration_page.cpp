@@ -14,8 +14,6 @@
 
 #include "UiTestSupport.h"
 
-#include "app/ui/CMessageBox.h"
-#include "controller/ui/CMainDlg.h"
 #include "framework/CListCellPainter.h"
 #include "framework/CPropertySheetBase.h"
 #include "framework/CSensorListItem.h"
@@ -26,6 +24,8 @@
 #include "pages/CConfigurationPage.h"
 #include "pages/CSensorTestList.h"
 #include "pages/CSensorTestPage.h"
+#include "shell/CMessageBox.h"
+#include "window/CMainDlg.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "UiTestSupport.h"
 
 #include "controller/CSessionState.h"
-#include "controller/ui/CMainDlg.h"
 #include "framework/CPropertyPageBase.h"
+#include "window/CMainDlg.h"
 
 namespace {
 

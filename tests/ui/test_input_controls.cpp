@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/ui/CSettingsStore.h"
 #include "framework/CBuddySpinCtrl.h"
 #include "framework/CDurationCombo.h"
 #include "framework/CDurationText.h"
@@ -29,6 +28,7 @@
 #include "framework/CSpinEditEx.h"
 #include "framework/CSpinFloatEdit.h"
 #include "framework/CSpinFloatEditEx.h"
+#include "shell/CSettingsStore.h"
 
 namespace {
 

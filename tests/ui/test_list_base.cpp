@@ -34,7 +34,7 @@
 #include "framework/CSpinFloatEditEx.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "CRecordingListener.h"
-#include "controller/ui/CListenerQueue.h"
+#include "window/CListenerQueue.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "app/ui/CMessageBox.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CDateTimeCD.h"
 #include "framework/CKeystrokeValidator.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
-#include "telemetry/ui/CLoggerPage.h"
-#include "telemetry/ui/CUrlDialog.h"
-#include "telemetry/ui/CUrlParts.h"
+#include "pages/CLoggerPage.h"
+#include "pages/CUrlDialog.h"
+#include "pages/CUrlParts.h"
+#include "shell/CMessageBox.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "app/CCommandLineParser.h"
-#include "app/ui/CMessageBox.h"
-#include "app/ui/CSettingsStore.h"
-#include "app/ui/CSingleInstance.h"
-#include "controller/ui/CHelpViewer.h"
-#include "controller/ui/CMainDlg.h"
+#include "shell/CMessageBox.h"
+#include "shell/CSettingsStore.h"
+#include "shell/CSingleInstance.h"
+#include "window/CHelpViewer.h"
+#include "window/CMainDlg.h"
 
 namespace {
 
@@ -48,6 +48,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings(QStringLiteral("Torvak"), QStringLiteral("Vendrix")).clear();
+        qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
         logPath = dir.filePath(QStringLiteral("vendrix.log"));
     }
 

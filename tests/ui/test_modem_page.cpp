@@ -15,12 +15,12 @@
 #include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
+#include "pages/CAPNCombo.h"
+#include "pages/CATCommandsCombo.h"
+#include "pages/CModemPage.h"
+#include "pages/CNetworkPage.h"
 #include "telemetry/CSessionAPN.h"
 #include "telemetry/ModemState.h"
-#include "telemetry/ui/CAPNCombo.h"
-#include "telemetry/ui/CATCommandsCombo.h"
-#include "telemetry/ui/CModemPage.h"
-#include "telemetry/ui/CNetworkPage.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CEditCD.h"
 #include "framework/CPropertySheetBase.h"
-#include "telemetry/ui/CNetworkPage.h"
+#include "pages/CNetworkPage.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/ui/CMessageBox.h"
 #include "framework/CCheckboxCD.h"
 #include "framework/CComboBoxCD.h"
 #include "framework/CConfirmDialog.h"
@@ -23,6 +22,7 @@
 #include "framework/CPageOwner.h"
 #include "framework/CPropertyPageBase.h"
 #include "framework/CPropertySheetBase.h"
+#include "shell/CMessageBox.h"
 
 namespace {
 

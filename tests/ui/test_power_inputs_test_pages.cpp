@@ -19,7 +19,6 @@
 
 #include "UiTestSupport.h"
 
-#include "app/ui/CMessageBox.h"
 #include "controller/LIVEVALUESSTRUCT.h"
 #include "framework/CHistoryCombo.h"
 #include "framework/CPropertySheetBase.h"
@@ -28,6 +27,7 @@
 #include "pages/CPowerPage.h"
 #include "pages/CTestPage.h"
 #include "pages/OUTPUTKINDSTRUCT.h"
+#include "shell/CMessageBox.h"
 
 namespace {
 

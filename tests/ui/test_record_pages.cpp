@@ -17,8 +17,8 @@
 #include "pages/CClockPage.h"
 #include "pages/CKavriPage.h"
 #include "pages/CModbusPage.h"
+#include "pages/CNetworkPage.h"
 #include "pages/CPowerPage.h"
-#include "telemetry/ui/CNetworkPage.h"
 
 namespace {
 

@@ -22,18 +22,19 @@
 
 #include "UiTestSupport.h"
 #include "controller/CBackupRestore.h"
+#include "controller/CProbeConfigPlan.h"
 #include "controller/CSessionState.h"
-#include "controller/ui/CBackupRestoreController.h"
-#include "controller/ui/CPageTransfer.h"
-#include "controller/ui/CRestorePreviewDialog.h"
-#include "controller/ui/CRevertDialog.h"
 #include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigDiff.h"
 #include "model/CConfigurationReader.h"
 #include "model/CConfigurationWriter.h"
 #include "pages/CConfigurationPage.h"
-#include "telemetry/ui/CLoggerPage.h"
+#include "pages/CLoggerPage.h"
+#include "window/CBackupRestoreController.h"
+#include "window/CPageTransfer.h"
+#include "window/CRestorePreviewDialog.h"
+#include "window/CRevertDialog.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ protected:
 
     // What the pages hold now, as a backup would save it.
     CONFIGFILESTRUCT PagesNow() const {
-        const CSessionState& state = dlg->State();
-        return CBackupRestore::Collect(
-            CPageTransfer::PageValues(dlg->PageSet(), state.Identity(), state.Plan(), state.ProbeClass()));
+        return CProbeConfigPlan::Backup(dlg->State().Profile(), CPageTransfer::PageValues(dlg->PageSet()));
     }
 
     // The probe's configuration saved to a file, changed by edit, and chosen for the next restore.

@@ -22,15 +22,15 @@
 
 #include "app/CCommandLineParser.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
-#include "controller/ui/CBackupRestoreController.h"
-#include "controller/ui/CMainDlg.h"
-#include "controller/ui/CRestorePreviewDialog.h"
-#include "controller/ui/CWorkflowController.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CConfigurationList.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CSensorTestList.h"
 #include "pages/CSensorTestPage.h"
+#include "window/CBackupRestoreController.h"
+#include "window/CMainDlg.h"
+#include "window/CRestorePreviewDialog.h"
+#include "window/CWorkflowController.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 
 #include "UiTestSupport.h"
 
-#include "app/ui/CMessageBox.h"
-#include "controller/ui/CMainDlg.h"
-#include "controller/ui/CWorkflowController.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CSensorTestList.h"
 #include "pages/CSensorTestPage.h"
+#include "shell/CMessageBox.h"
+#include "window/CMainDlg.h"
+#include "window/CWorkflowController.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "UiTestSupport.h"
 
 #include "controller/CProbeWorkflows.h"
-#include "controller/ui/CClockController.h"
 #include "framework/CComboBoxCD.h"
 #include "framework/CDateTimeCD.h"
 #include "framework/CDurationCombo.h"
@@ -26,9 +25,10 @@
 #include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CDetail.h"
+#include "pages/CLoggerPage.h"
 #include "pages/CModbusPage.h"
 #include "pages/COutputListCtrl.h"
-#include "telemetry/ui/CLoggerPage.h"
+#include "window/CClockController.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 
 #include "UiTestSupport.h"
 
-#include "app/ui/CSettingsStore.h"
-#include "controller/ui/CAddressField.h"
-#include "controller/ui/CMainDlg.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CPowerPage.h"
 #include "pages/CSensorTestPage.h"
+#include "shell/CSettingsStore.h"
+#include "window/CAddressField.h"
+#include "window/CMainDlg.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 // them, that the newest 50 per probe stay and nothing else in the folder is touched, and that a
 // failed save leaves the earlier backups and no half file behind.
 
+#include "controller/CSafeWrite.h"
 #include "model/CAtomicFile.h"
+#include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
 #include "model/CForeignFile.h"
@@ -361,6 +363,30 @@ TEST(BackupStore, NoHomeNoBackup) {
     std::string strError;
     EXPECT_FALSE(store.Save("P1", Config(1.0f), At(0), strPath, strError));
     EXPECT_FALSE(strError.empty());
+}
+
+// The backup before a write: a revert's own is marked as such (so the next revert passes over it),
+// any other write's is not, and a backup that cannot be saved leaves nothing to mark.
+TEST(SafeWriteBackup, ARevertsOwnBackupIsMarkedAndOnlyThat) {
+    CScratchDir scratch;
+    CBackupStore store(scratch.Path("backups"));
+    const SAFEBACKUPSTRUCT plain = CSafeWrite::BackUp(store, "P1", Config(1.0f), "", At(0));
+    ASSERT_TRUE(plain.bSaved) << plain.strError;
+    EXPECT_FALSE(plain.bRevertMarked);
+    EXPECT_EQ(CBackupHistory::RevertOf(plain.strPath), "");
+
+    const std::string strRevertTo = store.FolderOf("P1") + "/" + fs::path(plain.strPath).filename().string();
+    const SAFEBACKUPSTRUCT revert = CSafeWrite::BackUp(store, "P1", Config(2.0f), strRevertTo, At(60));
+    ASSERT_TRUE(revert.bSaved) << revert.strError;
+    EXPECT_TRUE(revert.bRevertMarked) << revert.strMarkError;
+    EXPECT_EQ(CBackupHistory::RevertOf(revert.strPath), fs::path(plain.strPath).filename().string());
+
+    CBackupStore nowhere("");
+    const SAFEBACKUPSTRUCT failed = CSafeWrite::BackUp(nowhere, "P1", Config(3.0f), strRevertTo, At(120));
+    EXPECT_FALSE(failed.bSaved);
+    EXPECT_FALSE(failed.bRevertMarked);
+    EXPECT_TRUE(failed.strPath.empty());
+    EXPECT_FALSE(failed.strError.empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/CLastReadConfig.h"
+#include "controller/CSafeWrite.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(LastReadConfig, APageNeverReadIsNotInTheBackupAndALaterReadReplacesOnlyItsG
 
     // A write of the sensors alone is expected to leave the logger as the probe holds it.
     const CONFIGFILESTRUCT expected =
-        CBackupRestore::Collect(lastRead.Expected(Pages(45.0f, "SOUTH", 600), PROBECONFIG_SENSORS));
+        CSafeWrite::Expected(lastRead.Source(), Pages(45.0f, "SOUTH", 600), PROBECONFIG_SENSORS);
     EXPECT_EQ(expected.aSensors.at(0).fDepth, 45.0f);
     EXPECT_EQ(expected.internet->strLoggerId, "NORTH");
     EXPECT_EQ(expected.clockInterval->dwInterval, 900u);

@@ -4,9 +4,9 @@
 #include "app/CStartupOptions.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
-#include "model/CNumberText.h"
 #include "model/CalibrationPresets.h"
 #include "model/NormalisationMessages.h"
+#include "util/CNumberText.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

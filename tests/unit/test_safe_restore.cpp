@@ -7,6 +7,7 @@
 #include "controller/CProbeConfigPlan.h"
 #include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
+#include "controller/CSafeWrite.h"
 #include "controller/CWrittenFields.h"
 #include "model/CConfigDiff.h"
 #include "model/CUrlPassword.h"
@@ -270,6 +271,53 @@ TEST(Identity, NothingToReplaceWhenTheProbeAlreadyCarriesIt) {
     EXPECT_FALSE(CBackupRestore::KeepProbeIdentity(file, "LGR12A20417", "NORTHFIELD-03", 417, false));
 }
 
+// The serial-number warning of a restore and the identity rule take the same file for this
+// probe's own: a probe that pads its serial number with blanks gets neither a warning nor its
+// identity kept against its own backup.
+TEST(Identity, SerialWarningAndIdentityRuleAgreeOnWhoseFileItIs) {
+    struct Case {
+        const char* name;
+        const char* pszFileSerial;
+        const char* pszProbeSerial;
+        bool bAnotherProbe;
+    } const cases[] = {
+        {"same serial", "TL000111", "TL000111", false},
+        {"probe pads its serial", "TL000111", "TL000111   ", false},
+        {"blanks before", "TL000111", " TL000111", false},
+        {"another probe", "TL000222", "TL000111", true},
+        {"differs in case", "tl000111", "TL000111", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CONFIGFILESTRUCT file;
+        file.probe = PROBESETTINGSSTRUCT{7, c.pszFileSerial};
+        RESTORETARGETSTRUCT tamlet;
+        tamlet.bTamletOrXkrd = true;
+        tamlet.nProbeAddress = 7;
+        tamlet.strProbeSerial = c.pszProbeSerial;
+        EXPECT_EQ(CBackupRestore::FileIsFromAnotherProbe(file, c.pszProbeSerial), c.bAnotherProbe);
+        EXPECT_EQ(CBackupRestore::PlanRestore(file, tamlet).bSerialWarning, c.bAnotherProbe);
+        PROBEIDENTITYSTRUCT identity;
+        identity.strSerialNumber = c.pszProbeSerial;
+        EXPECT_EQ(CRestoreWrite::IdentityNote(identity, file).empty(), !c.bAnotherProbe);
+    }
+}
+
+// The note the preview and the restore log show names both probes, or says the file's is unknown.
+TEST(Identity, NoteNamesTheFilesProbeAndThisOne) {
+    PROBEIDENTITYSTRUCT identity;
+    identity.strSerialNumber = "LGR12A20417";
+    CONFIGFILESTRUCT file = LoggerFile();
+    file.probe->strSerial = "LGR12A20999";
+    EXPECT_EQ(CRestoreWrite::IdentityNote(identity, file),
+              "The file belongs to probe LGR12A20999; this probe (LGR12A20417) keeps its own logger ID and "
+              "probe address.");
+    file.probe.reset();
+    EXPECT_EQ(CRestoreWrite::IdentityNote(identity, file),
+              "The file belongs to probe (unknown); this probe (LGR12A20417) keeps its own logger ID and "
+              "probe address.");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The write a file turns into.
 
@@ -513,6 +561,103 @@ TEST_F(RestoreWrite, OnlyTheFieldsSentAreWrittenOrNotKept) {
     for (const CONFIGDIFFSTRUCT& diff : CWrittenFields::OnlySent(plan.request, plan.changes))
         astrSent.push_back(diff.strField);
     EXPECT_EQ(astrSent, (std::vector<std::string>{"Sensor 2 depth", "Logger ID"}));
+}
+
+// The verified write's list of what the probe did not keep: what it answered OK to and dropped,
+// never a value it refused (that has its own report) nor one the write did not send.
+struct NOTKEPTCASESTRUCT {
+    const char* szName;
+    std::function<void(CONFIGFILESTRUCT&)> readBack; // what the read after the write found
+    WRITEREFUSEDSTRUCT refused;
+    std::vector<std::string> astrNotKept;
+    std::vector<std::string> astrKept; // the fields the report lists as written
+};
+
+TEST_F(RestoreWrite, NotKeptNamesOnlyWhatTheProbeTookAndDropped) {
+    const NOTKEPTCASESTRUCT kCases[] = {
+        {"all kept",
+         [](CONFIGFILESTRUCT&) {},
+         {},
+         {},
+         {"Sensor 2 depth", "Output 1 upper output", "Upload count"}},
+        {"depth dropped",
+         [](CONFIGFILESTRUCT& c) { c.aSensors[1].fDepth = 40.0f; },
+         {},
+         {"Sensor 2 depth: wrote 45.0, the probe kept 40.0"},
+         {"Output 1 upper output", "Upload count"}},
+        {"refused sensor",
+         [](CONFIGFILESTRUCT& c) { c.aSensors[1].fDepth = 40.0f; },
+         {{2}, false},
+         {},
+         {"Output 1 upper output", "Upload count"}},
+        {"another sensor refused",
+         [](CONFIGFILESTRUCT& c) { c.aSensors[1].fDepth = 40.0f; },
+         {{1}, false},
+         {"Sensor 2 depth: wrote 45.0, the probe kept 40.0"},
+         {"Output 1 upper output", "Upload count"}},
+        {"refused outputs",
+         [](CONFIGFILESTRUCT& c) { c.aOutputs[0].fUpperValue = 5.0f; },
+         {{}, true},
+         {},
+         {"Sensor 2 depth", "Upload count"}},
+        // A level's depth is every sensor's of that level: the one not sent moved with it.
+        {"a sensor not sent moved",
+         [](CONFIGFILESTRUCT& c) { c.aSensors[0].fDepth = 45.0f; },
+         {},
+         {},
+         {"Sensor 2 depth", "Output 1 upper output", "Upload count"}},
+        {"upload count dropped",
+         [](CONFIGFILESTRUCT& c) { c.internet->nUploadCount = 24; },
+         {{2}, false},
+         {"Upload count: wrote 48, the probe kept 24"},
+         {"Output 1 upper output"}},
+    };
+    profile.probeClass.nInterfaceClass = INTERFACE_ANALOG;
+    profile.probeClass.dwOutputType = OUTPUT_TYPE_VOLTAGE;
+    profile.plan.bAnalogOutputs = true;
+    const CONFIGFILESTRUCT before = LoggerFile();
+    values.outputs.bPresent = true;
+    values.outputs.aOutputs = before.aOutputs;
+    CONFIGFILESTRUCT file = OwnFile();
+    file.aSensors[1].fDepth = 45.0f;
+    file.internet->nUploadCount = 48;
+    file.aOutputs[0].fUpperValue = 4.0f;
+    const RESTOREWRITESTRUCT plan = CRestoreWrite::Prepare(profile, values, file, false);
+    ASSERT_TRUE(plan.request.Includes(PROBECONFIG_OUTPUTS));
+
+    for (const NOTKEPTCASESTRUCT& test : kCases) {
+        CONFIGFILESTRUCT readBack = plan.expected;
+        test.readBack(readBack);
+        const WRITECHECKSTRUCT check =
+            CSafeWrite::Check(plan.expected, readBack, plan.request, test.refused, false);
+        EXPECT_EQ(check.astrLines, test.astrNotKept) << test.szName;
+        ASSERT_EQ(check.notKept.size(), check.astrLines.size()) << test.szName;
+        std::vector<std::string> astrKept;
+        for (const CONFIGDIFFSTRUCT& diff : CSafeWrite::Kept(plan.changes, plan.request, test.refused, check))
+            astrKept.push_back(diff.strField);
+        EXPECT_EQ(astrKept, test.astrKept) << test.szName;
+    }
+}
+
+// What a write should leave: the written groups as written, the rest and the address as read back
+// (the probe's answer to the address write tells whether it took).
+TEST_F(RestoreWrite, ExpectedTakesTheWrittenGroupsOverTheReadBack) {
+    BACKUPSOURCESTRUCT readBack = CProbeConfigPlan::BackupSource(profile, values);
+    PROBECONFIGSTRUCT written = values;
+    written.sensors.aSensors[1].fDepth = 45.0f;
+    written.logger.settings.nUploadCount = 48;
+    PROBEPROFILESTRUCT writtenProfile = profile;
+    writtenProfile.identity.wAddress = 5;
+    readBack.values.logger.settings.nUploadCount = 36; // the probe's own change: logger not written
+
+    const CONFIGFILESTRUCT expected = CSafeWrite::Expected(
+        readBack, CProbeConfigPlan::BackupSource(writtenProfile, written), PROBECONFIG_SENSORS);
+    ASSERT_EQ(expected.aSensors.size(), 4u);
+    EXPECT_EQ(expected.aSensors[1].fDepth, 45.0f);
+    ASSERT_TRUE(expected.internet);
+    EXPECT_EQ(expected.internet->nUploadCount, 36);
+    ASSERT_TRUE(expected.probe);
+    EXPECT_EQ(expected.probe->nAddress, 417);
 }
 
 } // namespace

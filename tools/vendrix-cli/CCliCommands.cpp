@@ -8,7 +8,7 @@
 #include "controller/CFailureText.h"
 #include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
-#include "controller/CWrittenFields.h"
+#include "controller/CSafeWrite.h"
 #include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
@@ -545,19 +545,20 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
 
     // No write without a way back: the probe's configuration as read is saved first.
     CBackupStore store;
-    if (!store.Save(run.strSerial, plan.current, std::time(nullptr), run.strBackup, strError)) {
-        AddError(run, "The probe was not written: its automatic backup failed. " + strError);
+    const SAFEBACKUPSTRUCT backup = CSafeWrite::BackUp(store, run.strSerial, plan.current,
+                                                       bRevert ? strFile : std::string(), std::time(nullptr));
+    if (!backup.bSaved) {
+        AddError(run, "The probe was not written: its automatic backup failed. " + backup.strError);
         return run;
     }
+    run.strBackup = backup.strPath;
     m_log.Line("Automatic backup saved to " + run.strBackup);
-    if (bRevert) {
-        // Marked, so that the next revert offers what came before this one rather than undoing it.
-        if (CBackupHistory::MarkRevert(run.strBackup, strFile, strError))
-            run.astrNotes.push_back(CBackupHistory::RevertText(CBackupHistory::RevertOf(run.strBackup)) +
-                                    " (" + run.strBackup + ")");
-        else
-            m_log.Line(strError);
-    }
+    // Marked, so that the next revert offers what came before this one rather than undoing it.
+    if (backup.bRevertMarked)
+        run.astrNotes.push_back(CBackupHistory::RevertText(CBackupHistory::RevertOf(run.strBackup)) + " (" +
+                                run.strBackup + ")");
+    else if (bRevert)
+        m_log.Line(backup.strMarkError);
 
     const std::size_t nFailuresBeforeWrite = probe.Sink().Failures().size();
     const bool bWritten = probe.Write(plan.request, plan.applied.sensors.aSensors);
@@ -579,16 +580,17 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
         AddError(run, "The probe could not be read back after the write.");
         return run;
     }
-    // Only what was sent is compared and reported: the rest is the probe's own.
-    run.notKept = CWrittenFields::OnlySent(
-        plan.request, CConfigDiff::Compare(plan.expected, CProbeConfigPlan::Backup(profile, probe.Values()),
-                                           profile.CharacterAddress()));
-    for (const CONFIGDIFFSTRUCT& diff : CWrittenFields::OnlySent(plan.request, plan.changes))
-        if (std::none_of(run.notKept.begin(), run.notKept.end(),
-                         [&diff](const CONFIGDIFFSTRUCT& lost) { return lost.strField == diff.strField; }))
-            run.written.push_back(diff);
-    for (const CONFIGDIFFSTRUCT& diff : run.notKept)
-        m_log.Line(CConfigDiff::NotKeptLine(diff));
+    const WRITEREFUSEDSTRUCT refused{rejected.abySensors, !rejected.abyOutputs.empty()};
+    const WRITECHECKSTRUCT check = CSafeWrite::Check(
+        CSafeWrite::Expected(CProbeConfigPlan::BackupSource(probe.Profile(), probe.Values()),
+                             CProbeConfigPlan::BackupSource(probe.Profile(), plan.applied),
+                             plan.request.dwGroups),
+        CProbeConfigPlan::Backup(probe.Profile(), probe.Values()), plan.request, refused,
+        profile.CharacterAddress());
+    run.notKept = check.notKept;
+    run.written = CSafeWrite::Kept(plan.changes, plan.request, refused, check);
+    for (const std::string& strLine : check.astrLines)
+        m_log.Line(strLine);
     run.bOk = bWritten && run.notKept.empty() && run.astrErrors.empty();
     run.strResult = run.bOk ? "ok" : !run.notKept.empty() ? "not kept" : "failed";
     m_log.Line(run.bOk ? "Configuration restored and verified."

@@ -1,7 +1,7 @@
 #include "CCliOptions.h"
 
 #include "app/CRoffText.h"
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 #include <algorithm>
 #include <array>
@@ -72,7 +72,8 @@ struct OPTIONHELPSTRUCT {
 
 const std::array<OPTIONHELPSTRUCT, 9> OPTIONS = {{
     {"--json", "print the result as one JSON object"},
-    {"--baud RATE", "1200, 2400, 9600, 19200 or 38400; default auto (9600 first, then the others)"},
+    {"--baud RATE", "1200, 2400, 9600, 19200 or 38400; default auto (what last worked on the port first, "
+                    "then 9600 and the others)"},
     {"--id LOGGERID", "connect to the logger that carries this ID"},
     {"--log FILE", "append a log to FILE (the window's log format)"},
     {"--logzelp2", "log ZELP2 frames and probe text (with --log)"},
@@ -144,7 +145,10 @@ std::string CCliOptions::ManPage(const std::string& strVersion) {
     strText += ".PP\n" + Roff(PORT_TEXT);
     strText += ".SH EXIT STATUS\n" + Roff(EXIT_STATUS);
     strText += ".SH FILES\n.TP\n.I ~/.local/share/Torvak/Vendrix/backups/<serial>/\n"
-               "the automatic backups taken before every write (under $XDG_DATA_HOME when it is set)\n";
+               "the automatic backups taken before every write (under $XDG_DATA_HOME when it is set)\n"
+               ".TP\n.I ~/.local/state/Torvak/Vendrix/last-links\n"
+               "what each serial port last connected at, shared with the window: auto baud tries it "
+               "first (under $XDG_STATE_HOME when it is set)\n";
     strText += ".SH SEE ALSO\n.BR vendrix (1)\n";
     return strText;
 }

@@ -2,13 +2,13 @@
 
 #include "CCliLog.h"
 
+#include "controller/CLastLinkMemory.h"
 #include "controller/CSdi12Workflows.h"
 #include "controller/ESdi12Family.h"
 #include "model/CDataFilePath.h"
-#include "model/CMapParser.h"
 
 CCliProbe::CCliProbe(CCliLog& log, const std::string& strLabel, bool bQuiet)
-    : m_sink(m_flags, log, strLabel, bQuiet), m_session(m_flags, m_sink, &log.ProtocolLog()),
+    : m_log(log), m_sink(m_flags, log, strLabel, bQuiet), m_session(m_flags, m_sink, &log.ProtocolLog()),
       m_workflows(m_session) {}
 
 CCliProbe::~CCliProbe() {
@@ -24,16 +24,22 @@ void CCliProbe::StartStep() {
 }
 
 bool CCliProbe::Connect(const CONNECTREQUESTSTRUCT& request) {
+    // Auto baud starts with what last worked on the port, whichever program found it.
+    const CLastLinkMemory memory;
+    CONNECTREQUESTSTRUCT recalled = request;
+    memory.Recall(recalled);
     StartStep();
-    m_bConnected = m_session.ConnectWorker(request);
+    m_bConnected = m_session.ConnectWorker(recalled);
     m_sink.EndProgress();
     if (!m_bConnected)
         return false;
+    std::string strError;
+    if (!memory.Remember(recalled, m_session.Identity(), strError))
+        m_log.Line("The port's last link was not kept: " + strError);
     // The name map tells the probe's pages; without it the probe is taken as unclassified, as the
     // window does after its warning.
-    CMapParser nameMap;
-    const int nLoad = nameMap.Load(CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder()));
-    m_profile = CProbeConfigPlan::Describe(m_session.Identity(), nLoad == MAP_LOAD_OK ? &nameMap : nullptr);
+    m_profile = CProbeConfigPlan::Describe(m_session.Identity(),
+                                           CDataFilePath::NameMapFile(CDataFilePath::ExecutableFolder()));
     return true;
 }
 

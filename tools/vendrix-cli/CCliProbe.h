@@ -25,8 +25,9 @@ public:
     CCliProbe(const CCliProbe&) = delete;
     CCliProbe& operator=(const CCliProbe&) = delete;
 
-    // Connects and identifies (auto baud when the request's baud is 0), then classifies the probe
-    // through the name map beside the program.
+    // Connects and identifies (auto baud when the request's baud is 0, starting with the port's
+    // last link), remembers the link, then classifies the probe through the name map beside the
+    // program.
     bool Connect(const CONNECTREQUESTSTRUCT& request);
 
     // Reads every page the probe has; values in Values().
@@ -49,6 +50,7 @@ public:
 private:
     void StartStep();
 
+    CCliLog& m_log;
     CControllerFlags m_flags;
     CConsoleSink m_sink;
     CProbeSession m_session;

@@ -80,7 +80,7 @@ RESTOREPLANSTRUCT CBackupRestore::PlanRestore(const CONFIGFILESTRUCT& file,
         plan.bTakeAddress = true;
         plan.nAddress = file.probe->nAddress;
         plan.bAddressChanged = file.probe->nAddress != target.nProbeAddress;
-        plan.bSerialWarning = file.probe->strSerial != target.strProbeSerial;
+        plan.bSerialWarning = !SameSerial(file.probe->strSerial, target.strProbeSerial);
     }
     return plan;
 }
@@ -88,7 +88,11 @@ RESTOREPLANSTRUCT CBackupRestore::PlanRestore(const CONFIGFILESTRUCT& file,
 bool CBackupRestore::FileIsFromAnotherProbe(const CONFIGFILESTRUCT& file, const std::string& strProbeSerial) {
     if (!file.probe || Trimmed(file.probe->strSerial).empty())
         return true;
-    return Trimmed(file.probe->strSerial) != Trimmed(strProbeSerial);
+    return !SameSerial(file.probe->strSerial, strProbeSerial);
+}
+
+bool CBackupRestore::SameSerial(const std::string& strA, const std::string& strB) {
+    return Trimmed(strA) == Trimmed(strB);
 }
 
 bool CBackupRestore::KeepProbeIdentity(CONFIGFILESTRUCT& file, const std::string& strProbeSerial,

@@ -3,7 +3,7 @@
 // Backup and restore without a window: which records a backup takes from the pages' values, what
 // a loaded configuration file does to them (questions and notices included, as decisions the
 // window then carries out), the default file names, and the production line's serial number and
-// completeness rules. The window side (controller/ui/CBackupRestoreController) asks the user and
+// completeness rules. The window side (window/CBackupRestoreController) asks the user and
 // moves values in and out of the pages.
 
 #include <array>
@@ -83,6 +83,9 @@ public:
     // the file's logger ID and probe address become the probe's own, unless bIncludeIdentity.
     // True when the file's identity was replaced.
     static bool FileIsFromAnotherProbe(const CONFIGFILESTRUCT& file, const std::string& strProbeSerial);
+    // Two serial numbers name the same probe: equal but for blanks around them (a probe may pad its
+    // number; a file never holds the blanks).
+    static bool SameSerial(const std::string& strA, const std::string& strB);
     static bool KeepProbeIdentity(CONFIGFILESTRUCT& file, const std::string& strProbeSerial,
                                   const std::string& strProbeLoggerId, int nProbeAddress,
                                   bool bIncludeIdentity);

@@ -31,9 +31,3 @@ void CLastReadConfig::TakeRead(const BACKUPSOURCESTRUCT& pages, std::uint32_t dw
     CopyGroups(m_source, pages, dwGroups);
     m_bRead = true;
 }
-
-BACKUPSOURCESTRUCT CLastReadConfig::Expected(const BACKUPSOURCESTRUCT& pages, std::uint32_t dwGroups) const {
-    BACKUPSOURCESTRUCT expected = m_source;
-    CopyGroups(expected, pages, dwGroups);
-    return expected;
-}

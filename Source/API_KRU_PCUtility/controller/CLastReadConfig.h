@@ -21,10 +21,6 @@ public:
     const BACKUPSOURCESTRUCT& Source() const { return m_source; }
     CONFIGFILESTRUCT Config() const { return CBackupRestore::Collect(m_source); }
 
-    // What the probe should hold once a write of dwGroups with the pages' values has gone through:
-    // the pages' values for those groups, the last read for the others.
-    BACKUPSOURCESTRUCT Expected(const BACKUPSOURCESTRUCT& pages, std::uint32_t dwGroups) const;
-
     // Copies the groups' values (and what describes the probe) from one source to another.
     static void CopyGroups(BACKUPSOURCESTRUCT& to, const BACKUPSOURCESTRUCT& from, std::uint32_t dwGroups);
 

@@ -11,22 +11,46 @@ bool PROBEPROFILESTRUCT::HasGroup(EProbeConfigGroup eGroup) const {
     return (CProbeConfigPlan::Groups(*this) & eGroup) != 0;
 }
 
-PROBEPROFILESTRUCT CProbeConfigPlan::Describe(const PROBEIDENTITYSTRUCT& identity, CMapParser* pNameMap) {
+PROBEPROFILESTRUCT CProbeConfigPlan::Describe(const PROBEIDENTITYSTRUCT& identity, CMapParser* pNameMap,
+                                              bool bTestPage) {
     PROBEPROFILESTRUCT profile;
     profile.identity = identity;
     PAGESETINPUTSTRUCT input;
     input.strIdentification = identity.strIdentification;
     input.dwCapabilities = identity.dwCapabilities;
     input.bSdi12 = identity.bSdi12;
+    input.bTestPageOption = bTestPage;
+    // Classification may replace the type text by the display name; the family is read from that.
     if (pNameMap != nullptr)
         input.bAnalogOutputProbe =
             CProbeClassifier::Classify(*pNameMap, input.strIdentification, profile.probeClass);
     profile.strDisplayName = input.strIdentification;
-    // The plan reads the family from the probe's own type text, as the window's does.
-    input.strIdentification = identity.strIdentification;
     input.probeClass = profile.probeClass;
     profile.plan = CPageSetPlan::Decide(input);
     return profile;
+}
+
+PROBEPROFILESTRUCT CProbeConfigPlan::Describe(const PROBEIDENTITYSTRUCT& identity,
+                                              const std::string& strNameMapFile, bool bTestPage) {
+    CMapParser nameMap;
+    const int nLoad = nameMap.Load(strNameMapFile);
+    PROBEPROFILESTRUCT profile = Describe(identity, nLoad == MAP_LOAD_OK ? &nameMap : nullptr, bTestPage);
+    if (nLoad != MAP_LOAD_OK)
+        profile.strNameMapError = CMapParser::LoadErrorText(nLoad, nameMap);
+    return profile;
+}
+
+std::optional<std::string> CProbeConfigPlan::DisplayNameOfType(const std::string& strTypeText,
+                                                               const std::string& strNameMapFile) {
+    CMapParser nameMap;
+    if (nameMap.Load(strNameMapFile) != MAP_LOAD_OK)
+        return std::nullopt;
+    std::string strName = strTypeText;
+    PROBECLASSSTRUCT probeClass;
+    CProbeClassifier::Classify(nameMap, strName, probeClass);
+    if (!probeClass.bMatched)
+        return std::nullopt;
+    return strName;
 }
 
 std::uint32_t CProbeConfigPlan::Groups(const PROBEPROFILESTRUCT& profile) {
@@ -49,9 +73,9 @@ std::uint32_t CProbeConfigPlan::Groups(const PROBEPROFILESTRUCT& profile) {
     return dwGroups;
 }
 
-READREQUESTSTRUCT CProbeConfigPlan::ReadRequest(const PROBEPROFILESTRUCT& profile) {
+READREQUESTSTRUCT CProbeConfigPlan::ReadRequest(const PROBEPROFILESTRUCT& profile, std::uint32_t dwWanted) {
     READREQUESTSTRUCT request;
-    request.dwGroups = Groups(profile);
+    request.dwGroups = Groups(profile) & dwWanted;
     const std::uint32_t dwCaps = profile.identity.dwCapabilities;
     request.bProbeSupplyOption = (dwCaps & CAP_VOLTAGE_1) != 0;
     request.bTelemetryOption = (dwCaps & CAP_VOLTAGE_3) != 0;

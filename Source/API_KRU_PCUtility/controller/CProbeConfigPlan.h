@@ -1,9 +1,9 @@
 #pragma once
 
-// A connected probe described without a window: what the name map says it is, which settings pages
-// it would get, what a read of those pages asks for and what a backup of their values holds. The
-// window keeps this knowledge in its page set; headless runs (the command-line tool) take it from
-// here, so both read, back up and restore the same groups.
+// A connected probe described once for every front end: what the name map says it is, which
+// settings pages it gets, what a read of those pages asks for and what a backup of their values
+// holds. The window creates its pages from the profile and gathers their values; the command-line
+// tool takes the values the probe sent. Both read, back up and restore the same groups.
 
 #include "controller/CBackupRestore.h"
 #include "controller/CPageSetPlan.h"
@@ -14,6 +14,7 @@
 #include "model/PROBECLASSSTRUCT.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CMapParser;
@@ -23,6 +24,8 @@ struct PROBEPROFILESTRUCT {
     std::string strDisplayName; // the name map's name for the probe, or its type text
     PROBECLASSSTRUCT probeClass;
     PAGESETPLANSTRUCT plan;
+    // Why the name map could not be used (the probe is then unclassified); empty when it loaded.
+    std::string strNameMapError;
 
     bool HasGroup(EProbeConfigGroup eGroup) const;
     // The probe's address is one character (an SDI-12 link or an SDI-12 interface probe).
@@ -31,16 +34,31 @@ struct PROBEPROFILESTRUCT {
 
 class CProbeConfigPlan {
 public:
-    // Classifies the probe through the loaded name map (null: unclassified) and decides its pages.
-    static PROBEPROFILESTRUCT Describe(const PROBEIDENTITYSTRUCT& identity, CMapParser* pNameMap);
+    // Classifies the probe through the loaded name map (null: unclassified) and decides its pages;
+    // bTestPage adds the test page. The family (Ovin, Duon, VOR, Kavri) is read from the display
+    // name the map gives the probe.
+    static PROBEPROFILESTRUCT Describe(const PROBEIDENTITYSTRUCT& identity, CMapParser* pNameMap,
+                                       bool bTestPage = false);
+    // The same with the name map loaded from its file; a map that cannot be loaded leaves the probe
+    // unclassified and its load error text in strNameMapError.
+    static PROBEPROFILESTRUCT Describe(const PROBEIDENTITYSTRUCT& identity, const std::string& strNameMapFile,
+                                       bool bTestPage = false);
+
+    // The display name the name map gives a type text the probe reported later; none when the map
+    // cannot be loaded (ignored then) or has no record for the text.
+    static std::optional<std::string> DisplayNameOfType(const std::string& strTypeText,
+                                                        const std::string& strNameMapFile);
 
     // EProbeConfigGroup bits of the pages the probe has (the address always).
     static std::uint32_t Groups(const PROBEPROFILESTRUCT& profile);
 
-    // A read of every page the probe has.
-    static READREQUESTSTRUCT ReadRequest(const PROBEPROFILESTRUCT& profile);
+    // A read of the wanted groups (EProbeConfigGroup bits) among those the probe has, with the
+    // options the probe's capabilities and family ask for; by default every page and the address.
+    static READREQUESTSTRUCT ReadRequest(const PROBEPROFILESTRUCT& profile,
+                                         std::uint32_t dwWanted = ~std::uint32_t{0});
 
-    // What a backup of the values read takes, as the window's backup would take it from the pages.
+    // What a backup of the values takes: the probe's sensor rows and the groups of the pages it has
+    // that the values hold (read from the probe, or gathered from the window's pages).
     static BACKUPSOURCESTRUCT BackupSource(const PROBEPROFILESTRUCT& profile,
                                            const PROBECONFIGSTRUCT& values);
     static CONFIGFILESTRUCT Backup(const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values) {

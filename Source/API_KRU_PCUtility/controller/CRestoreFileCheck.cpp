@@ -2,9 +2,9 @@
 
 #include "model/CConfigDiff.h"
 #include "model/CLOCKINTERVALSTRUCT.h"
-#include "model/CNumberText.h"
 #include "telemetry/CCommandStringApn.h"
 #include "telemetry/CLoggerSchedule.h"
+#include "util/CNumberText.h"
 
 #include <algorithm>
 #include <initializer_list>

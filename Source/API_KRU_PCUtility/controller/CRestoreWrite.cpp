@@ -263,6 +263,21 @@ std::string Printf2(const char* pszFormat, const std::string& strA, const std::s
 
 } // namespace
 
+bool CRestoreWrite::KeepIdentity(const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values,
+                                 CONFIGFILESTRUCT& file, bool bIncludeIdentity) {
+    return CBackupRestore::KeepProbeIdentity(file, profile.identity.strSerialNumber,
+                                             CProbeConfigPlan::LoggerId(values), profile.identity.wAddress,
+                                             bIncludeIdentity);
+}
+
+std::string CRestoreWrite::IdentityNote(const PROBEIDENTITYSTRUCT& identity, const CONFIGFILESTRUCT& file) {
+    if (!CBackupRestore::FileIsFromAnotherProbe(file, identity.strSerialNumber))
+        return std::string();
+    const std::string strFileSerial = file.probe ? file.probe->strSerial : std::string();
+    return Printf2(IDENTITY_KEPT_TEXT, strFileSerial.empty() ? "(unknown)" : strFileSerial,
+                   identity.strSerialNumber);
+}
+
 RESTOREWRITESTRUCT CRestoreWrite::Prepare(const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values,
                                           CONFIGFILESTRUCT file, bool bIncludeIdentity,
                                           bool bTakeOtherOutputType,
@@ -272,14 +287,9 @@ RESTOREWRITESTRUCT CRestoreWrite::Prepare(const PROBEPROFILESTRUCT& profile, con
     const std::uint32_t dwGroups = CProbeConfigPlan::Groups(profile);
     out.current = CProbeConfigPlan::Backup(profile, values);
 
-    const std::string strFileSerial = file.probe ? file.probe->strSerial : std::string();
-    out.bIdentityKept =
-        CBackupRestore::KeepProbeIdentity(file, identity.strSerialNumber, CProbeConfigPlan::LoggerId(values),
-                                          identity.wAddress, bIncludeIdentity);
+    out.bIdentityKept = KeepIdentity(profile, values, file, bIncludeIdentity);
     if (out.bIdentityKept)
-        out.astrNotes.push_back(Printf2(IDENTITY_KEPT_TEXT,
-                                        strFileSerial.empty() ? "(unknown)" : strFileSerial,
-                                        identity.strSerialNumber));
+        out.astrNotes.push_back(IdentityNote(identity, file));
 
     PROBECONFIGSTRUCT& applied = out.applied;
     applied = values;

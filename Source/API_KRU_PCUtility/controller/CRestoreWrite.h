@@ -42,6 +42,14 @@ public:
     static constexpr const char* OUTPUTS_SKIPPED_TEXT =
         "The file's analog outputs are of another output type; the probe's outputs stay as they are.";
 
+    // The identity rule: a file of another probe (or of an unknown one) keeps this probe's logger ID
+    // (as the values hold it) and probe address, unless the user takes the file's identity too.
+    // True when the file changed.
+    static bool KeepIdentity(const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values,
+                             CONFIGFILESTRUCT& file, bool bIncludeIdentity);
+    // What says so: empty for a file of this probe.
+    static std::string IdentityNote(const PROBEIDENTITYSTRUCT& identity, const CONFIGFILESTRUCT& file);
+
     // values: the probe's pages as last read (a group not present is a page the probe lacks or
     // that was not read: the file leaves it alone). bTakeOtherOutputType: load outputs of another
     // kind anyway (the window's "Yes" to its question). abyDepthEditable: over SDI-12, the moisture

@@ -1,5 +1,7 @@
 #include "controller/CSessionState.h"
 
+#include "controller/CProbeConfigPlan.h"
+
 const char* CSessionState::Name(ESessionState eState) {
     switch (eState) {
     case ESessionState::NotConnected:
@@ -78,6 +80,21 @@ bool CSessionState::IsConnected() const {
 bool CSessionState::IsWorkflowRunning() const {
     return m_eState == ESessionState::Reading || m_eState == ESessionState::Writing ||
            m_eState == ESessionState::Detecting;
+}
+
+void CSessionState::SetProfile(const PROBEPROFILESTRUCT& profile) {
+    m_probeClass = profile.probeClass;
+    SetDisplayName(profile.strDisplayName);
+    m_plan = profile.plan;
+}
+
+PROBEPROFILESTRUCT CSessionState::Profile() const {
+    PROBEPROFILESTRUCT profile;
+    profile.identity = m_identity;
+    profile.strDisplayName = m_identity.strIdentification;
+    profile.probeClass = m_probeClass;
+    profile.plan = m_plan;
+    return profile;
 }
 
 void CSessionState::SetDisplayName(const std::string& strIdentification) {

@@ -17,6 +17,8 @@
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "model/PROBECLASSSTRUCT.h"
 
+struct PROBEPROFILESTRUCT;
+
 enum class ESessionState {
     NotConnected,
     Connecting,
@@ -66,6 +68,10 @@ public:
     void SetProbeClass(const PROBECLASSSTRUCT& probeClass) { m_probeClass = probeClass; }
     const PAGESETPLANSTRUCT& Plan() const { return m_plan; }
     void SetPlan(const PAGESETPLANSTRUCT& plan) { m_plan = plan; }
+    // Takes a new connection's profile: its class, display name and page plan.
+    void SetProfile(const PROBEPROFILESTRUCT& profile);
+    // The connected probe as the core's rules take it (its identity as it is now).
+    PROBEPROFILESTRUCT Profile() const;
     // The request of the latest connect (kept after a disconnect: the window empties the ID box
     // when it was empty at connect).
     const CONNECTREQUESTSTRUCT& ConnectRequest() const { return m_request; }

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app/ui/CMessageBox.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertyPageBase.h"
 #include "framework/CPropertySheetBase.h"
+#include "shell/CMessageBox.h"
 
 namespace {
 bool IsApnMode(int nMode) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 namespace {
 constexpr std::array<const char*, 4> kUnitWords = {"second", "minute", "hour", "day"};

@@ -1,6 +1,6 @@
 #include "framework/CEditCD.h"
 
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 CEditCD::CEditCD(QWidget* parent) : QLineEdit(parent), CCheckDirtyBase(this) {
     // While the user types into a ranged field the text passes through values outside the range

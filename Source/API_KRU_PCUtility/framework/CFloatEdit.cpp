@@ -1,7 +1,7 @@
 #include "framework/CFloatEdit.h"
 
 #include "framework/CKeystrokeValidator.h"
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 CFloatEdit::CFloatEdit(QWidget* parent) : QLineEdit(parent) {
     // The rule is looked up at every keystroke, so a subclass's narrower rule applies once it exists.

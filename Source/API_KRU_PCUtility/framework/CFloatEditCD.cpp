@@ -1,6 +1,6 @@
 #include "framework/CFloatEditCD.h"
 
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 CFloatEditCD::CFloatEditCD(QWidget* parent) : CFloatEdit(parent), CCheckDirtyBase(this) {
     connect(this, &QLineEdit::textChanged, this, [this] { NotifyChanged(); });

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 
-#include "app/ui/CSettingsStore.h"
 #include "framework/CPageEvent.h"
+#include "shell/CSettingsStore.h"
 
 CHistoryCombo::CHistoryCombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);

@@ -1,6 +1,6 @@
 #include "framework/CIntEdit.h"
 
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 CIntEdit::CIntEdit(QWidget* parent) : CFloatEdit(parent) {}
 

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/CMessageBox.h"
 #include "framework/CHeaderBase.h"
 #include "framework/CListCellPainter.h"
 #include "framework/CListChangeCheck.h"
@@ -19,7 +18,8 @@
 #include "framework/CListModel.h"
 #include "framework/CSensorListItem.h"
 #include "model/CEquationText.h"
-#include "model/CNumberText.h"
+#include "shell/CMessageBox.h"
+#include "util/CNumberText.h"
 
 namespace {
 std::string Std(const QString& text) {

@@ -6,7 +6,7 @@
 #include "framework/CListBase.h"
 #include "framework/CSensorListItem.h"
 #include "framework/EListMessage.h"
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 namespace {
 // The number a whole text stands for; false when the text is no number or has more after it.

@@ -7,7 +7,7 @@
 #include <QString>
 #include <cstdarg>
 
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 inline QString PrintfText(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "framework/CInPlaceEditKeys.h"
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 CSpinEditEx::CSpinEditEx(QWidget* parent) : CSpinEdit(parent) {}
 

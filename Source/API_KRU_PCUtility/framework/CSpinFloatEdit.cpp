@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "framework/CBuddySpinCtrl.h"
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 CSpinFloatEdit::CSpinFloatEdit(QWidget* parent) : CFloatEdit(parent), m_pSpin(new CBuddySpinCtrl(this)) {
     connect(m_pSpin, &CBuddySpinCtrl::DeltaPos, this, [this](int nDelta) { OnSpinDelta(nDelta); });

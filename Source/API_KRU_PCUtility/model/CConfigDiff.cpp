@@ -1,7 +1,7 @@
 #include "model/CConfigDiff.h"
 
-#include "model/CNumberText.h"
 #include "model/CUrlPassword.h"
+#include "util/CNumberText.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "model/CConfigFileCompare.h"
 
-#include "model/CNumberText.h"
 #include "model/ConfigFileLayout.h"
+#include "util/CNumberText.h"
 
 #include <cmath>
 #include <cstdint>

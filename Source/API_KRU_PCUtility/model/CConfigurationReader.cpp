@@ -1,7 +1,7 @@
 #include "model/CConfigurationReader.h"
 
-#include "model/CNumberText.h"
 #include "model/CPasswordCodec.h"
+#include "util/CNumberText.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 #include "model/CAtomicFile.h"
 #include "model/CConfigFileCompare.h"
 #include "model/CConfigurationReader.h"
-#include "model/CNumberText.h"
 #include "model/CPasswordCodec.h"
 #include "model/ConfigFileLayout.h"
+#include "util/CNumberText.h"
 
 #include <algorithm>
 #include <array>

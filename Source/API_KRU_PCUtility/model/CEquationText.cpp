@@ -1,7 +1,7 @@
 #include "model/CEquationText.h"
 
-#include "model/CNumberText.h"
 #include "model/NormalisationMessages.h"
+#include "util/CNumberText.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "model/CNormalisationCheck.h"
 
-#include "model/CNumberText.h"
 #include "model/NormalisationMessages.h"
 #include "model/SensorKind.h"
+#include "util/CNumberText.h"
 
 namespace {
 

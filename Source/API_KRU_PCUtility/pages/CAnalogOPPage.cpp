@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ui/CMessageBox.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CPrintfText.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CDetail.h"
 #include "pages/COutputListCtrl.h"
+#include "shell/CMessageBox.h"
 
 CAnalogOPPage::CAnalogOPPage(QWidget* parent)
     : CRecordPageBase(

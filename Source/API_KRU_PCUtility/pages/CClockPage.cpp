@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ui/CMessageBox.h"
 #include "controller/CProbeWorkflows.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CCheckDirtyBase.h"
@@ -15,6 +14,7 @@
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "resources/CStringTable.h"
+#include "shell/CMessageBox.h"
 
 namespace {
 const char* const kIntervals[] = {"30 seconds", "1 minute", "10 minutes", "30 minutes", "1 hour",

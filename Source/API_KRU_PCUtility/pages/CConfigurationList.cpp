@@ -11,7 +11,7 @@
 #include "framework/CSensorListItem.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 namespace {
 QString Q(const std::string& text) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/CMessageBox.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "framework/CListChangeCheck.h"
 #include "framework/CPageOwner.h"
@@ -15,10 +14,11 @@
 #include "framework/CSensorListItem.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
-#include "model/CNumberText.h"
 #include "model/NormalisationMessages.h"
 #include "pages/CConfigurationList.h"
 #include "pages/CConfigurationMenu.h"
+#include "shell/CMessageBox.h"
+#include "util/CNumberText.h"
 
 namespace {
 QString Q(const std::string& text) {

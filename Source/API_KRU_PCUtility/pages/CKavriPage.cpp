@@ -15,8 +15,8 @@
 #include "framework/CPageOwner.h"
 #include "framework/CPrintfText.h"
 #include "framework/CSpinFloatEdit.h"
-#include "model/CNumberText.h"
 #include "pages/CPageFields.h"
+#include "util/CNumberText.h"
 
 namespace {
 const QString kLogged = QStringLiteral("Logged");

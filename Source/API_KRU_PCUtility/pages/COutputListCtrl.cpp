@@ -6,14 +6,14 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/ui/CMessageBox.h"
 #include "framework/CFloatEdit.h"
 #include "framework/CIntEdit.h"
 #include "framework/CKeystrokeValidator.h"
 #include "framework/CListCellPainter.h"
 #include "framework/CListModel.h"
 #include "framework/CPrintfText.h"
-#include "model/CNumberText.h"
+#include "shell/CMessageBox.h"
+#include "util/CNumberText.h"
 
 namespace {
 constexpr int TEXT_MARGIN = 4;

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/ui/CMessageBox.h"
 #include "controller/LIVEVALUESSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CFloatEdit.h"
@@ -17,6 +16,7 @@
 #include "framework/CPrintfText.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CPageFields.h"
+#include "shell/CMessageBox.h"
 
 namespace {
 enum EReading { READING_SUPPLY, READING_BATTERY, READING_SOLAR_VOLTAGE, READING_SOLAR_CHARGE };

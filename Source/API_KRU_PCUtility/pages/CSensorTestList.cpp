@@ -6,7 +6,7 @@
 
 #include "framework/CListModel.h"
 #include "framework/CSensorListItem.h"
-#include "model/CNumberText.h"
+#include "util/CNumberText.h"
 
 namespace {
 QString Q(const std::string& text) {

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/ui/CMessageBox.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
-#include "model/CNumberText.h"
 #include "pages/CSensorTestList.h"
+#include "shell/CMessageBox.h"
+#include "util/CNumberText.h"
 
 namespace {
 constexpr int kSignificantDigits = 7;

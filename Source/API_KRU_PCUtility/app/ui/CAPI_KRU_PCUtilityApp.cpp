@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "app/CCommandLineParser.h"
-#include "app/ui/CMessageBox.h"
-#include "app/ui/CSingleInstance.h"
-#include "controller/ui/CMainDlg.h"
+#include "shell/CMessageBox.h"
+#include "shell/CSingleInstance.h"
+#include "window/CMainDlg.h"
 
 namespace {
 int g_signalFds[2] = {-1, -1};

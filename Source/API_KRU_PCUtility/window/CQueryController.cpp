@@ -1,0 +1,199 @@
+#include "window/CQueryController.h"
+
+#include <QWidget>
+#include <utility>
+
+#include "app/CStartupOptions.h"
+#include "controller/CProbeSession.h"
+#include "controller/CProbeWorkflows.h"
+#include "controller/CSdi12Workflows.h"
+#include "controller/CSessionState.h"
+#include "pages/CConfigurationPage.h"
+#include "pages/CSensorTestPage.h"
+#include "window/CPageSet.h"
+#include "window/CSdi12Requests.h"
+#include "window/CWorkflowController.h"
+#include "window/CWorkflowHost.h"
+
+CQueryController::CQueryController(CWorkflowHost& host, CWorkflowController& workflow)
+    : m_host(host), m_workflow(workflow) {}
+
+bool CQueryController::QueryRunning() const {
+    return m_host.State().State() == ESessionState::Querying;
+}
+
+bool CQueryController::MayStartQuery() const {
+    const CSessionState& state = m_host.State();
+    return (state.IsIdle() || QueryRunning()) && !m_host.Flags().m_bAbort;
+}
+
+bool CQueryController::Begin(CPropertyPageBase* pTarget, bool bSdi12Query) {
+    // An SDI-12 probe has no single raw reading to ask for: only its own queries run over SDI-12.
+    if (!MayStartQuery() || m_host.State().Identity().bSdi12 != bSdi12Query) {
+        SendQueryEnded(pTarget);
+        return false;
+    }
+    if (QueryRunning()) {
+        // A new query replaces the running one: its worker is stopped first.
+        m_host.JoinWorker();
+        DropQueuedMessages();
+        const QPointer<CPropertyPageBase> pOld = std::exchange(m_pQueryTarget, nullptr);
+        // The page that asks again (e.g. right after its stop) keeps querying: nothing ended for it.
+        if (pOld != pTarget)
+            SendQueryEnded(pOld);
+    }
+    m_host.State().Request(ESessionState::Querying);
+    // Read, write or detect would end the query half-way: the commands wait for its end.
+    m_host.SetCommandButtons(false);
+    return true;
+}
+
+void CQueryController::StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
+    if (m_host.State().Identity().bSdi12) {
+        StartSdi12Query(request, pTarget);
+        return;
+    }
+    if (!Begin(pTarget))
+        return;
+    // A live query needs the mouse for the stop button: no wait cursor.
+    CProbeWorkflows& workflows = m_workflow.Workflows();
+    m_pQueryTarget = pTarget;
+    m_host.StartWorker([&workflows, request] { workflows.QueryWorker(request); }, false);
+}
+
+void CQueryController::StartSdi12Query(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
+    const SDI12QUERYREQUESTSTRUCT query =
+        CSdi12Requests::QueryRequest(request, m_host.PageSet(), m_host.State().Identity());
+    if (query.eTarget == EQueryTarget::ConfigurationPage && query.eFamily == ESdi12Family::Tamlet &&
+        !m_host.Options().m_bProductionMode && MayStartQuery() &&
+        !CSdi12Requests::ConfirmNormalisation(m_host.Window(), query.bWater)) {
+        SendQueryEnded(pTarget);
+        return;
+    }
+    if (!Begin(pTarget, true))
+        return;
+    CSdi12Workflows& workflows = m_workflow.Sdi12Workflows();
+    m_pQueryTarget = pTarget;
+    m_host.StartWorker([&workflows, query] { workflows.QueryWorker(query); }, false);
+}
+
+void CQueryController::StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pTarget) {
+    if (!Begin(pTarget))
+        return;
+    CProbeWorkflows& workflows = m_workflow.Workflows();
+    m_pQueryTarget = pTarget;
+    m_host.StartWorker([&workflows, byAddress] { workflows.RawReadingWorker(byAddress); });
+}
+
+void CQueryController::StopQuery() {
+    if (!QueryRunning())
+        return;
+    CControllerFlags& flags = m_host.Flags();
+    if (flags.m_bTimeoutLatch) {
+        // Waiting for an unanswered operation: there is no cycle to finish.
+        flags.m_bRun = false;
+        m_host.Session().Wake();
+        return;
+    }
+    flags.m_bStopRequest = true;
+}
+
+void CQueryController::DropQueuedMessages() {
+    m_host.DropQueuedQueryReports();
+}
+
+void CQueryController::OnReplaced() {
+    // The worker that replaces the query's must not start before the query's has ended.
+    m_host.JoinWorker();
+    EndQuery();
+}
+
+void CQueryController::EndQuery() {
+    const QPointer<CPropertyPageBase> pTarget = std::exchange(m_pQueryTarget, nullptr);
+    if (!pTarget)
+        return;
+    // Whatever the ended worker still had queued belongs to a query that no longer runs.
+    DropQueuedMessages();
+    SendQueryEnded(pTarget);
+}
+
+void CQueryController::AbortQueryOperation(int nOperation) {
+    CPropertyPageBase* pPage = m_pQueryTarget;
+    const CPageSet& pages = m_host.PageSet();
+    switch (nOperation) {
+    case 5:
+    case 6:
+    case 7:
+    case 10:
+        // The configuration page's raw counts also take and read readings: the page that asked
+        // is the one that must hear it.
+        if (!pPage)
+            pPage = pages.m_pSensorTestPage;
+        break;
+    case 11:
+        if (!pPage)
+            pPage = pages.m_pConfigurationPage;
+        break;
+    default:
+        return;
+    }
+    SendQueryEnded(pPage);
+}
+
+CProbeListener* CQueryController::Target() const {
+    CPropertyPageBase* pTarget = m_pQueryTarget;
+    const CPageSet& pages = m_host.PageSet();
+    if (pTarget && pTarget == pages.m_pConfigurationPage)
+        return pages.m_pConfigurationPage;
+    if (pTarget && pTarget == pages.m_pSensorTestPage)
+        return pages.m_pSensorTestPage;
+    return nullptr;
+}
+
+void CQueryController::SendQueryEnded(CPropertyPageBase* pPage) {
+    if (!pPage)
+        return;
+    const CPageSet& pages = m_host.PageSet();
+    if (pPage == pages.m_pConfigurationPage)
+        pages.m_pConfigurationPage->OnRawReadingEnded();
+    else if (pPage == pages.m_pSensorTestPage)
+        pages.m_pSensorTestPage->OnSensorTestEnded();
+}
+
+void CQueryController::OnRawReading(int nAddress, int nCount) {
+    if (CProbeListener* pTarget = Target())
+        pTarget->OnRawReading(nAddress, nCount);
+}
+
+void CQueryController::OnSensorTestReading(int nAddress, float fValue) {
+    if (CProbeListener* pTarget = Target())
+        pTarget->OnSensorTestReading(nAddress, fValue);
+}
+
+void CQueryController::OnSensorTestTotal(float fTotal) {
+    if (CProbeListener* pTarget = Target())
+        pTarget->OnSensorTestTotal(fTotal);
+}
+
+void CQueryController::OnSensorTestEnded() {
+    CProbeListener* pTarget = Target();
+    OnQueryEnded();
+    if (pTarget)
+        pTarget->OnSensorTestEnded();
+}
+
+void CQueryController::OnRawReadingEnded() {
+    CProbeListener* pTarget = Target();
+    OnQueryEnded();
+    if (pTarget)
+        pTarget->OnRawReadingEnded();
+}
+
+void CQueryController::OnQueryEnded() {
+    if (!QueryRunning())
+        return;
+    m_pQueryTarget = nullptr;
+    m_host.StopWorker(false); // the worker's last word: it is about to return
+    m_host.State().Request(ESessionState::Idle);
+    m_host.SetCommandButtons(true);
+}

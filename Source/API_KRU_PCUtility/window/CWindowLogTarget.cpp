@@ -1,0 +1,20 @@
+#include "window/CWindowLogTarget.h"
+
+#include <QCoreApplication>
+
+void CWindowLogTarget::Detach() {
+    std::lock_guard lock(m_mutex);
+    m_pWindow = nullptr;
+}
+
+void CWindowLogTarget::PostLogLine(std::string text) {
+    std::lock_guard lock(m_mutex);
+    if (m_pWindow)
+        QCoreApplication::postEvent(m_pWindow, new CLogLineEvent(std::move(text)));
+}
+
+void CWindowLogTarget::PostLogFlush() {
+    std::lock_guard lock(m_mutex);
+    if (m_pWindow)
+        QCoreApplication::postEvent(m_pWindow, new CLogLineEvent(std::nullopt));
+}

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "framework/CListModel.h"
-#include "framework/CSensorListItem.h"
 #include "model/CNumberText.h"
+#include "pages/CSensorListItem.h"
 
 namespace {
 QString Q(const std::string& text) {
@@ -21,7 +21,7 @@ int NormalisedAddress(std::uint8_t byAddress) {
 }
 } // namespace
 
-CSensorTestList::CSensorTestList(QWidget* parent) : CListBase(parent) {
+CSensorTestList::CSensorTestList(QWidget* parent) : CSensorListBase(parent) {
     setObjectName(QStringLiteral("sensorTestList"));
     InsertColumn(COLUMN_ADDRESS, QStringLiteral("Address"), 76);
     InsertColumn(COLUMN_DEPTH, QStringLiteral("Depth"), 44);

@@ -268,6 +268,7 @@ TEST_F(WorkflowTest, DisconnectAndExitListWhatWouldBeLost) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger")));
     SetInterval(600);
     Control<QPushButton>(CMainDlg::IDC_CONNECT)->click();
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsDisconnecting(); }));
     EXPECT_FALSE(dlg->IsConnected());
     EXPECT_EQ(
         LogLinesFrom("[Disconnect]", 4),

@@ -48,6 +48,9 @@ bool CModemController::StartWork(CPageOwner::EModemWork eWork, const std::string
     const CSessionState& state = m_host.State();
     if (!state.IsConnected() || state.Identity().bSdi12 || m_host.Flags().m_bAbort)
         return false;
+    // On the way out only what ends the page's work may start.
+    if (state.IsClosing() && eWork != CPageOwner::MODEM_CLOSE && eWork != CPageOwner::SERVER_CANCEL)
+        return false;
     // A session's worker takes its commands and its close without a restart.
     const bool bSessionRuns = m_bOwnsWorker && m_nSessionRun == m_nRun;
     if (eWork == CPageOwner::MODEM_SEND && bSessionRuns && m_pPort->QueueSend(strCommand))

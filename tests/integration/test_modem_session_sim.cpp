@@ -10,6 +10,7 @@
 #include "controller/CModemPortWorkflows.h"
 #include "controller/COperationRunner.h"
 #include "controller/CServerCommandWorkflows.h"
+#include "controller/CWorkerThread.h"
 #include "controller/EWindowMessage.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
@@ -46,6 +47,7 @@ public:
         m_params.push_back(w);
         if (auto* pText = dynamic_cast<CValuePayload<std::string>*>(payload.get()); pText != nullptr) {
             m_texts.push_back(pText->Value());
+            m_textIds.push_back(nId);
         }
     }
     // The first parameter of the last message with this id, or -1.
@@ -62,11 +64,23 @@ public:
         std::lock_guard lock(m_mutex);
         return m_texts;
     }
+    // The texts of the messages with this id, joined in the order they came.
+    std::string JoinedTexts(unsigned nId) {
+        std::lock_guard lock(m_mutex);
+        std::string strAll;
+        for (std::size_t i = 0; i < m_texts.size(); ++i) {
+            if (m_textIds[i] == nId) {
+                strAll += m_texts[i];
+            }
+        }
+        return strAll;
+    }
     void Clear() {
         std::lock_guard lock(m_mutex);
         m_ids.clear();
         m_params.clear();
         m_texts.clear();
+        m_textIds.clear();
     }
     std::size_t Count(unsigned nId) {
         std::lock_guard lock(m_mutex);
@@ -78,6 +92,7 @@ private:
     std::vector<unsigned> m_ids;
     std::vector<std::intptr_t> m_params;
     std::vector<std::string> m_texts;
+    std::vector<unsigned> m_textIds;
 };
 
 class ModemSessionSimTest : public ::testing::Test {
@@ -337,6 +352,51 @@ TEST_F(ModemSessionSimTest, OpenSessionTalksOnceTheModemAnswersInPiecesAndLate) 
     }
     EXPECT_EQ(m_received, "+CGDCONT: 1,\"IP\",\"my.apn-1\",\"0.0.0.0\",0,0\r\n"
                           "+CGDCONT: 2,\"IPV6\",\"ims\",\"0.0.0.0\",0,0\r\nOK\r\n");
+}
+
+TEST_F(ModemSessionSimTest, ASessionTakesItsCommandsAndItsCloseOnTheWorkerItStartedOn) {
+    Start();
+    CWorkerThread worker(m_flags);
+    m_modem.BeginSession();
+    worker.Start([this] { m_modem.Session(); });
+    // Everything the modem said so far, in the order it said it.
+    const auto said = [this] { return m_pageMessages.JoinedTexts(WM_MODEM_RECEIVED_TEXT); };
+    const auto waitFor = [&](const std::string& strPart, std::size_t nFrom) {
+        for (int i = 0; i < 400; ++i) {
+            if (said().find(strPart, nFrom) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(25ms);
+        }
+        return false;
+    };
+    struct Case {
+        const char* pszCommand;
+        const char* pszAnswer;
+    };
+    const Case cases[] = {
+        {"AT", "+CPIN: READY\r\nOK\r\n"},
+        {"AT+CGDCONT=3,\"IP\",\"three.apn\"", "OK\r\n"},
+        {"AT+CGDCONT?", "+CGDCONT: 3,\"IP\",\"three.apn\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszCommand);
+        const std::size_t nFrom = said().size();
+        ASSERT_TRUE(m_modem.QueueSend(std::string(c.pszCommand) + "\r"));
+        EXPECT_TRUE(waitFor(c.pszAnswer, nFrom)) << said();
+        EXPECT_TRUE(worker.Running());
+    }
+    ASSERT_TRUE(m_modem.QueueClose());
+    for (int i = 0; i < 400 && worker.Running(); ++i)
+        std::this_thread::sleep_for(25ms);
+    EXPECT_FALSE(worker.Running()) << "the close ends the session's worker";
+    EXPECT_EQ(worker.Starts(), 1u);
+    EXPECT_GT(m_mainMessages.Count(WM_PROGRESS_TEXT), 0u);
+    EXPECT_EQ(m_mainMessages.LastParam(WM_PROGRESS_TEXT), 0) << "the close clears the status line";
+    EXPECT_EQ(m_pageMessages.Count(WM_MODEM_SESSION_FAILED), 0u);
+    // An ended session takes nothing more: the caller knows to start a worker of its own.
+    EXPECT_FALSE(m_modem.QueueSend("AT\r"));
+    EXPECT_FALSE(m_modem.QueueClose());
+    worker.Stop(false);
 }
 
 TEST_F(ModemSessionSimTest, ServerCommandsEndWithTheServersResult) {

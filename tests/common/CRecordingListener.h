@@ -205,7 +205,7 @@ public:
     void OnServerResponse(const std::string& strText) override {
         Add(EV_LOGGER_SERVER_RESPONSE, 0, 0, strText);
     }
-    void OnWorkerEnded() override { Add(EV_WORKER_ENDED); }
+    void OnWorkerEnded(int nJob) override { Add(EV_WORKER_ENDED, nJob); }
     void OnModemWorkerEnded(int nRun) override { Add(EV_MODEM_WORKER_ENDED, nRun); }
 
     // --- what the test looks at ---

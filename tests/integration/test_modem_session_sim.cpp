@@ -10,6 +10,7 @@
 #include "controller/CModemPortWorkflows.h"
 #include "controller/COperationRunner.h"
 #include "controller/CServerCommandWorkflows.h"
+#include "controller/CWorkerThread.h"
 #include "link/CTransactionEngine.h"
 #include "link/CZelp2.h"
 #include "telemetry/CSessionAPN.h"
@@ -40,6 +41,14 @@ constexpr const char* READY_TEXT = "OK;RDY;+CPIN: READY";
 std::intptr_t LastParam(testsupport::CRecordingListener& listener, unsigned nKind) {
     const auto last = listener.Last(nKind);
     return last ? last->w : -1;
+}
+
+// The texts of the reports of this kind, joined in the order they came.
+std::string JoinedTexts(testsupport::CRecordingListener& listener, unsigned nKind) {
+    std::string strAll;
+    for (const std::string& strText : listener.Texts(nKind))
+        strAll += strText;
+    return strAll;
 }
 
 class ModemSessionSimTest : public ::testing::Test {
@@ -297,6 +306,51 @@ TEST_F(ModemSessionSimTest, OpenSessionTalksOnceTheModemAnswersInPiecesAndLate) 
     }
     EXPECT_EQ(m_received, "+CGDCONT: 1,\"IP\",\"my.apn-1\",\"0.0.0.0\",0,0\r\n"
                           "+CGDCONT: 2,\"IPV6\",\"ims\",\"0.0.0.0\",0,0\r\nOK\r\n");
+}
+
+TEST_F(ModemSessionSimTest, ASessionTakesItsCommandsAndItsCloseOnTheWorkerItStartedOn) {
+    Start();
+    CWorkerThread worker(m_flags);
+    m_modem.BeginSession();
+    worker.Start([this] { m_modem.Session(); });
+    // Everything the modem said so far, in the order it said it.
+    const auto said = [this] { return JoinedTexts(m_reports, testsupport::EV_MODEM_RECEIVED_TEXT); };
+    const auto waitFor = [&](const std::string& strPart, std::size_t nFrom) {
+        for (int i = 0; i < 400; ++i) {
+            if (said().find(strPart, nFrom) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(25ms);
+        }
+        return false;
+    };
+    struct Case {
+        const char* pszCommand;
+        const char* pszAnswer;
+    };
+    const Case cases[] = {
+        {"AT", "+CPIN: READY\r\nOK\r\n"},
+        {"AT+CGDCONT=3,\"IP\",\"three.apn\"", "OK\r\n"},
+        {"AT+CGDCONT?", "+CGDCONT: 3,\"IP\",\"three.apn\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszCommand);
+        const std::size_t nFrom = said().size();
+        ASSERT_TRUE(m_modem.QueueSend(std::string(c.pszCommand) + "\r"));
+        EXPECT_TRUE(waitFor(c.pszAnswer, nFrom)) << said();
+        EXPECT_TRUE(worker.Running());
+    }
+    ASSERT_TRUE(m_modem.QueueClose());
+    for (int i = 0; i < 400 && worker.Running(); ++i)
+        std::this_thread::sleep_for(25ms);
+    EXPECT_FALSE(worker.Running()) << "the close ends the session's worker";
+    EXPECT_EQ(worker.Starts(), 1u);
+    EXPECT_GT(m_reports.Count(testsupport::EV_PROGRESS_TEXT), 0u);
+    EXPECT_EQ(LastParam(m_reports, testsupport::EV_PROGRESS_TEXT), 0) << "the close clears the status line";
+    EXPECT_EQ(m_reports.Count(testsupport::EV_MODEM_SESSION_FAILED), 0u);
+    // An ended session takes nothing more: the caller knows to start a worker of its own.
+    EXPECT_FALSE(m_modem.QueueSend("AT\r"));
+    EXPECT_FALSE(m_modem.QueueClose());
+    worker.Stop(false);
 }
 
 TEST_F(ModemSessionSimTest, ServerCommandsEndWithTheServersResult) {

@@ -16,12 +16,12 @@
 
 #include "framework/CListCellPainter.h"
 #include "framework/CPropertySheetBase.h"
-#include "framework/CSensorListItem.h"
 #include "model/CNormalisationCheck.h"
 #include "model/NormalisationMessages.h"
 #include "pages/CConfigurationList.h"
 #include "pages/CConfigurationMenu.h"
 #include "pages/CConfigurationPage.h"
+#include "pages/CSensorListItem.h"
 #include "pages/CSensorTestList.h"
 #include "pages/CSensorTestPage.h"
 #include "shell/CMessageBox.h"

@@ -53,6 +53,7 @@ TEST_F(ConnectionTest, AutoBaudTriesEveryRateInOrderAndFindsTheProbe) {
 
     // Disconnecting tells the probe and brings "Auto" back, selected again.
     Control<QPushButton>(CMainDlg::IDC_CONNECT)->click();
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsDisconnecting(); }, 5s));
     EXPECT_FALSE(dlg->IsConnected());
     EXPECT_EQ(pBaud->currentText(), QStringLiteral("Auto"));
     EXPECT_EQ(Captions(), QStringList{QStringLiteral("Configuration")});
@@ -127,7 +128,7 @@ TEST_F(ConnectionTest, KeepAliveTimeoutAnsweredWithCancelDisconnects) {
     // The probe falls silent but its line stays: the check's question is answered with its
     // default, Cancel, and the window must not go on claiming a connection it no longer checks.
     sim->Signal(SIGSTOP);
-    EXPECT_TRUE(WaitFor([&] { return !dlg->IsConnected(); }, 10s)) << LogText();
+    EXPECT_TRUE(WaitFor([&] { return !dlg->IsConnected() && !dlg->IsDisconnecting(); }, 10s)) << LogText();
     sim->Signal(SIGCONT);
     const std::string log = LogText();
     const auto question = log.find("Timeout occurred while getting the probe type");
@@ -180,6 +181,13 @@ TEST_F(ConnectionTest, DisconnectFromASilentProbeKeepsTheWindowAlive) {
     ticker.start(50);
     const auto t0 = std::chrono::steady_clock::now();
     dlg->OnConnectButton();
+    // The goodbye is a job whose end is an event: the command returns at once, busy meanwhile.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
+    EXPECT_TRUE(dlg->IsDisconnecting());
+    EXPECT_FALSE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
+    dlg->OnReadButton(); // nothing new starts meanwhile
+    EXPECT_EQ(dlg->State().State(), ESessionState::Disconnecting);
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsDisconnecting(); }, 6s));
     const auto elapsed = std::chrono::steady_clock::now() - t0;
     ticker.stop();
     sim->Signal(SIGCONT);

@@ -26,14 +26,14 @@
 #include <vector>
 
 #include "framework/CHeaderBase.h"
-#include "framework/CListBase.h"
 #include "framework/CListCellPainter.h"
 #include "framework/CPropertyPageBase.h"
-#include "framework/CSensorListItem.h"
 #include "framework/CSpinEditEx.h"
 #include "framework/CSpinFloatEditEx.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
+#include "pages/CSensorListBase.h"
+#include "pages/CSensorListItem.h"
 #include "util/CNumberText.h"
 
 namespace {
@@ -67,7 +67,7 @@ SENSORINFOSTRUCT Sensor(std::uint8_t byKind, std::uint8_t byAddress, float fDept
 }
 
 // A list laid out like the configuration page's: address, depth, air, water, equation, total.
-class CTestList : public CListBase {
+class CTestList : public CSensorListBase {
 public:
     enum { ADDRESS, DEPTH, AIR, WATER, EQUATION, TOTAL };
 
@@ -155,7 +155,7 @@ void PrintTo(const MESSAGE& m, std::ostream* pOut) {
 
 // The configuration page's rules for committed texts: counts clamped, equations checked and put in
 // their canonical form.
-void ConfigurationRule(const CListBase& list, LISTCELLEDITSTRUCT& edit) {
+void ConfigurationRule(const CSensorListBase& list, LISTCELLEDITSTRUCT& edit) {
     if (edit.nColumn == CTestList::AIR || edit.nColumn == CTestList::WATER) {
         edit.strText = Q(CNormalisationCheck::CountText(edit.strText.toStdString()));
     } else if (edit.nColumn == CTestList::EQUATION) {
@@ -1054,7 +1054,7 @@ TEST_F(ListBaseTest, HeaderTintFollowsTheRowsRangeFlags) {
     }
 
     // The base list paints every header in the window colour.
-    CListBase plain;
+    CSensorListBase plain;
     plain.InsertColumn(0, QStringLiteral("High/Air"), 68);
     plain.SetSensorColumns(-1, 0, -1, -1, -1);
     auto pItem =

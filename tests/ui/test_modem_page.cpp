@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "UiTestSupport.h"
 #include "framework/CConfirmDialog.h"
@@ -395,6 +396,72 @@ TEST_F(ModemWindowTest, AnOpenSessionSendsTypedCommandsAndShowsTheModemsAnswer) 
     dlg->OnExit();
     dlg.reset();
     EXPECT_TRUE(CancelledAfterLastModemWrite());
+}
+
+TEST_F(ModemWindowTest, ASessionOfSeveralCommandsRunsOnTheWorkerItOpenedWith) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
+    Click(CModemPage::IDC_OPEN_SESSION);
+    auto* pAt = ModemControl<CATCommandsCombo>(CModemPage::IDC_AT_COMMANDS);
+    ASSERT_TRUE(uitest::WaitFor([&] { return SessionState() == ModemState::AtReady; }, 60s))
+        << ModemResponse().toStdString();
+    const unsigned nStarts = dlg->WorkerStarts();
+
+    struct CASESTRUCT {
+        const char* pszCommand;
+        const char* pszAnswer;
+    };
+    for (const CASESTRUCT& c : {CASESTRUCT{"AT+CPIN?", "+CPIN: READY\nOK"}, CASESTRUCT{"AT", "AT\nOK"},
+                                CASESTRUCT{"AT+CGDCONT?", "+CGDCONT: 1,\"IP\""}}) {
+        SCOPED_TRACE(c.pszCommand);
+        const qsizetype nFrom = ModemResponse().size();
+        pAt->setEditText(QString::fromLatin1(c.pszCommand));
+        modem->OnSendButton();
+        ASSERT_TRUE(uitest::WaitFor(
+            [&] { return ModemResponse().mid(nFrom).contains(QString::fromLatin1(c.pszAnswer)); }, 30s))
+            << ModemResponse().toStdString();
+        EXPECT_TRUE(AnyContains(ModemWrites(), std::string(c.pszCommand) + "\r"));
+    }
+    // Each command went to the session's worker: none cost a thread of its own.
+    EXPECT_EQ(dlg->WorkerStarts(), nStarts);
+    EXPECT_TRUE(dlg->WorkerRunning());
+
+    // The close goes the same way, and the probe hears it.
+    Click(CModemPage::IDC_OPEN_SESSION);
+    EXPECT_FALSE(modem->HasSession());
+    ASSERT_TRUE(uitest::WaitFor([&] { return !dlg->WorkerRunning(); }, 20s));
+    EXPECT_EQ(dlg->WorkerStarts(), nStarts);
+    EXPECT_TRUE(CancelledAfterLastModemWrite());
+}
+
+TEST_F(ModemWindowTest, DisconnectWithAnOpenSessionClosesItFirstWhileTheWindowKeepsWorking) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
+    Click(CModemPage::IDC_OPEN_SESSION);
+    ASSERT_TRUE(uitest::WaitFor([&] { return SessionState() == ModemState::AtReady; }, 60s))
+        << ModemResponse().toStdString();
+    int nTicks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++nTicks; });
+    ticker.start(20);
+    const auto t0 = std::chrono::steady_clock::now();
+    dlg->OnConnectButton();
+    // The modem's close and the goodbye are jobs: the command returns before either ended.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);
+    EXPECT_TRUE(dlg->IsDisconnecting());
+    ASSERT_TRUE(uitest::WaitFor([&] { return !dlg->IsDisconnecting(); }, 20s)) << LogText();
+    ticker.stop();
+    EXPECT_GE(nTicks, 1) << "the window's timers stood still while the modem was let go";
+    EXPECT_FALSE(dlg->IsConnected());
+    EXPECT_TRUE(CancelledAfterLastModemWrite());
+    // The close reached the probe before the goodbye.
+    const auto requests = Transcript();
+    std::vector<std::string> tail;
+    for (const uitest::REQUESTSTRUCT& request : requests)
+        if (request.strCommand == "can" || request.strCommand == "dis")
+            tail.push_back(request.strCommand);
+    ASSERT_GE(tail.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(tail.end() - 2, tail.end()), (std::vector<std::string>{"can", "dis"}));
+    const std::string log = LogText();
+    EXPECT_LT(log.find("[Close Session]"), log.find("Disconnected")) << log;
 }
 
 TEST_F(ModemWindowTest, AProbeThatStopsAnsweringEndsTheSessionOrTheUploadButNotTheConnection) {

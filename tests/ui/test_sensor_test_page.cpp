@@ -409,6 +409,7 @@ TEST_F(SensorQueryTest, DisconnectWhileQueryingEndsPromptly) {
     QElapsedTimer timer;
     timer.start();
     dlg->OnConnectButton(); // disconnect: the page goes away with its readings still queued
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsDisconnecting(); }));
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_FALSE(dlg->IsConnected());
     EXPECT_FALSE(dlg->WorkerRunning());

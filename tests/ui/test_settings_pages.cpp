@@ -342,6 +342,7 @@ TEST_F(ClockPageTest, TheClockRunsOnlyWhileThePageIsInFront) {
 
     // Disconnecting ends it.
     dlg->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsDisconnecting(); }));
     EXPECT_FALSE(dlg->Workflow().Clock().Running());
     EXPECT_FALSE(dlg->WorkerRunning());
 }

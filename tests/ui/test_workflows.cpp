@@ -267,6 +267,7 @@ TEST_F(WorkflowTest, DisconnectAndExitListWhatWouldBeLost) {
     ASSERT_NO_FATAL_FAILURE(ConnectAndRead(Profile("logger")));
     SetInterval(600);
     Control<QPushButton>(CMainDlg::IDC_CONNECT)->click();
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsDisconnecting(); }));
     EXPECT_FALSE(dlg->IsConnected());
     EXPECT_EQ(
         LogLinesFrom("[Disconnect]", 4),
@@ -335,6 +336,8 @@ TEST_F(WorkflowTest, ReadThatTimesOutDisconnects) {
     Open({"/port:" + port, "/baud:9600", "/timeout:1000"});
     dlg->OnConnectButton();
     ASSERT_TRUE(WaitForReads(1)) << LogText();
+    // The goodbye to the silent probe is the disconnect's last job.
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsDisconnecting(); }, 5s)) << LogText();
     EXPECT_FALSE(dlg->IsConnected());
     const std::string log = LogText();
     EXPECT_NE(log.find("Timeout occurred while getting the probe type"), std::string::npos) << log;

@@ -76,6 +76,45 @@ TEST(SessionState, OnlyTheAllowedTransitionsHappenAndObserversHearEachOnce) {
     }
 }
 
+TEST(SessionState, WhileClosingNothingNewStartsButTheWayOutStaysOpen) {
+    // The jobs before the goodbye run while the probe still counts as connected; a click that
+    // reaches a command meanwhile must find the session busy.
+    struct Case {
+        ESessionState eFrom;
+        ESessionState eTo;
+        bool bAllowed;
+    };
+    const Case cases[] = {
+        {Idle, Reading, false},         {Idle, Writing, false},
+        {Idle, Querying, false},        {Idle, ChangingBaud, false},
+        {Idle, DeletingData, false},    {Idle, Disconnecting, true},
+        {Querying, Idle, true},         {Querying, Detecting, false},
+        {Reading, Disconnecting, true}, {Disconnecting, NotConnected, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(CSessionState::Name(c.eFrom)) + " -> " + CSessionState::Name(c.eTo));
+        CSessionState state;
+        ASSERT_TRUE(state.Request(Connecting));
+        ASSERT_TRUE(state.Request(Idle));
+        if (c.eFrom != Idle) {
+            ASSERT_TRUE(state.Request(c.eFrom));
+        }
+        state.SetClosing(true);
+        EXPECT_FALSE(state.IsIdle());
+        EXPECT_EQ(state.IsConnected(), c.eFrom != Disconnecting);
+        EXPECT_EQ(state.Request(c.eTo), c.bAllowed);
+        EXPECT_EQ(state.State(), c.bAllowed ? c.eTo : c.eFrom);
+    }
+    // Closed and connected again: the session is free.
+    CSessionState state;
+    state.SetClosing(true);
+    state.SetClosing(false);
+    ASSERT_TRUE(state.Request(Connecting));
+    ASSERT_TRUE(state.Request(Idle));
+    EXPECT_TRUE(state.IsIdle());
+    EXPECT_TRUE(state.Request(Reading));
+}
+
 TEST(SessionState, ConnectedMeansAProbeIsThereWhateverRuns) {
     CSessionState state;
     EXPECT_FALSE(state.IsConnected());

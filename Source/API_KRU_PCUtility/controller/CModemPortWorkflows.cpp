@@ -45,6 +45,62 @@ void CModemPortWorkflows::Send(const std::string& strCommand) {
     PostFailedIfLatched();
 }
 
+void CModemPortWorkflows::Session() {
+    Open();
+    SESSIONREQUESTSTRUCT request;
+    while (TakeRequest(request)) {
+        // As a worker of its own would start: no time-out of the previous step is latched.
+        m_flags.m_bTimeoutLatch = false;
+        if (request.bClose) {
+            Close();
+            return;
+        }
+        Send(request.strCommand);
+    }
+}
+
+void CModemPortWorkflows::BeginSession() {
+    std::lock_guard lock(m_mutexRequests);
+    m_requests.clear();
+    m_bTakesRequests = true;
+    m_bRequestWaiting = false;
+}
+
+bool CModemPortWorkflows::QueueSend(const std::string& strCommand) {
+    return Queue({false, strCommand});
+}
+
+bool CModemPortWorkflows::QueueClose() {
+    return Queue({true, {}});
+}
+
+bool CModemPortWorkflows::Queue(SESSIONREQUESTSTRUCT request) {
+    std::lock_guard lock(m_mutexRequests);
+    if (!m_bTakesRequests) {
+        return false;
+    }
+    // Nothing follows a close.
+    if (request.bClose) {
+        m_bTakesRequests = false;
+    }
+    m_requests.push_back(std::move(request));
+    m_bRequestWaiting = true;
+    return true;
+}
+
+bool CModemPortWorkflows::TakeRequest(SESSIONREQUESTSTRUCT& request) {
+    std::lock_guard lock(m_mutexRequests);
+    if (m_requests.empty()) {
+        m_bTakesRequests = false;
+        m_bRequestWaiting = false;
+        return false;
+    }
+    request = std::move(m_requests.front());
+    m_requests.pop_front();
+    m_bRequestWaiting = !m_requests.empty();
+    return true;
+}
+
 void CModemPortWorkflows::Close() {
     PostStatus(IDS_CLOSING_MODEM_SESSION);
     if (!m_flags.m_bTimeoutLatch.load()) {
@@ -83,7 +139,7 @@ bool CModemPortWorkflows::PollOnce(std::string& strText) {
 void CModemPortWorkflows::ReceiveLoop() {
     PostStatus(IDS_GETTING_PORT_DATA);
     m_filter = CModemPortFilter();
-    while (m_flags.m_bRun.load() && !m_flags.m_bAbort.load()) {
+    while (m_flags.m_bRun.load() && !m_flags.m_bAbort.load() && !m_bRequestWaiting.load()) {
         if (!m_flags.m_bTimeoutLatch.load()) {
             m_listener.OnModemResponseText("Polling External Port");
         }
@@ -92,7 +148,8 @@ void CModemPortWorkflows::ReceiveLoop() {
             continue; // the runner paces a failing poll while its question is open
         }
         // Sleep in small steps so that stopping the worker is never held up by the pause.
-        for (auto tSlept = std::chrono::milliseconds(0); tSlept < POLL_PAUSE && m_flags.m_bRun.load();
+        for (auto tSlept = std::chrono::milliseconds(0);
+             tSlept < POLL_PAUSE && m_flags.m_bRun.load() && !m_bRequestWaiting.load();
              tSlept += SLEEP_STEP) {
             std::this_thread::sleep_for(SLEEP_STEP);
         }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The probe traffic of a modem session, run on the worker: opening (polling the external port),
-// sending one command and polling for the answer, and closing (telemetry off, cancel). The
+// sending one command and polling for the answer, and closing (telemetry off, cancel). A whole
+// session runs on one worker: the window queues each command and the close, and the polling loop
+// takes them in order between polls, so a command costs no thread of its own. The
 // session itself lives on the window's thread; everything the modem says reaches it as a reported
 // text (OnModemReceivedText), progress lines for the page as OnModemResponseText, and an
 // unanswered operation ends the session with OnModemSessionFailed.
@@ -10,7 +12,10 @@
 #include "controller/COperationRunner.h"
 #include "telemetry/CModemPortFilter.h"
 
+#include <atomic>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <string>
 
 class CModemPortWorkflows {
@@ -28,6 +33,16 @@ public:
     void Open();
     void Send(const std::string& strCommand);
     void Close();
+    // A session on one worker: Open, then each queued command as Send, until a queued close (run
+    // as Close) or the worker's stop.
+    void Session();
+
+    // Window's thread. Before a session's worker starts: from now on requests are queued for it.
+    void BeginSession();
+    // Queue a command or the close for the running session; false when no session takes requests
+    // any more (it ended), so the caller runs the work on a worker of its own.
+    bool QueueSend(const std::string& strCommand);
+    bool QueueClose();
 
     // One poll of the external port: the filtered text (possibly empty); false when the probe did
     // not answer. Reports the text when there is any.
@@ -40,8 +55,20 @@ private:
     void PostStatus(unsigned nStringId);
     void PostFailedIfLatched();
 
+    struct SESSIONREQUESTSTRUCT {
+        bool bClose = false;
+        std::string strCommand;
+    };
+    bool Queue(SESSIONREQUESTSTRUCT request);
+    // The next request; false when none is waiting, and from then on the session takes none.
+    bool TakeRequest(SESSIONREQUESTSTRUCT& request);
+
     COperationRunner& m_runner;
     CControllerFlags& m_flags;
     CProbeListener& m_listener;
     CModemPortFilter m_filter;
+    std::mutex m_mutexRequests;
+    std::deque<SESSIONREQUESTSTRUCT> m_requests; // guarded by m_mutexRequests
+    bool m_bTakesRequests = false;               // guarded by m_mutexRequests
+    std::atomic<bool> m_bRequestWaiting{false};  // ends the polling loop's wait early
 };

@@ -145,8 +145,8 @@ public:
 
     // --- workers ---
 
-    // A worker's routine returned (the window's own workers report this).
-    virtual void OnWorkerEnded() {}
+    // A job's routine returned (nJob: the number the window gave the job's start).
+    virtual void OnWorkerEnded(int nJob) { static_cast<void>(nJob); }
     // A Modem page worker returned (nRun: the number its start was given).
     virtual void OnModemWorkerEnded(int nRun) { static_cast<void>(nRun); }
 

@@ -64,6 +64,10 @@ bool CSessionState::Request(ESessionState eNew) {
     if (!Allowed(m_eState, eNew)) {
         return false;
     }
+    if (m_bClosing && eNew != ESessionState::Idle && eNew != ESessionState::Disconnecting &&
+        eNew != ESessionState::NotConnected) {
+        return false;
+    }
     const ESessionState eOld = m_eState;
     m_eState = eNew;
     for (const Observer& observer : m_observers) {

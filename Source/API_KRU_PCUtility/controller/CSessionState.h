@@ -47,10 +47,16 @@ public:
     // A probe is connected (idle or running a workflow).
     bool IsConnected() const;
     bool IsConnecting() const { return m_eState == ESessionState::Connecting; }
-    bool IsIdle() const { return m_eState == ESessionState::Idle; }
+    // Idle and free to start something: not while the connection is being closed.
+    bool IsIdle() const { return m_eState == ESessionState::Idle && !m_bClosing; }
     bool IsBaudChanging() const { return m_eState == ESessionState::ChangingBaud; }
     // Read, write or auto-detect runs.
     bool IsWorkflowRunning() const;
+    // The connection is on its way out: the steps before the goodbye (a production probe's last
+    // write, the modem's shut-down) still run as a connected probe's jobs, but nothing new may
+    // start meanwhile; only the way back to idle and the way out stay open.
+    void SetClosing(bool bClosing) { m_bClosing = bClosing; }
+    bool IsClosing() const { return m_bClosing; }
 
     // The connected probe (or the last one: the window shows the baud mode it was found with).
     const PROBEIDENTITYSTRUCT& Identity() const { return m_identity; }
@@ -86,4 +92,5 @@ private:
     PAGESETPLANSTRUCT m_plan;
     CONNECTREQUESTSTRUCT m_request;
     std::vector<Observer> m_observers;
+    bool m_bClosing = false;
 };

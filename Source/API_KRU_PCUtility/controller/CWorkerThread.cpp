@@ -6,6 +6,7 @@ void CWorkerThread::Start(std::function<void()> routine) {
     m_flags.m_bStopRequest = false;
     m_flags.m_bTimeoutLatch = false;
     m_bEnded = false;
+    ++m_nStarts;
     m_thread = std::thread([this, routine = std::move(routine)] {
         routine();
         m_bEnded = true;

@@ -25,13 +25,21 @@ public:
     // Gently: ask a looping worker to end after its item; otherwise clear the run flag. Waits for
     // the end. Returns true when a worker had to be stopped or reaped.
     bool Stop(bool bGently);
+    // Waits for the routine's own end, flags untouched (for a job that bounds itself).
+    void Join() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
     // True while the thread exists and its routine has not returned.
     bool Running() const { return m_thread.joinable() && !m_bEnded.load(); }
     bool HasThread() const { return m_thread.joinable(); }
+    // How many routines were started so far (a job that should not cost a thread shows here).
+    unsigned Starts() const { return m_nStarts; }
 
 private:
     CControllerFlags& m_flags;
     std::function<void()> m_wake;
     std::thread m_thread;
     std::atomic<bool> m_bEnded{true};
+    unsigned m_nStarts = 0;
 };

@@ -12,24 +12,9 @@
 
 #include "framework/CHeaderBase.h"
 #include "framework/CListCellPainter.h"
-#include "framework/CListChangeCheck.h"
 #include "framework/CListDelegate.h"
 #include "framework/CListEditorFactory.h"
 #include "framework/CListModel.h"
-#include "framework/CSensorListItem.h"
-#include "model/CEquationText.h"
-#include "shell/CMessageBox.h"
-#include "util/CNumberText.h"
-
-namespace {
-std::string Std(const QString& text) {
-    return text.toStdString();
-}
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-} // namespace
 
 CListBase::CListBase(QWidget* parent)
     : QTableView(parent), CCheckDirtyBase(this), m_pModel(new CListModel(this)),
@@ -144,10 +129,6 @@ CListItemBase* CListBase::Item(int nRow) const {
     return m_pModel->Item(nRow);
 }
 
-CSensorListItem* CListBase::SensorItem(int nRow) const {
-    return dynamic_cast<CSensorListItem*>(m_pModel->Item(nRow));
-}
-
 ECellType CListBase::CellType(int nRow, int nColumn) const {
     return m_pModel->CellType(nRow, nColumn);
 }
@@ -163,28 +144,6 @@ void CListBase::RedrawRow(int nRow) {
 
 void CListBase::RepaintHeader() {
     m_pHeader->viewport()->update();
-}
-
-void CListBase::SetSdi12Probe(bool bSdi12) {
-    m_bSdi12 = bSdi12;
-    viewport()->update();
-}
-
-void CListBase::SetTamletProbe(bool bTamlet) {
-    m_bTamlet = bTamlet;
-    viewport()->update();
-}
-
-void CListBase::SetDepthDecimals(int nDecimals) {
-    m_nDepthDecimals = std::max(0, nDecimals);
-}
-
-void CListBase::SetSensorColumns(int nDepth, int nAir, int nWater, int nEquation, int nTotal) {
-    m_nDepthColumn = nDepth;
-    m_nAirColumn = nAir;
-    m_nWaterColumn = nWater;
-    m_nEquationColumn = nEquation;
-    m_nTotalColumn = nTotal;
 }
 
 // ---- Geometry -----------------------------------------------------------------------------------
@@ -239,11 +198,7 @@ void CListBase::AutoSizeColumn(int nColumn) {
 }
 
 int CListBase::AutoSizeExtra(int nColumn) const {
-    for (int nRow = 0; nRow < RowCount(); ++nRow) {
-        const ECellType eType = CellType(nRow, nColumn);
-        if (CellTypeIsAddress(eType) || CellTypeIsCount(eType))
-            return LIVE_BUTTON_WIDTH;
-    }
+    static_cast<void>(nColumn);
     return 0;
 }
 
@@ -277,107 +232,38 @@ void CListBase::UpdateHeaderHeight() {
     m_pHeader->setFixedHeight(m_pHeader->sizeHint().height());
 }
 
-QColor CListBase::CountHeaderColour(int nColumn) const {
-    const bool bAir = nColumn >= 0 && nColumn == m_nAirColumn;
-    const bool bWater = nColumn >= 0 && nColumn == m_nWaterColumn;
-    if (!bAir && !bWater)
-        return palette().color(QPalette::Base);
-    bool bRange = false;
-    bool bSpan = false;
-    bool bSF = false;
-    for (int nRow = 0; nRow < RowCount(); ++nRow) {
-        const CSensorListItem* pItem = SensorItem(nRow);
-        if (!pItem)
-            continue;
-        bRange |=
-            bAir ? pItem->m_rangeFlags.byAirOutOfRange != 0 : pItem->m_rangeFlags.byWaterOutOfRange != 0;
-        bSpan |= pItem->m_rangeFlags.bySpanError != 0;
-        bSF |= pItem->m_rangeFlags.bySFError != 0;
-    }
-    if (bRange)
-        return QColor(CListCellPainter::RGB_LIGHT_YELLOW);
-    if (bSpan)
-        return QColor(CListCellPainter::RGB_ORANGE);
-    if (bSF)
-        return QColor(CListCellPainter::RGB_LIGHT_VIOLET);
-    return palette().color(QPalette::Base);
-}
-
-bool CListBase::DepthTextChanged(int nRow, int nColumn) const {
-    const CSensorListItem* pItem = SensorItem(nRow);
-    if (!pItem)
-        return false;
-    // "30" and "30.0" are the same depth: a committed depth drops the zeros a loaded one shows.
-    return CListChangeCheck::DepthKey(ItemText(nRow, nColumn)) !=
-           Q(CNumberText::FormatTrimmed(pItem->m_sensor.fDepth, 3));
-}
-
-bool CListBase::CountTextChanged(int nRow, int nColumn) const {
-    const CSensorListItem* pItem = SensorItem(nRow);
-    if (!pItem)
-        return false;
-    const ECellType eType = CellType(nRow, nColumn);
-    return ItemText(nRow, nColumn) != Q(CNumberText::FormatInt(pItem->BaselineCount(eType)));
-}
-
-QString CListBase::BaselineEquationText(int nRow, int nColumn) const {
-    const CSensorListItem* pItem = SensorItem(nRow);
-    if (!pItem)
-        return {};
-    const bool bTwoNumber = CellType(nRow, nColumn) == CELL_EQUATION_TWO_NUMBER ||
-                            CEquationText::UsesTwoNumberForm(pItem->m_sensor.bySensorType, m_bTamlet);
-    return Q(CEquationText::Format(pItem->m_sensor, bTwoNumber));
-}
-
-bool CListBase::EquationTextChanged(int nRow, int nColumn) const {
-    if (!SensorItem(nRow))
-        return false;
-    return ItemText(nRow, nColumn) != BaselineEquationText(nRow, nColumn);
-}
-
-bool CListBase::TotalTextChanged(int nRow, int nColumn) const {
-    const CSensorListItem* pItem = SensorItem(nRow);
-    if (!pItem)
-        return false;
-    return (ItemText(nRow, nColumn) == QLatin1String("1")) != (pItem->m_sensor.bTotal != 0);
-}
-
 // ---- Editing ------------------------------------------------------------------------------------
 
 bool CListBase::EditorFor(int nRow, int nColumn, LISTEDITORSTRUCT& setup) const {
-    const ECellType eType = CellType(nRow, nColumn);
-    if (!IsEditableProbe())
-        return false;
-    const CSensorListItem* pItem = SensorItem(nRow);
-    switch (eType) {
-    case CELL_DEPTH:
-        if (pItem && (pItem->m_sensor.bySensorType == SENSOR_TYPE_SALINITY || pItem->m_byDepthEditable == 0))
-            return false;
-        setup.eKind = LIST_EDITOR_SPIN_FLOAT;
-        setup.nMaxLength = DEPTH_MAX_LENGTH;
-        setup.dMin = 5.0;
-        setup.dMax = DEPTH_MAX;
-        setup.dBase = 10.0;
-        setup.dStep = 10.0;
-        setup.dGrid = m_nDepthDecimals > 0 ? 0.1 : 1.0;
-        setup.nDecimals = m_nDepthDecimals;
-        return true;
-    case CELL_AIR_COUNT:
-    case CELL_WATER_COUNT:
-        setup.eKind = LIST_EDITOR_SPIN_INT;
-        setup.nMaxLength = COUNT_MAX_LENGTH;
-        setup.dMin = 0.0;
-        setup.dMax = 65535.0;
-        setup.dStep = 1.0;
-        return true;
-    case CELL_EQUATION:
-    case CELL_EQUATION_TWO_NUMBER:
-        setup.eKind = LIST_EDITOR_TEXT;
-        setup.nMaxLength = EQUATION_MAX_LENGTH;
-        return true;
-    default:
-        return false;
-    }
+    static_cast<void>(nRow);
+    static_cast<void>(nColumn);
+    static_cast<void>(setup);
+    return false;
+}
+
+QString CListBase::EditorStartText(int nRow, int nColumn, const QString& text) const {
+    static_cast<void>(nRow);
+    static_cast<void>(nColumn);
+    return text;
+}
+
+bool CListBase::NormaliseCommittedText(int nRow, int nColumn, QString& text) const {
+    static_cast<void>(nRow);
+    static_cast<void>(nColumn);
+    static_cast<void>(text);
+    return false;
+}
+
+bool CListBase::CellTextChanged(int nRow, int nColumn) const {
+    static_cast<void>(nRow);
+    static_cast<void>(nColumn);
+    return false;
+}
+
+bool CListBase::CellLoadedChecked(int nRow, int nColumn) const {
+    static_cast<void>(nRow);
+    static_cast<void>(nColumn);
+    return false;
 }
 
 QWidget* CListBase::CreateCellEditor(const LISTEDITORSTRUCT& setup, QWidget* parent) {
@@ -391,14 +277,7 @@ bool CListBase::StartEditing(int nRow, int nColumn) {
     if (!EditorFor(nRow, nColumn, setup))
         return false;
 
-    QString text = ItemText(nRow, nColumn).left(EDIT_TEXT_MAX);
-    if (CellType(nRow, nColumn) == CELL_DEPTH && text == QLatin1String("0") && nRow > 0) {
-        // A new sensor without depth is most likely 10 below the one above it.
-        double dPrevious = 0.0;
-        CNumberText::ScanDouble(Std(ItemText(nRow - 1, nColumn)), dPrevious);
-        if (dPrevious >= 1.0)
-            text = QString::number(static_cast<int>(dPrevious) + 10);
-    }
+    const QString text = EditorStartText(nRow, nColumn, ItemText(nRow, nColumn).left(EDIT_TEXT_MAX));
 
     const QModelIndex index = m_pModel->index(nRow, nColumn);
     scrollTo(index);
@@ -426,16 +305,6 @@ bool CListBase::StartEditing(int nRow, int nColumn) {
     return true;
 }
 
-QString CListBase::CommittedDepthText(const QString& text, int nDecimals) {
-    double dValue = 0.0;
-    CNumberText::ScanDouble(Std(text), dValue);
-    if (!std::isfinite(dValue))
-        dValue = DEPTH_MAX;
-    // Zero and below, negative zero included, is 0.
-    dValue = dValue > 0.0 ? std::min(dValue, DEPTH_MAX) : 0.0;
-    return Q(CNumberText::FormatTrimmed(dValue, std::max(0, nDecimals), false)).left(DEPTH_MAX_LENGTH);
-}
-
 int CListBase::OnValidateCell(LISTCELLEDITSTRUCT& edit) {
     edit.nResult = 1;
     emit ValidateCell(&edit);
@@ -454,10 +323,8 @@ bool CListBase::EndEditing() {
     QScopedValueRollback<bool> committing(m_bCommitting, true);
 
     QString text = WindowText(m_pEditor);
-    if (CellType(m_nEditRow, m_nEditColumn) == CELL_DEPTH) {
-        text = CommittedDepthText(text, m_nDepthDecimals);
+    if (NormaliseCommittedText(m_nEditRow, m_nEditColumn, text))
         SetWindowText(m_pEditor, text);
-    }
     LISTCELLEDITSTRUCT edit{m_nEditRow, m_nEditColumn, text, 1};
     const int nResult = OnValidateCell(edit);
     if (!m_pEditor)
@@ -513,7 +380,37 @@ bool CListBase::ToggleTotal(int nRow, int nColumn) {
     return true;
 }
 
-// ---- Live raw reading ---------------------------------------------------------------------------
+// ---- Live reading -------------------------------------------------------------------------------
+
+bool CListBase::CellHasLiveButton(int nRow, int nColumn) const {
+    static_cast<void>(nRow);
+    static_cast<void>(nColumn);
+    return false;
+}
+
+bool CListBase::IsRowLive(int nRow) const {
+    static_cast<void>(nRow);
+    return false;
+}
+
+bool CListBase::IsCellLive(int nRow, int nColumn) const {
+    static_cast<void>(nRow);
+    static_cast<void>(nColumn);
+    return false;
+}
+
+void CListBase::SetCellLive(int nRow, int nColumn, bool bLive) {
+    static_cast<void>(nRow);
+    static_cast<void>(nColumn);
+    static_cast<void>(bLive);
+}
+
+bool CListBase::LoadedText(int nRow, int nColumn, QString& text) const {
+    static_cast<void>(nRow);
+    static_cast<void>(nColumn);
+    static_cast<void>(text);
+    return false;
+}
 
 bool CListBase::IsLiveActive() const {
     return LiveRow() >= 0;
@@ -521,7 +418,7 @@ bool CListBase::IsLiveActive() const {
 
 int CListBase::LiveRow() const {
     for (int nRow = 0; nRow < RowCount(); ++nRow) {
-        if (const CSensorListItem* pItem = SensorItem(nRow); pItem && pItem->AnyLive())
+        if (IsRowLive(nRow))
             return nRow;
     }
     return -1;
@@ -529,27 +426,24 @@ int CListBase::LiveRow() const {
 
 int CListBase::LiveColumn() const {
     const int nRow = LiveRow();
-    const CSensorListItem* pItem = SensorItem(nRow);
-    for (int nColumn = 0; pItem && nColumn < ColumnCount(); ++nColumn) {
-        if (pItem->IsLive(CellType(nRow, nColumn)))
+    for (int nColumn = 0; nRow >= 0 && nColumn < ColumnCount(); ++nColumn) {
+        if (IsCellLive(nRow, nColumn))
             return nColumn;
     }
     return -1;
 }
 
 bool CListBase::ToggleLive(int nRow, int nColumn) {
-    CSensorListItem* pItem = SensorItem(nRow);
-    const ECellType eType = CellType(nRow, nColumn);
-    if (m_bSdi12 || !pItem || !CellTypeIsCount(eType))
+    if (!CellHasLiveButton(nRow, nColumn))
         return false;
-    if (pItem->IsLive(eType)) {
-        pItem->SetLive(eType, false);
+    if (IsCellLive(nRow, nColumn)) {
+        SetCellLive(nRow, nColumn, false);
         RedrawRow(nRow);
         emit LiveReadingStopped(1);
         return true;
     }
     ClearLiveFlags();
-    pItem->SetLive(eType, true);
+    SetCellLive(nRow, nColumn, true);
     RedrawRow(nRow);
     emit LiveReadingStarted(nRow, nColumn);
     emit CellChanged(nRow, nColumn);
@@ -561,30 +455,21 @@ void CListBase::StopLiveReading(bool bRestoreText) {
     const int nRow = LiveRow();
     const int nColumn = LiveColumn();
     emit LiveReadingStopped(1);
-    if (bRestoreText) {
-        if (const CSensorListItem* pItem = SensorItem(nRow); pItem && nColumn >= 0) {
-            SetItemText(nRow, nColumn,
-                        Q(CNumberText::FormatInt(pItem->BaselineCount(CellType(nRow, nColumn)))));
-            NotifyChanged();
-        }
+    if (QString text; bRestoreText && nColumn >= 0 && LoadedText(nRow, nColumn, text)) {
+        SetItemText(nRow, nColumn, text);
+        NotifyChanged();
     }
     ClearLiveFlags();
 }
 
 void CListBase::ClearLiveFlags() {
-    for (int nRow = 0; nRow < RowCount(); ++nRow) {
-        if (CSensorListItem* pItem = SensorItem(nRow)) {
-            pItem->m_byAirLive = 0;
-            pItem->m_byWaterLive = 0;
-        }
-    }
     viewport()->update();
 }
 
 // ---- Change check -------------------------------------------------------------------------------
 
 bool CListBase::CheckDirty(bool bValidate, int& nErrorCode) {
-    m_bDirty = CListChangeCheck(*this).Run(bValidate, nErrorCode, [this] { return ConfirmZeroDepth(); });
+    m_bDirty = RunChangeCheck(bValidate, nErrorCode);
     UpdateLabel();
     return m_bDirty;
 }
@@ -592,23 +477,18 @@ bool CListBase::CheckDirty(bool bValidate, int& nErrorCode) {
 void CListBase::SaveBaseline() {
     // The row items are the baseline; what is left to forget is the last check's result.
     m_bDirty = false;
-    for (int nRow = 0; nRow < RowCount(); ++nRow) {
-        if (CSensorListItem* pItem = SensorItem(nRow))
-            pItem->m_byRowChanged = 0;
-    }
+    ForgetRowChanges();
     UpdateLabel();
     NotifyChanged();
 }
 
-bool CListBase::ConfirmZeroDepth() {
-    const auto answer = CMessageBox::Show(
-        this,
-        QStringLiteral(
-            "One or more moisture sensors have a depth of zero. Those sensors might not be logged."),
-        QStringLiteral("Vendrix"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
-        QMessageBox::Warning);
-    return answer != QMessageBox::Cancel;
+bool CListBase::RunChangeCheck(bool bValidate, int& nErrorCode) {
+    static_cast<void>(bValidate);
+    nErrorCode = 0;
+    return false;
 }
+
+void CListBase::ForgetRowChanges() {}
 
 // ---- Mouse and keyboard -------------------------------------------------------------------------
 
@@ -676,7 +556,7 @@ void CListBase::OnLeftPress(QMouseEvent* pEvent, bool bDoubleClick) {
     if (nLiveRow >= 0) {
         // The press stopped a live reading; on another cell's button it starts that one instead.
         const bool bOtherButton = (index.row() != nLiveRow || index.column() != nLiveColumn) &&
-                                  CellTypeIsCount(CellType(index.row(), index.column())) &&
+                                  CellHasLiveButton(index.row(), index.column()) &&
                                   LiveButtonRect(index.row(), index.column()).contains(pos);
         if (bOtherButton)
             ToggleLive(index.row(), index.column());
@@ -691,8 +571,7 @@ void CListBase::OnCellClick(int nRow, int nColumn, const QPoint& pos, bool bRowW
         return;
     const ECellType eType = CellType(nRow, nColumn);
     // The live button is a button: it answers the first click, selected row or not.
-    if (CellTypeIsCount(eType) && !m_bSdi12 && SensorItem(nRow) &&
-        LiveButtonRect(nRow, nColumn).contains(pos)) {
+    if (CellHasLiveButton(nRow, nColumn) && LiveButtonRect(nRow, nColumn).contains(pos)) {
         ToggleLive(nRow, nColumn);
         return;
     }

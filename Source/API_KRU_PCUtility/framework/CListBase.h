@@ -1,14 +1,16 @@
 #pragma once
 
-// The editable sensor list: a report list in which every cell has a kind (ECellType) that decides
-// how it is drawn and which in-place editor it opens. It keeps one item per row (the values last
-// loaded or written), compares the cell texts with them to find changed rows, runs the live
-// raw-count button of the count cells and paints its header in colours its subclasses choose.
+// The editable list: a report list in which every cell has a kind (ECellType) that decides how it
+// is drawn and which in-place editor it opens. It keeps one item per row, runs the in-place editors
+// with their keys and mouse rules, the live button of the cells that have one and the total check
+// cells, and paints its header in colours its subclasses choose.
+//
+// What a row's values mean belongs to the subclass: it draws and edits its own cell kinds, tells
+// which cells have a live button and what they show when loaded, and runs the change check that
+// decides, as a tracked control, whether the list is dirty.
 //
 // The list talks to its page through signals named after its private messages (EListMessage): the
-// page validates committed texts, starts and stops live readings and hears of user changes. As a
-// tracked control it reports dirty when any row differs from its item, with the validation codes
-// of EListCheckCode.
+// page validates committed texts, starts and stops live readings and hears of user changes.
 
 #include <QElapsedTimer>
 #include <QTableView>
@@ -24,17 +26,12 @@
 
 class CHeaderBase;
 class CListModel;
-class CSensorListItem;
 
 class CListBase : public QTableView, public CCheckDirtyBase {
     Q_OBJECT
 public:
     static constexpr int LIVE_BUTTON_WIDTH = 16;
-    static constexpr int DEPTH_MAX_LENGTH = 6;
-    static constexpr int COUNT_MAX_LENGTH = 6;
-    static constexpr int EQUATION_MAX_LENGTH = 80;
     static constexpr int EDIT_TEXT_MAX = 260;
-    static constexpr double DEPTH_MAX = 9995.0;
     // Digit width, in pixels at 96 dpi, of the font the column widths are given for.
     static constexpr double REFERENCE_DIGIT_WIDTH = 6.0;
 
@@ -61,7 +58,6 @@ public:
     QString ItemText(int nRow, int nColumn) const;
     void SetItemText(int nRow, int nColumn, const QString& text);
     CListItemBase* Item(int nRow) const;
-    CSensorListItem* SensorItem(int nRow) const;
     ECellType CellType(int nRow, int nColumn) const;
     // Exchanges two rows' items and texts (sorting).
     void SwapRows(int nRowA, int nRowB);
@@ -69,27 +65,9 @@ public:
     void RepaintHeader();
     CListModel* ListModel() const { return m_pModel; }
 
-    // The connected probe: on SDI-12 only a Tamlet probe lets depths, counts and equations be
-    // edited, and no live raw-count button is shown.
-    void SetSdi12Probe(bool bSdi12);
-    bool IsSdi12Probe() const { return m_bSdi12; }
-    void SetTamletProbe(bool bTamlet);
-    bool IsTamletProbe() const { return m_bTamlet; }
-    bool IsEditableProbe() const { return !m_bSdi12 || m_bTamlet; }
-    void SetDepthDecimals(int nDecimals);
-    int DepthDecimals() const { return m_nDepthDecimals; }
-
-    // The columns the change check reads (-1: none). A list without them never reports changes.
-    void SetSensorColumns(int nDepth, int nAir, int nWater, int nEquation, int nTotal);
-    int DepthColumn() const { return m_nDepthColumn; }
-    int AirColumn() const { return m_nAirColumn; }
-    int WaterColumn() const { return m_nWaterColumn; }
-    int EquationColumn() const { return m_nEquationColumn; }
-    int TotalColumn() const { return m_nTotalColumn; }
-
-    // In-place editing. StartEditing opens the cell's editor when its kind, the row and the probe
-    // allow it. EndEditing commits: it first stops a live reading, then hands the text to the page;
-    // false when the page refused it (the editor stays open with the focus).
+    // In-place editing. StartEditing opens the cell's editor when EditorFor gives one. EndEditing commits: it
+    // first stops a live reading, then hands the text to the page; false when the page refused it (the editor
+    // stays open with the focus).
     bool StartEditing(int nRow, int nColumn);
     virtual bool EndEditing();
     // Closes the editor without storing anything.
@@ -103,19 +81,26 @@ public:
     // The total cell's click: "1" becomes "0" and anything else "1"; reported as a user change.
     bool ToggleTotal(int nRow, int nColumn);
 
-    // Live raw reading of one count cell at a time.
+    // Live reading of one cell with a live button at a time.
     bool ToggleLive(int nRow, int nColumn);
     // Stops the live reading as Escape does: the page hears LiveReadingStopped(1) and, with
-    // bRestoreText, the cell shows its loaded count again.
+    // bRestoreText, the cell shows its loaded text again.
     void StopLiveReading(bool bRestoreText);
-    void ClearLiveFlags();
+    // Forgets every row's live state.
+    virtual void ClearLiveFlags();
     bool IsLiveActive() const;
     int LiveRow() const;
     int LiveColumn() const;
 
-    // Tracked control: a row is changed when a cell text differs from its item.
+    // Tracked control: dirty as the subclass's change check finds it.
     bool CheckDirty(bool bValidate, int& nErrorCode) override;
     void SaveBaseline() override;
+
+    // Whether a cell's text differs from what its row had when loaded, as the drawing marks it.
+    // The list knows no loaded values: false unless a subclass compares.
+    virtual bool CellTextChanged(int nRow, int nColumn) const;
+    // Whether a total cell was checked when its row was loaded (an unchecked one then shows a cross).
+    virtual bool CellLoadedChecked(int nRow, int nColumn) const;
 
     // The fill of a column's header; the window colour unless a subclass tints it.
     virtual QColor HeaderColour(int nColumn) const;
@@ -135,18 +120,6 @@ public:
     // Text starts this far into a cell: the width of "XX".
     int TextMargin() const;
 
-    // Whether a cell's text differs from its item's loaded value, as the drawing marks it.
-    bool DepthTextChanged(int nRow, int nColumn) const;
-    bool CountTextChanged(int nRow, int nColumn) const;
-    bool EquationTextChanged(int nRow, int nColumn) const;
-    bool TotalTextChanged(int nRow, int nColumn) const;
-    // The equation of a sensor row as loaded, in the row's form.
-    QString BaselineEquationText(int nRow, int nColumn) const;
-
-    // A committed depth: a number (not finite: 9995) clamped to 0..9995, printed with the decimals,
-    // stripped of trailing zeros and a bare point, cut to 6 characters.
-    static QString CommittedDepthText(const QString& text, int nDecimals);
-
 signals:
     // LM_VALIDATE_CELL: the page may rewrite pEdit->strText and refuses with nResult != 1.
     void ValidateCell(LISTCELLEDITSTRUCT* pEdit);
@@ -160,18 +133,32 @@ signals:
 protected:
     // Draws one cell with its row's background; subclasses may draw their own kinds.
     virtual void DrawCell(QPainter& painter, const QRect& rect, int nRow, int nColumn, bool bSelected) const;
-    // Which editor a cell opens; false when it opens none.
+    // Which editor a cell opens; false when it opens none (the list's own kinds never edit).
     virtual bool EditorFor(int nRow, int nColumn, LISTEDITORSTRUCT& setup) const;
     virtual QWidget* CreateCellEditor(const LISTEDITORSTRUCT& setup, QWidget* parent);
+    // The text an opening editor starts with; the cell's text unless the subclass suggests another.
+    virtual QString EditorStartText(int nRow, int nColumn, const QString& text) const;
+    // Puts a committed text in its cell kind's form before the page sees it; true when the kind has
+    // a form (the editor then shows the text as it will be stored).
+    virtual bool NormaliseCommittedText(int nRow, int nColumn, QString& text) const;
     // Asks the page about a committed text; returns 1 to accept.
     virtual int OnValidateCell(LISTCELLEDITSTRUCT& edit);
-    // The zero-depth question of the validating change check; false means Cancel.
-    virtual bool ConfirmZeroDepth();
     // Pixels added to a column's auto-size width: the symbol or the live button of its cells.
     virtual int AutoSizeExtra(int nColumn) const;
-    // The header tint of the count columns by the rows' range flags: light yellow for a column with
-    // a row out of its range, else orange for a span error, else light violet for an SF error.
-    QColor CountHeaderColour(int nColumn) const;
+
+    // The change check of CheckDirty: whether any row differs from its item, or true with a code
+    // when validation found a problem. The list alone never reports a change.
+    virtual bool RunChangeCheck(bool bValidate, int& nErrorCode);
+    // The rows' changed marks are forgotten: the items are the baseline again.
+    virtual void ForgetRowChanges();
+
+    // The live button: which cells have one, whether a row or a cell is live, and what a cell shows
+    // again when a live reading is stopped with Escape (false: it keeps its text).
+    virtual bool CellHasLiveButton(int nRow, int nColumn) const;
+    virtual bool IsRowLive(int nRow) const;
+    virtual bool IsCellLive(int nRow, int nColumn) const;
+    virtual void SetCellLive(int nRow, int nColumn, bool bLive);
+    virtual bool LoadedText(int nRow, int nColumn, QString& text) const;
 
     bool event(QEvent* pEvent) override;
     bool viewportEvent(QEvent* pEvent) override;
@@ -206,16 +193,8 @@ private:
     QRect m_rectEdit;
     int m_nEditRow = -1;
     int m_nEditColumn = -1;
-    int m_nDepthDecimals = 1;
-    bool m_bSdi12 = false;
-    bool m_bTamlet = false;
     bool m_bCommitting = false;
     bool m_bPressToggledTotal = false;
     bool m_bRefuseContextMenu = false;
-    int m_nDepthColumn = -1;
-    int m_nAirColumn = -1;
-    int m_nWaterColumn = -1;
-    int m_nEquationColumn = -1;
-    int m_nTotalColumn = -1;
     std::vector<int> m_anWidthAt96Dpi;
 };

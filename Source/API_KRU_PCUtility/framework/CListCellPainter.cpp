@@ -4,13 +4,10 @@
 #include <qdrawutil.h>
 
 #include "framework/CListBase.h"
-#include "framework/CListGlyphs.h"
-#include "framework/CSensorListItem.h"
 
 namespace {
 constexpr int SYMBOL_LEFT = 2; // the symbol keeps clear of the grid line
 constexpr int SYMBOL_GAP = 4;  // between the symbol and the text
-constexpr int TEXT_RIGHT = 2;
 } // namespace
 
 CListCellPainter::CListCellPainter(const CListBase& list) : m_list(list) {}
@@ -39,7 +36,6 @@ void CListCellPainter::Draw(QPainter& painter, const QRect& rect, int nRow, int 
                             bool bSelected) const {
     const ECellType eType = m_list.CellType(nRow, nColumn);
     const CELLCOLOURSSTRUCT colours = RowColours(bSelected);
-    const QColor changed(RGB_CHANGED);
     painter.fillRect(rect, colours.background);
 
     if (eType != CELL_MARKER) {
@@ -53,33 +49,6 @@ void CListCellPainter::Draw(QPainter& painter, const QRect& rect, int nRow, int 
     case CELL_EMPTY:
         if (!bSelected)
             painter.fillRect(rect.adjusted(1, 1, -1, -1), m_list.palette().color(QPalette::Button));
-        break;
-    case CELL_ADDRESS_MOISTURE:
-    case CELL_ADDRESS_TEMPERATURE_2:
-    case CELL_ADDRESS_SALINITY:
-    case CELL_ADDRESS_TEMPERATURE:
-    case CELL_ADDRESS_HUMIDITY:
-    case CELL_ADDRESS_SIXTH:
-    case CELL_ADDRESS_UNKNOWN: {
-        const int nSize = CListGlyphs::SYMBOL_SIZE;
-        const QRect square(rect.left() + SYMBOL_LEFT, rect.top() + (rect.height() - nSize) / 2, nSize, nSize);
-        CListGlyphs::DrawSensorSymbol(painter, square, eType);
-        DrawText(painter, rect.adjusted(SYMBOL_LEFT + nSize + SYMBOL_GAP, 0, -TEXT_RIGHT, 0), text,
-                 colours.text);
-        break;
-    }
-    case CELL_DEPTH:
-        DrawText(painter, textRect, text,
-                 !bSelected && m_list.DepthTextChanged(nRow, nColumn) ? changed : colours.text);
-        break;
-    case CELL_AIR_COUNT:
-    case CELL_WATER_COUNT:
-        DrawCount(painter, rect, nRow, nColumn, eType, bSelected, colours);
-        break;
-    case CELL_EQUATION:
-    case CELL_EQUATION_TWO_NUMBER:
-        DrawText(painter, textRect, text,
-                 !bSelected && m_list.EquationTextChanged(nRow, nColumn) ? changed : colours.text);
         break;
     case CELL_TOTAL:
     case CELL_TOTAL_FIXED:
@@ -101,10 +70,29 @@ void CListCellPainter::Draw(QPainter& painter, const QRect& rect, int nRow, int 
         break;
     }
     case CELL_TEXT:
-    default:
         DrawText(painter, textRect, text, colours.text);
         break;
+    default:
+        DrawOwnKind(painter, rect, textRect, nRow, nColumn, eType, bSelected, colours);
+        break;
     }
+}
+
+void CListCellPainter::DrawOwnKind(QPainter& painter, const QRect& rect, const QRect& textRect, int nRow,
+                                   int nColumn, ECellType eType, bool bSelected,
+                                   const CELLCOLOURSSTRUCT& colours) const {
+    static_cast<void>(rect);
+    static_cast<void>(eType);
+    static_cast<void>(bSelected);
+    DrawText(painter, textRect, m_list.ItemText(nRow, nColumn), colours.text);
+}
+
+void CListCellPainter::DrawSymbolAndText(QPainter& painter, const QRect& rect, CListGlyphs::ESymbol eSymbol,
+                                         const QString& text, const QColor& colour) const {
+    const int nSize = CListGlyphs::SYMBOL_SIZE;
+    const QRect square(rect.left() + SYMBOL_LEFT, rect.top() + (rect.height() - nSize) / 2, nSize, nSize);
+    CListGlyphs::DrawSymbol(painter, square, eSymbol);
+    DrawText(painter, rect.adjusted(SYMBOL_LEFT + nSize + SYMBOL_GAP, 0, -TEXT_RIGHT, 0), text, colour);
 }
 
 void CListCellPainter::DrawText(QPainter& painter, const QRect& textRect, const QString& text,
@@ -116,47 +104,6 @@ void CListCellPainter::DrawText(QPainter& painter, const QRect& textRect, const 
     // A text that does not fit ends in an ellipsis, so a cut number never passes for a whole one.
     const QString shown = m_list.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}
-
-QColor CListCellPainter::CountFill(const CSensorListItem& item, ECellType eType) {
-    if (item.CountRangeFlag(eType))
-        return QColor(RGB_LIGHT_YELLOW);
-    if (item.m_rangeFlags.bySpanError != 0)
-        return QColor(RGB_ORANGE);
-    if (item.m_rangeFlags.bySFError != 0)
-        return QColor(RGB_LIGHT_VIOLET);
-    return {};
-}
-
-void CListCellPainter::DrawCount(QPainter& painter, const QRect& rect, int nRow, int nColumn, ECellType eType,
-                                 bool bSelected, const CELLCOLOURSSTRUCT& colours) const {
-    const CSensorListItem* pItem = m_list.SensorItem(nRow);
-    const bool bButton = pItem && !m_list.IsSdi12Probe();
-    const QRect textRect = rect.adjusted(
-        m_list.TextMargin(), 0, -(bButton ? CListBase::LIVE_BUTTON_WIDTH + TEXT_RIGHT : TEXT_RIGHT), 0);
-    const QString text = m_list.ItemText(nRow, nColumn);
-    if (!pItem) {
-        DrawText(painter, textRect, text, colours.text);
-        return;
-    }
-
-    const bool bLive = pItem->IsLive(eType);
-    const bool bChanged = m_list.CountTextChanged(nRow, nColumn);
-    QColor textColour = colours.text;
-    if (bLive) {
-        painter.fillRect(rect.adjusted(1, 0, 0, 0), QColor(RGB_LIVE));
-        textColour = colours.windowText;
-    } else if (const QColor fill = CountFill(*pItem, eType); fill.isValid()) {
-        // A flagged count stays readable on a selected row: its tint and its red win over the
-        // selection colours.
-        painter.fillRect(rect.adjusted(1, 0, 0, 0), fill);
-        textColour = bChanged ? QColor(RGB_CHANGED) : colours.windowText;
-    } else if (bChanged && !bSelected) {
-        textColour = QColor(RGB_CHANGED);
-    }
-    DrawText(painter, textRect, text, textColour);
-    if (bButton)
-        DrawLiveButton(painter, m_list.LiveButtonRect(rect), bLive);
 }
 
 void CListCellPainter::DrawLiveButton(QPainter& painter, const QRect& button, bool bSunken) const {
@@ -172,10 +119,9 @@ void CListCellPainter::DrawLiveButton(QPainter& painter, const QRect& button, bo
 void CListCellPainter::DrawTotal(QPainter& painter, const QRect& rect, int nRow, int nColumn, bool bSelected,
                                  const CELLCOLOURSSTRUCT& colours) const {
     const QString text = m_list.ItemText(nRow, nColumn);
-    const CSensorListItem* pItem = m_list.SensorItem(nRow);
-    const bool bBaseline = pItem && pItem->m_sensor.bTotal != 0;
+    const bool bBaseline = m_list.CellLoadedChecked(nRow, nColumn);
     const QColor colour =
-        !bSelected && m_list.TotalTextChanged(nRow, nColumn) ? QColor(RGB_CHANGED) : colours.text;
+        !bSelected && m_list.CellTextChanged(nRow, nColumn) ? QColor(RGB_CHANGED) : colours.text;
     const QPoint centre = rect.center();
     if (text == QLatin1String("1"))
         CListGlyphs::DrawCheckMark(painter, centre, colour);

@@ -11,7 +11,7 @@ class QWidget;
 
 class CListEditorFactory {
 public:
-    // A new editor for the setup, or null for LIST_EDITOR_NONE: a spin decimal edit for depths, a
-    // spin whole-number edit for counts and a plain edit for equations.
+    // A new editor for the setup, or null for LIST_EDITOR_NONE: a spin decimal edit, a spin
+    // whole-number edit or a plain edit.
     static QWidget* Create(const LISTEDITORSTRUCT& setup, QWidget* parent);
 };

@@ -21,30 +21,27 @@ private:
 };
 } // namespace
 
-void CListGlyphs::DrawSensorSymbol(QPainter& painter, const QRect& square, ECellType eType) {
+void CListGlyphs::DrawSymbol(QPainter& painter, const QRect& square, ESymbol eSymbol) {
     CPainterState state(painter);
-    switch (eType) {
-    case CELL_ADDRESS_MOISTURE:
+    switch (eSymbol) {
+    case SYMBOL_DROP:
         DrawDrop(painter, QRectF(square).adjusted(3.0, 0.5, -3.0, -0.5), QColor(40, 120, 230),
                  QColor(20, 70, 160));
         break;
-    case CELL_ADDRESS_TEMPERATURE_2:
-    case CELL_ADDRESS_TEMPERATURE:
+    case SYMBOL_THERMOMETER:
         DrawThermometer(painter, square);
         break;
-    case CELL_ADDRESS_SALINITY:
+    case SYMBOL_HOURGLASS:
         DrawHourglass(painter, square);
         break;
-    case CELL_ADDRESS_HUMIDITY:
+    case SYMBOL_RAIN_DROPS:
         DrawRainDrops(painter, square);
         break;
-    case CELL_ADDRESS_SIXTH:
+    case SYMBOL_ARROWHEADS:
         DrawArrowheads(painter, square);
         break;
-    case CELL_ADDRESS_UNKNOWN:
+    case SYMBOL_QUESTION_MARK:
         DrawQuestionMark(painter, square);
-        break;
-    default:
         break;
     }
 }

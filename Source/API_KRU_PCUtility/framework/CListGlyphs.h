@@ -1,26 +1,33 @@
 #pragma once
 
 // The small pictures of the editable lists, drawn with the painter so they follow the screen's
-// scaling: the sensor-kind symbols of the address cells, the check mark and cross of the total
-// cells, the glyph of the live raw-count button and the marker line.
+// scaling: the 16-pixel symbols a list may put before a cell's text, the check mark and cross of
+// the total cells, the glyph of the live button and the marker line.
 
 #include <QColor>
 #include <QPoint>
 #include <QRect>
 
-#include "framework/ECellType.h"
-
 class QPainter;
 
 class CListGlyphs {
 public:
-    static constexpr int SYMBOL_SIZE = 16; // sensor-kind symbols
-    static constexpr int MARK_SIZE = 7;    // check mark and cross
+    static constexpr int SYMBOL_SIZE = 16;
+    static constexpr int MARK_SIZE = 7; // check mark and cross
     static constexpr int LIVE_GLYPH_WIDTH = 9;
     static constexpr int LIVE_GLYPH_HEIGHT = 8;
 
-    // The symbol of an address cell kind (1 to 7) in a 16x16 square; other kinds draw nothing.
-    static void DrawSensorSymbol(QPainter& painter, const QRect& square, ECellType eType);
+    enum ESymbol {
+        SYMBOL_DROP,
+        SYMBOL_THERMOMETER,
+        SYMBOL_HOURGLASS,
+        SYMBOL_RAIN_DROPS,
+        SYMBOL_ARROWHEADS,
+        SYMBOL_QUESTION_MARK,
+    };
+
+    // A symbol in a 16x16 square.
+    static void DrawSymbol(QPainter& painter, const QRect& square, ESymbol eSymbol);
 
     // 7x7 pictures centred on a point.
     static void DrawCheckMark(QPainter& painter, const QPoint& centre, const QColor& colour);

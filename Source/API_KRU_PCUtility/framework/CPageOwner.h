@@ -75,7 +75,8 @@ public:
     // --- the Modem page ---
 
     // The probe traffic of the modem page, one worker at a time: starting one stops the running
-    // one. The workers' reports reach pPage.
+    // one, except that an open session's worker takes its sends and its close itself. The
+    // workers' reports reach pPage.
     enum EModemWork {
         MODEM_OPEN,    // polls the modem's port until stopped
         MODEM_SEND,    // writes strCommand to the modem, then polls as MODEM_OPEN

@@ -12,11 +12,3 @@ enum EListMessage : unsigned {
     LM_STOP_LIVE = 32777,     // list -> page: stop the live raw reading; 1 re-enables the main window
     LM_CELL_CHANGED = 32797,  // list -> page: the user changed (row, column)
 };
-
-// Codes of the sensor lists' change check with validation.
-enum EListCheckCode : int {
-    LIST_CHECK_OK = 0,
-    LIST_CHECK_DEPTHS_NOT_UNIQUE = 1,     // two moisture sensors share a depth
-    LIST_CHECK_WATER_NOT_BELOW_AIR = 3,   // a water count at or above its air count
-    LIST_CHECK_ZERO_DEPTH_CANCELLED = 13, // the user cancelled at the zero-depth question
-};

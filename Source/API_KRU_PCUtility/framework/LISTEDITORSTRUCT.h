@@ -4,9 +4,9 @@
 
 enum EListEditor {
     LIST_EDITOR_NONE = 0,
-    LIST_EDITOR_TEXT,       // plain text (equations)
-    LIST_EDITOR_SPIN_INT,   // digits only, stepped by 1 within nMin..nMax (counts)
-    LIST_EDITOR_SPIN_FLOAT, // decimal number, stepped and snapped to a grid (depths)
+    LIST_EDITOR_TEXT,       // plain text
+    LIST_EDITOR_SPIN_INT,   // digits only, stepped by 1 within nMin..nMax
+    LIST_EDITOR_SPIN_FLOAT, // decimal number, stepped and snapped to a grid
 };
 
 struct LISTEDITORSTRUCT {

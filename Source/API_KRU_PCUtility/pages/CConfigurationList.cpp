@@ -8,9 +8,9 @@
 #include <cmath>
 #include <memory>
 
-#include "framework/CSensorListItem.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
+#include "pages/CSensorListItem.h"
 #include "util/CNumberText.h"
 
 namespace {
@@ -34,7 +34,7 @@ void KeepLoaded(float& fTyped, float fLoaded, int nDecimals) {
 constexpr int COUNT_TEXT_MAX = 6;
 } // namespace
 
-CConfigurationList::CConfigurationList(QWidget* parent) : CListBase(parent) {
+CConfigurationList::CConfigurationList(QWidget* parent) : CSensorListBase(parent) {
     setObjectName(QStringLiteral("idc1006"));
     for (int nColumn = 0; nColumn < COL_COUNT; ++nColumn)
         InsertColumn(nColumn, QString::fromLatin1(COLUMN_TITLES[nColumn]), COLUMN_WIDTHS[nColumn]);
@@ -337,7 +337,7 @@ void CConfigurationList::UpdateMinimumWidth() {
 }
 
 void CConfigurationList::changeEvent(QEvent* pEvent) {
-    CListBase::changeEvent(pEvent);
+    CSensorListBase::changeEvent(pEvent);
     if (pEvent->type() == QEvent::FontChange) {
         UpdateMinimumWidth();
         FitEquationColumn();
@@ -345,7 +345,7 @@ void CConfigurationList::changeEvent(QEvent* pEvent) {
 }
 
 void CConfigurationList::resizeEvent(QResizeEvent* pEvent) {
-    CListBase::resizeEvent(pEvent);
+    CSensorListBase::resizeEvent(pEvent);
     FitEquationColumn();
 }
 

@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "framework/CListBase.h"
 #include "model/EQUATIONSTRUCT.h"
 #include "model/SENSORINFOSTRUCT.h"
+#include "pages/CSensorListBase.h"
 
 class CNormalisationCheck;
 class QContextMenuEvent;
 class QResizeEvent;
 
-class CConfigurationList : public CListBase {
+class CConfigurationList : public CSensorListBase {
     Q_OBJECT
 public:
     enum EColumn { COL_ADDRESS, COL_DEPTH, COL_AIR, COL_WATER, COL_EQUATION, COL_TOTAL, COL_COUNT };

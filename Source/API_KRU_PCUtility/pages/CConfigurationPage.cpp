@@ -8,15 +8,15 @@
 #include <cmath>
 
 #include "controller/QUERYREQUESTSTRUCT.h"
-#include "framework/CListChangeCheck.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
-#include "framework/CSensorListItem.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
 #include "model/NormalisationMessages.h"
 #include "pages/CConfigurationList.h"
 #include "pages/CConfigurationMenu.h"
+#include "pages/CSensorListChangeCheck.h"
+#include "pages/CSensorListItem.h"
 #include "shell/CMessageBox.h"
 #include "util/CNumberText.h"
 
@@ -333,7 +333,7 @@ void CConfigurationPage::UpdateControls(bool bTakeBaseline) {
 
 bool CConfigurationPage::RecordDiffers() const {
     int nCode = 0;
-    return CListChangeCheck(*m_pList).Run(false, nCode, {});
+    return CSensorListChangeCheck(*m_pList).Run(false, nCode, {});
 }
 
 void CConfigurationPage::TakeBaseline() {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "framework/CListModel.h"
-#include "framework/CSensorListItem.h"
+#include "pages/CSensorListItem.h"
 #include "util/CNumberText.h"
 
 namespace {
@@ -21,7 +21,7 @@ int NormalisedAddress(std::uint8_t byAddress) {
 }
 } // namespace
 
-CSensorTestList::CSensorTestList(QWidget* parent) : CListBase(parent) {
+CSensorTestList::CSensorTestList(QWidget* parent) : CSensorListBase(parent) {
     setObjectName(QStringLiteral("sensorTestList"));
     InsertColumn(COLUMN_ADDRESS, QStringLiteral("Address"), 76);
     InsertColumn(COLUMN_DEPTH, QStringLiteral("Depth"), 44);

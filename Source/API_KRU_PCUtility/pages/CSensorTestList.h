@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/CListBase.h"
 #include "model/SENSORINFOSTRUCT.h"
+#include "pages/CSensorListBase.h"
 
-class CSensorTestList : public CListBase {
+class CSensorTestList : public CSensorListBase {
     Q_OBJECT
 public:
     enum EColumn {

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -10,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <thread>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 
@@ -577,10 +576,12 @@ bool CBackupRestoreController::AskProductionComplete() {
                              QMessageBox::Ok, QMessageBox::Question) == QMessageBox::Ok;
 }
 
-void CBackupRestoreController::BeforeDisconnect(bool bAborting) {
+void CBackupRestoreController::BeforeDisconnect(bool bAborting, std::function<void()> fnThen) {
     const CStartupOptions& options = m_host.Options();
-    if (!options.m_bProductionMode || !m_host.State().IsConnected())
+    if (!options.m_bProductionMode || !m_host.State().IsConnected()) {
+        fnThen();
         return;
+    }
     m_workflow.StopQuery();
     m_host.JoinWorker();
     if (ProductionAccepted())
@@ -590,25 +591,24 @@ void CBackupRestoreController::BeforeDisconnect(bool bAborting) {
         qwGroupId == ~std::uint64_t{0} || !m_bChecksPassed || bAborting) {
         if (qwGroupId != ~std::uint64_t{0} && m_host.State().Identity().bTamlet)
             m_host.Log(QStringLiteral("Group ID not written: the production steps were not completed."));
+        fnThen();
         return;
     }
     m_host.SetProgress(QStringLiteral("Setting Group ID"));
-    // The write runs beside the window's thread, which keeps repainting and logging meanwhile; the
-    // write's end is an event that ends the wait (queued, so an end before exec() is not lost).
-    ESdi12Result eResult = SDI12_NO_ANSWER;
+    // The worker writes it; the window keeps repainting and logging until the job's end arrives.
+    // The result is read only after the worker has been joined.
+    auto pResult = std::make_shared<ESdi12Result>(SDI12_NO_ANSWER);
     CSdi12Link& link = m_host.Session().Sdi12();
-    QEventLoop wait;
-    std::thread worker([&] {
-        eResult = link.SetGroupId(qwGroupId);
-        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    m_host.SetProgress(QString());
-    if (eResult != SDI12_OK) {
-        m_host.Log(QStringLiteral("Error setting Group ID"));
-        Message(QStringLiteral("Error setting Group ID"), QMessageBox::Warning);
-    } else {
-        m_host.Log(QStringLiteral("Group ID set: ") + QString::number(qwGroupId));
-    }
+    m_host.RunJob([&link, qwGroupId, pResult] { *pResult = link.SetGroupId(qwGroupId); }, 0,
+                  [this, qwGroupId, pResult, fnThen = std::move(fnThen)] {
+                      m_host.JoinWorker();
+                      m_host.SetProgress(QString());
+                      if (*pResult != SDI12_OK) {
+                          m_host.Log(QStringLiteral("Error setting Group ID"));
+                          Message(QStringLiteral("Error setting Group ID"), QMessageBox::Warning);
+                      } else {
+                          m_host.Log(QStringLiteral("Group ID set: ") + QString::number(qwGroupId));
+                      }
+                      fnThen();
+                  });
 }

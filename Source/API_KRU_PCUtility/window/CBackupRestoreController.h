@@ -77,7 +77,9 @@ public:
     bool ProductionChecksPassed() const { return m_bChecksPassed; }
     // Before a disconnect of a connected, idle probe: the production backup and, for a Tamlet probe
     // that passed the checks, the group ID. bAborting: an abort is already under way (no group ID).
-    void BeforeDisconnect(bool bAborting);
+    // The group ID is written by a job on the worker; fnThen follows once it has ended (at once
+    // when there is nothing to write).
+    void BeforeDisconnect(bool bAborting, std::function<void()> fnThen);
 
     static void SetChoosers(const CHOOSERSSTRUCT& choosers);
 

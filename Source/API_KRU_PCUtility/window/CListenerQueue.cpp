@@ -309,8 +309,8 @@ void CListenerQueue::OnServerResponse(const std::string& strText) {
     Queue([strText](CProbeListener& listener) { listener.OnServerResponse(strText); }, false);
 }
 
-void CListenerQueue::OnWorkerEnded() {
-    Queue([](CProbeListener& listener) { listener.OnWorkerEnded(); }, false);
+void CListenerQueue::OnWorkerEnded(int nJob) {
+    Queue([nJob](CProbeListener& listener) { listener.OnWorkerEnded(nJob); }, false);
 }
 
 void CListenerQueue::OnModemWorkerEnded(int nRun) {

@@ -91,7 +91,7 @@ public:
     void OnUploadFinished(bool bTimedOut) override;
     void OnServerTestFinished(int nResult) override;
     void OnServerResponse(const std::string& strText) override;
-    void OnWorkerEnded() override;
+    void OnWorkerEnded(int nJob) override;
     void OnModemWorkerEnded(int nRun) override;
 
 private:

@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +125,20 @@ CMainDlg::CMainDlg(QWidget* parent)
 }
 
 CMainDlg::~CMainDlg() {
+    // A window destroyed while it still leaves lets the jobs of its way out end on their own terms
+    // (each bounds itself and asks nobody), so the probe still hears the close and the goodbye.
+    for (int nStep = 0; nStep < 8; ++nStep) {
+        if (m_fnJobEnd) {
+            m_worker.Join();
+            EndJob(m_nJob);
+        } else if (m_pModem->ShuttingDown()) {
+            if (m_pModem->OwnsWorker())
+                m_worker.Join();
+            m_pModem->EndShutDown();
+        } else {
+            break;
+        }
+    }
     // No worker may outlive the window it reports to.
     m_pSession->Abort();
     m_worker.Stop(false);
@@ -299,9 +312,8 @@ void CMainDlg::AfterReport() {
     }
 }
 
-void CMainDlg::OnWorkerEnded() {
-    if (m_pDisconnectWait)
-        m_pDisconnectWait->quit();
+void CMainDlg::OnWorkerEnded(int nJob) {
+    EndJob(nJob);
 }
 
 void CMainDlg::OnSerialChanged(int nMode, const PROBEIDENTITYSTRUCT& identity) {
@@ -475,7 +487,7 @@ void CMainDlg::StopWorker(bool bGently) {
 
 void CMainDlg::SetCommandButtons(bool bEnabled) {
     m_bCommandsEnabled = bEnabled;
-    const bool bIdle = bEnabled && m_state.IsConnected() && !m_state.IsBaudChanging();
+    const bool bIdle = bEnabled && m_state.IsConnected() && !m_state.IsBaudChanging() && !m_state.IsClosing();
     m_pRead->setEnabled(bIdle);
     m_pAutoDetect->setEnabled(bIdle && !m_state.Identity().bSdi12);
     m_pBackup->setEnabled(bIdle);
@@ -653,9 +665,10 @@ void CMainDlg::OnPortLost() {
         CMessageBox::Show(this, text, windowTitle(), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
         ShowOutcome(QStringLiteral("Lost the connection."));
     }
-    Disconnect();
-    if (bUnattended)
-        FinishRun(false);
+    Disconnect([this, bUnattended] {
+        if (bUnattended)
+            FinishRun(false);
+    });
 }
 
 void CMainDlg::CreatePages() {
@@ -852,9 +865,10 @@ void CMainDlg::AskAboutNewSerial(int nMode, const std::string& strNewSerial) {
         return;
     }
     m_flags.m_bSuppressTimeoutPrompt = true;
-    Disconnect();
-    if (!m_bExiting)
-        OnConnect();
+    Disconnect([this] {
+        if (!m_bExiting)
+            OnConnect();
+    });
 }
 
 void CMainDlg::OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) {
@@ -951,37 +965,70 @@ void CMainDlg::OnDisconnectCommand() {
         Disconnect();
 }
 
-void CMainDlg::SendDisconnectCommand() {
-    // The probe hears that we leave; the worker waits at most its own short time-out. Its end is
-    // an event, so this window keeps repainting and logging meanwhile.
+void CMainDlg::RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd) {
+    const int nJob = ++m_nJob;
+    m_fnJobEnd = std::move(fnEnd);
+    m_pModem->OnWorkerReplaced();
     CProbeListener& listener = *m_pReports;
-    m_worker.Start([this, &listener] {
-        m_pSession->DisconnectCommandWorker();
-        listener.OnWorkerEnded();
+    m_worker.Start([job = std::move(job), &listener, nJob] {
+        job();
+        listener.OnWorkerEnded(nJob);
     });
-    QEventLoop wait;
-    m_pDisconnectWait = &wait;
-    // A bound of its own, in case the worker's end never arrives.
-    QTimer::singleShot(kDisconnectWaitLimitMs, &wait, &QEventLoop::quit);
-    if (m_worker.Running())
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    m_pDisconnectWait = nullptr;
-    m_pSession->Abort();
-    m_worker.Stop(false);
+    // A bound of its own, in case the job's end never arrives.
+    if (nLimitMs > 0)
+        QTimer::singleShot(nLimitMs, this, [this, nJob] { EndJob(nJob); });
 }
 
-void CMainDlg::Disconnect() {
-    const bool bWasConnected = m_state.IsConnected();
-    if (m_state.State() == ESessionState::Disconnecting)
+void CMainDlg::EndJob(int nJob) {
+    if (nJob != m_nJob || !m_fnJobEnd)
+        return;
+    const std::function<void()> fnEnd = std::exchange(m_fnJobEnd, nullptr);
+    fnEnd();
+}
+
+void CMainDlg::SendDisconnectCommand(std::function<void()> fnThen) {
+    // The probe hears that we leave; the worker waits at most its own short time-out.
+    m_bSayingGoodbye = true;
+    RunJob([this] { m_pSession->DisconnectCommandWorker(); }, kDisconnectWaitLimitMs,
+           [this, fnThen = std::move(fnThen)] {
+               m_bSayingGoodbye = false;
+               m_pSession->Abort();
+               m_worker.Stop(false);
+               fnThen();
+           });
+}
+
+void CMainDlg::Disconnect(std::function<void()> fnThen) {
+    if (fnThen)
+        m_afnAfterDisconnect.push_back(std::move(fnThen));
+    if (m_bDisconnecting)
         return; // already on its way (a session end while the goodbye is being sent)
+    m_bDisconnecting = true;
+    const bool bWasConnected = m_state.IsConnected();
+    // Nothing new starts while the steps below run; the buttons say so.
+    if (bWasConnected) {
+        m_state.SetClosing(true);
+        SetCommandButtons(false);
+    }
     // A production probe is backed up (and given its group ID) before it goes.
     if (bWasConnected && !m_state.IsWorkflowRunning())
-        m_pWorkflow->BackupRestore().BeforeDisconnect(m_flags.m_bAbort);
+        m_pWorkflow->BackupRestore().BeforeDisconnect(
+            m_flags.m_bAbort, [this, bWasConnected] { DisconnectAfterProduction(bWasConnected); });
+    else
+        DisconnectAfterProduction(bWasConnected);
+}
+
+void CMainDlg::DisconnectAfterProduction(bool bWasConnected) {
     m_flags.m_bSuppressTimeoutPrompt = true;
     m_timer1.stop();
     // A modem session or a server command ends first, so the probe switches its modem off.
     if (bWasConnected)
-        m_pModem->ShutDown();
+        m_pModem->ShutDown([this, bWasConnected] { DisconnectAfterModem(bWasConnected); });
+    else
+        DisconnectAfterModem(bWasConnected);
+}
+
+void CMainDlg::DisconnectAfterModem(bool bWasConnected) {
     const bool bWasAborting = m_flags.m_bAbort;
     // Abort first: a worker stopped below must not sit out its transaction's time-out.
     m_pSession->Abort();
@@ -990,8 +1037,15 @@ void CMainDlg::Disconnect() {
     StopWorker(false);
     m_timer1.stop();
     SetCommandButtons(false);
-    if (bWasConnected && !m_state.Identity().bSdi12 && m_pSession->IsOpen() && !m_flags.m_bPortLost)
-        SendDisconnectCommand();
+    if (bWasConnected && !m_state.Identity().bSdi12 && m_pSession->IsOpen() && !m_flags.m_bPortLost) {
+        SendDisconnectCommand(
+            [this, bWasConnected, bWasAborting] { FinishDisconnect(bWasConnected, bWasAborting); });
+        return;
+    }
+    FinishDisconnect(bWasConnected, bWasAborting);
+}
+
+void CMainDlg::FinishDisconnect(bool bWasConnected, bool bWasAborting) {
     m_pPages->RemoveOptional();
     m_pWorkflow->OnDisconnected();
     m_pModem->OnDisconnected();
@@ -999,12 +1053,17 @@ void CMainDlg::Disconnect() {
     m_state.SetPlan(PAGESETPLANSTRUCT{});
     m_pSession->Close();
     m_state.Request(ESessionState::NotConnected);
+    m_state.SetClosing(false);
     if (bWasConnected)
         Log(QStringLiteral("Disconnected"));
     LogFlush();
     m_flags.m_bAbort = bWasAborting;
     m_flags.m_bSuppressTimeoutPrompt = false;
     PresentationUpdate(false);
+    m_bDisconnecting = false;
+    // Whoever waited for the end goes on now, in the order they asked.
+    for (const std::function<void()>& fnAfter : std::exchange(m_afnAfterDisconnect, {}))
+        fnAfter();
 }
 
 void CMainDlg::OnExit() {
@@ -1058,23 +1117,31 @@ void CMainDlg::FinishExit() {
         std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
     }
+    const auto leave = [this] {
+        m_flags.m_bAbort = true;
+        Disconnect([this] {
+            m_flags.m_bAbort = true;
+            CloseLog();
+            CSettingsStore::SetPlacement(saveGeometry());
+            done(QDialog::Accepted);
+        });
+    };
     // Before the abort: the probe still hears that the modem page's session or upload ends (and
     // nobody is asked about its time-outs).
     if (m_state.IsConnected()) {
         m_flags.m_bSuppressTimeoutPrompt = true;
-        m_pModem->ShutDown();
+        m_state.SetClosing(true); // nothing new starts on the way out
+        m_timer1.stop();
+        m_pModem->ShutDown(leave);
+    } else {
+        leave();
     }
-    m_flags.m_bAbort = true;
-    Disconnect();
-    CloseLog();
-    CSettingsStore::SetPlacement(saveGeometry());
-    done(QDialog::Accepted);
 }
 
 void CMainDlg::CloseOpenDialogs() {
     // Nobody waits for the probe's goodbye when the session ends.
-    if (m_pDisconnectWait)
-        m_pDisconnectWait->quit();
+    if (m_bSayingGoodbye)
+        EndJob(m_nJob);
     // Innermost first: each closed dialog's exec() returns once control gets back to it.
     for (int nGuard = 0; nGuard < 16; ++nGuard) {
         QWidget* pModal = QApplication::activeModalWidget();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/CStartupOptions.h"
 #include "controller/CControllerFlags.h"
@@ -30,7 +31,6 @@
 
 class QAction;
 class QComboBox;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -114,9 +114,12 @@ public:
     // Connection state, for tests.
     bool IsConnected() const { return m_state.IsConnected(); }
     bool IsConnecting() const { return m_state.IsConnecting(); }
+    // A disconnect's steps are under way (its jobs have not all ended yet).
+    bool IsDisconnecting() const { return m_bDisconnecting; }
     const PROBEIDENTITYSTRUCT& Identity() const { return m_state.Identity(); }
     const PROBECLASSSTRUCT& ProbeClass() const { return m_state.ProbeClass(); }
     bool WorkerRunning() const { return m_worker.Running(); }
+    unsigned WorkerStarts() const { return m_worker.Starts(); }
 
     // CPageOwner
     bool IsProbeConnected() const override { return m_state.IsConnected(); }
@@ -179,7 +182,8 @@ public:
     void SetCommandButtons(bool bEnabled) override;
     void ShowLoggerId(const QString& strId, const QStringList* pHistory = nullptr) override;
     void FocusControl(int nControlId) override;
-    void Disconnect() override;
+    void Disconnect(std::function<void()> fnThen = {}) override;
+    void RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd) override;
     void AskAboutNewSerial(int nMode, const std::string& strNewSerial) override;
     void FinishRun(bool bSucceeded, const QString& strFailedStep = QString()) override;
     void SetRunResult(const QString& text) override { m_strRunResult = text; }
@@ -222,7 +226,7 @@ private:
     void OnSerialChanged(int nMode, const PROBEIDENTITYSTRUCT& identity) override;
     void OnAddressResult(int nKind, int nAddress) override;
     void OnBaudChanged(std::uint32_t dwBaud) override;
-    void OnWorkerEnded() override;
+    void OnWorkerEnded(int nJob) override;
 
     // Connection
     void OnConnect();
@@ -240,9 +244,15 @@ private:
 
     // Disconnect and exit
     void OnDisconnectCommand();
-    // Sends the disconnect command on a worker and waits for the worker's end in a local event
-    // loop, so the window repaints and the log keeps flowing while a probe is slow to answer.
-    void SendDisconnectCommand();
+    // The steps of a disconnect, each one after the job of the one before has ended.
+    void DisconnectAfterProduction(bool bWasConnected);
+    void DisconnectAfterModem(bool bWasConnected);
+    void FinishDisconnect(bool bWasConnected, bool bWasAborting);
+    // Sends the disconnect command as a job; fnThen follows its end, so the window repaints and
+    // the log keeps flowing while a probe is slow to answer.
+    void SendDisconnectCommand(std::function<void()> fnThen);
+    // The running job ended (its worker's end or its time limit); a stale end is ignored.
+    void EndJob(int nJob);
     void FinishExit();
     // Closes whatever message box or dialog is open above the window (a session end cannot wait
     // for a person to click it).
@@ -273,7 +283,11 @@ private:
     bool m_bWaitCursor = false;
     bool m_bCommandsEnabled = false;
     QSize m_initialSize;
-    QEventLoop* m_pDisconnectWait = nullptr; // while the disconnect command's worker runs
+    int m_nJob = 0;                   // number of the latest job started by RunJob
+    std::function<void()> m_fnJobEnd; // what follows the running job
+    bool m_bDisconnecting = false;    // a disconnect's steps are under way
+    bool m_bSayingGoodbye = false;    // its last job, the disconnect command, runs
+    std::vector<std::function<void()>> m_afnAfterDisconnect;
 
     CSessionState m_state;
     // The serial-number question: one at a time, and held back while the window is not in front.

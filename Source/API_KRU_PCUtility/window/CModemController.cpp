@@ -1,10 +1,10 @@
 #include "window/CModemController.h"
 
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <ctime>
 #include <functional>
+#include <utility>
 
 #include "controller/CControllerFlags.h"
 #include "controller/CModemPortWorkflows.h"
@@ -45,10 +45,22 @@ bool CModemController::StartWork(CPageOwner::EModemWork eWork, const std::string
     const CSessionState& state = m_host.State();
     if (!state.IsConnected() || state.Identity().bSdi12 || m_host.Flags().m_bAbort)
         return false;
+    // On the way out only what ends the page's work may start.
+    if (state.IsClosing() && eWork != CPageOwner::MODEM_CLOSE && eWork != CPageOwner::SERVER_CANCEL)
+        return false;
+    // A session's worker takes its commands and its close without a restart.
+    const bool bSessionRuns = m_bOwnsWorker && m_nSessionRun == m_nRun;
+    if (eWork == CPageOwner::MODEM_SEND && bSessionRuns && m_pPort->QueueSend(strCommand))
+        return true;
+    if (eWork == CPageOwner::MODEM_CLOSE && bSessionRuns && m_pPort->QueueClose())
+        return true;
     std::function<void()> work;
     switch (eWork) {
     case CPageOwner::MODEM_OPEN:
-        work = [pPort = m_pPort.get()] { pPort->Open(); };
+        // The worker that runs now ends before the new session takes requests.
+        m_host.JoinWorker();
+        m_pPort->BeginSession();
+        work = [pPort = m_pPort.get()] { pPort->Session(); };
         break;
     case CPageOwner::MODEM_SEND:
         work = [pPort = m_pPort.get(), strCommand] { pPort->Send(strCommand); };
@@ -74,6 +86,7 @@ bool CModemController::StartWork(CPageOwner::EModemWork eWork, const std::string
         break;
     }
     const int nRun = ++m_nRun;
+    m_nSessionRun = eWork == CPageOwner::MODEM_OPEN ? nRun : 0;
     CProbeListener& listener = m_host.Listener();
     // The running worker is stopped first. It only posts to the window, never waits for it, and the
     // session's wake ends its transaction at once, so this wait is short and cannot lock up.
@@ -204,19 +217,32 @@ void CModemController::OnApnWritten(bool bRead, const PROBECONFIGSTRUCT::NETWORK
     }
 }
 
-void CModemController::ShutDown() {
+void CModemController::ShutDown(std::function<void()> fnThen) {
+    if (fnThen)
+        m_afnAfterShutDown.push_back(std::move(fnThen));
+    if (m_bShuttingDown)
+        return; // the wait under way serves this call too
     CModemPage* pPage = Page();
-    if (!pPage || !pPage->IsBusy())
+    const bool bBusy = pPage && pPage->IsBusy();
+    if (bBusy)
+        pPage->ShutDown();
+    if (!bBusy || !m_bOwnsWorker) {
+        EndShutDown();
         return;
-    pPage->ShutDown();
-    if (!m_bOwnsWorker || m_pShutDownWait)
-        return;
-    // The close or the cancel tells the probe; the window keeps repainting meanwhile.
-    QEventLoop wait;
-    m_pShutDownWait = &wait;
-    QTimer::singleShot(kShutDownWaitMs, &wait, &QEventLoop::quit);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    m_pShutDownWait = nullptr;
+    }
+    // The close or the cancel tells the probe; its worker's end (or the bound) goes on from here.
+    m_bShuttingDown = true;
+    const int nShutDown = ++m_nShutDown;
+    QTimer::singleShot(kShutDownWaitMs, m_host.Window(), [this, nShutDown] {
+        if (m_bShuttingDown && nShutDown == m_nShutDown)
+            EndShutDown();
+    });
+}
+
+void CModemController::EndShutDown() {
+    m_bShuttingDown = false;
+    for (const std::function<void()>& fnAfter : std::exchange(m_afnAfterShutDown, {}))
+        fnAfter();
 }
 
 void CModemController::OnDisconnected() {
@@ -269,6 +295,6 @@ void CModemController::OnServerTestFinished(int nResult) {
 }
 
 void CModemController::OnModemWorkerEnded(int nRun) {
-    if (m_pShutDownWait && nRun == m_nRun)
-        m_pShutDownWait->quit();
+    if (m_bShuttingDown && nRun == m_nRun)
+        EndShutDown();
 }

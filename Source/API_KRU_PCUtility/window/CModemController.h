@@ -8,8 +8,10 @@
 // window's CPageOwner side; the controller sees the window only through CWorkflowHost.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controller/CProbeListener.h"
 #include "framework/CPageOwner.h"
@@ -20,7 +22,6 @@ class CModemPortWorkflows;
 class CProbeWorkflows;
 class CServerCommandWorkflows;
 class CWorkflowHost;
-class QEventLoop;
 
 class CModemController : public CProbeListener {
 public:
@@ -47,9 +48,14 @@ public:
     // Another worker replaced the page's.
     void OnWorkerReplaced() { m_bOwnsWorker = false; }
 
-    // Before a disconnect or the exit: whatever the page runs ends, and the probe hears it (the
-    // wait for that keeps the window responsive and is bounded).
-    void ShutDown();
+    // Before a disconnect or the exit: whatever the page runs ends, and the probe hears it. fnThen
+    // follows the end of the page's closing worker (bounded; at once when nothing runs); the
+    // window keeps handling its events meanwhile.
+    void ShutDown(std::function<void()> fnThen);
+    bool ShuttingDown() const { return m_bShuttingDown; }
+    // The wait of ShutDown is over (the closing worker ended or is not waited for): what followed
+    // it runs now.
+    void EndShutDown();
     // The connection ended: nothing of the page's work is left running.
     void OnDisconnected();
     // "Show Page" of an APN confirmation: a session of the page in front holds that page, so the
@@ -77,7 +83,10 @@ private:
     std::unique_ptr<CProbeWorkflows> m_pApnWrite;
     bool m_bOwnsWorker = false;
     int m_nRun = 0;                  // number of the latest worker started here
+    int m_nSessionRun = 0;           // that worker's number when it runs a modem session
     bool m_bConfirmOpen = false;     // an APN confirmation is on screen
     bool m_bApnWriteRunning = false; // the command strings are on their way to the probe
-    QEventLoop* m_pShutDownWait = nullptr;
+    bool m_bShuttingDown = false;    // ShutDown waits for the closing worker's end
+    int m_nShutDown = 0;             // number of the latest such wait
+    std::vector<std::function<void()>> m_afnAfterShutDown;
 };

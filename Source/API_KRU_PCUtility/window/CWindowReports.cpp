@@ -226,8 +226,8 @@ void CWindowReports::OnServerResponse(const std::string& strText) {
     m_loggerData.OnServerResponse(strText);
 }
 
-void CWindowReports::OnWorkerEnded() {
-    m_window.OnWorkerEnded();
+void CWindowReports::OnWorkerEnded(int nJob) {
+    m_window.OnWorkerEnded(nJob);
 }
 
 void CWindowReports::OnModemWorkerEnded(int nRun) {

@@ -474,9 +474,10 @@ void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
         if (TakeDeferredSerialQuestion())
             return;
         const bool bUnattended = UnattendedRun() || m_host.Options().m_bExitAfterRun;
-        m_host.Disconnect();
-        if (bUnattended)
-            FinishRun(false, QStringLiteral("the probe could not be read"));
+        m_host.Disconnect([this, bUnattended] {
+            if (bUnattended)
+                FinishRun(false, QStringLiteral("the probe could not be read"));
+        });
         return;
     }
     // An SDI-12 probe whose sensors cannot be read: a backup or restore would miss them.

@@ -71,7 +71,13 @@ public:
     // Gives the keyboard focus to one of the window's controls (EControl: its dialog item number).
     virtual void FocusControl(int nControlId) = 0;
 
-    virtual void Disconnect() = 0;
+    // Ends the connection. What has to wait for the probe (a production probe's last write, the
+    // modem's shut-down, the goodbye) runs as jobs on the worker; fnThen runs on the window's
+    // thread once the connection has ended (at once when nothing had to wait).
+    virtual void Disconnect(std::function<void()> fnThen = {}) = 0;
+    // Runs job on the worker; its end calls fnEnd on the window's thread, or nLimitMs does when it
+    // is above zero and the job overstays. The window keeps handling its events meanwhile.
+    virtual void RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd) = 0;
     // The serial-number question for a probe that changed under a read or a write.
     virtual void AskAboutNewSerial(int nMode, const std::string& strNewSerial) = 0;
     // An unattended run ends here: the exit code says whether it did its job. strFailedStep says

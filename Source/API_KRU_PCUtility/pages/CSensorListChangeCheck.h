@@ -3,16 +3,16 @@
 // The change check of a sensor list: a row is changed when a cell in one of the list's sensor
 // columns differs from the row's item (the values last loaded or written). Validating also looks
 // for water counts at or above their air counts, moisture sensors at depth zero (the user is asked)
-// and moisture sensors sharing a depth, and reports them with the codes of EListCheckCode.
+// and moisture sensors sharing a depth, and reports them with the codes of ESensorListCheckCode.
 
 #include <QString>
 #include <functional>
 
-class CListBase;
+class CSensorListBase;
 
-class CListChangeCheck {
+class CSensorListChangeCheck {
 public:
-    explicit CListChangeCheck(const CListBase& list);
+    explicit CSensorListChangeCheck(const CSensorListBase& list);
 
     // Stores every sensor row's changed flag and returns whether any row changed, or true with a
     // code when validation found a problem. confirmZeroDepth asks the zero-depth question; false
@@ -32,5 +32,5 @@ private:
     // The depth checks of a validating run over all moisture rows: 0 or a code.
     int DepthCode(const std::function<bool()>& confirmZeroDepth) const;
 
-    const CListBase& m_list;
+    const CSensorListBase& m_list;
 };

@@ -10,6 +10,7 @@
 #include "framework/CListItemBase.h"
 #include "model/SENSORINFOSTRUCT.h"
 #include "model/SENSORRANGEFLAGSSTRUCT.h"
+#include "pages/ESensorCellType.h"
 
 class CSensorListItem : public CListItemBase {
 public:

@@ -1,11 +1,11 @@
-#include "framework/CListChangeCheck.h"
+#include "pages/CSensorListChangeCheck.h"
 
 #include <map>
 #include <string>
 
-#include "framework/CListBase.h"
-#include "framework/CSensorListItem.h"
-#include "framework/EListMessage.h"
+#include "pages/CSensorListBase.h"
+#include "pages/CSensorListItem.h"
+#include "pages/ESensorListCheckCode.h"
 #include "util/CNumberText.h"
 
 namespace {
@@ -30,25 +30,25 @@ long long IntegerOf(const QString& text) {
 }
 } // namespace
 
-CListChangeCheck::CListChangeCheck(const CListBase& list) : m_list(list) {}
+CSensorListChangeCheck::CSensorListChangeCheck(const CSensorListBase& list) : m_list(list) {}
 
-QString CListChangeCheck::DepthKey(const QString& text) {
+QString CSensorListChangeCheck::DepthKey(const QString& text) {
     double dValue = 0.0;
     if (!WholeNumber(text, dValue))
         return text;
     return QString::fromStdString(CNumberText::FormatTrimmed(dValue, 3));
 }
 
-bool CListChangeCheck::IsZeroDepth(const QString& text) {
+bool CSensorListChangeCheck::IsZeroDepth(const QString& text) {
     double dValue = 0.0;
     return WholeNumber(text, dValue) && dValue == 0.0;
 }
 
-bool CListChangeCheck::HasColumn(int nColumn) const {
+bool CSensorListChangeCheck::HasColumn(int nColumn) const {
     return nColumn >= 0 && nColumn < m_list.ColumnCount();
 }
 
-bool CListChangeCheck::RowChanged(int nRow, long long& llAir, long long& llWater) const {
+bool CSensorListChangeCheck::RowChanged(int nRow, long long& llAir, long long& llWater) const {
     const SENSORINFOSTRUCT& sensor = m_list.SensorItem(nRow)->m_sensor;
     bool bChanged = false;
     if (HasColumn(m_list.DepthColumn())) {
@@ -75,7 +75,7 @@ bool CListChangeCheck::RowChanged(int nRow, long long& llAir, long long& llWater
     return bChanged;
 }
 
-int CListChangeCheck::DepthCode(const std::function<bool()>& confirmZeroDepth) const {
+int CSensorListChangeCheck::DepthCode(const std::function<bool()>& confirmZeroDepth) const {
     const int nDepthColumn = m_list.DepthColumn();
     auto isMoisture = [this](int nRow) {
         const CSensorListItem* pItem = m_list.SensorItem(nRow);
@@ -97,8 +97,8 @@ int CListChangeCheck::DepthCode(const std::function<bool()>& confirmZeroDepth) c
     return LIST_CHECK_OK;
 }
 
-bool CListChangeCheck::Run(bool bValidate, int& nErrorCode,
-                           const std::function<bool()>& confirmZeroDepth) const {
+bool CSensorListChangeCheck::Run(bool bValidate, int& nErrorCode,
+                                 const std::function<bool()>& confirmZeroDepth) const {
     nErrorCode = LIST_CHECK_OK;
     bool bDirty = false;
     for (int nRow = 0; nRow < m_list.RowCount(); ++nRow) {

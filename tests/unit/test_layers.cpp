@@ -86,6 +86,23 @@ TEST(SourceLayers, EveryFolderHasARankAndNoIncludePointsUpwards) {
     }();
 }
 
+// The framework is generic: its widgets know numbers, message boxes and settings, never a probe.
+TEST(SourceLayers, TheFrameworkKnowsNoProbe) {
+    std::vector<std::string> aProblems;
+    for (const fs::path& file : SourceFiles()) {
+        if (FolderOf(file) != "framework")
+            continue;
+        for (const INCLUDESTRUCT& inc : IncludesOf(file)) {
+            const std::string strTargetFolder = fs::path(inc.strTarget).parent_path().generic_string();
+            if (kRank.count(strTargetFolder) != 0 && strTargetFolder != "framework" &&
+                strTargetFolder != "util" && strTargetFolder != "shell")
+                aProblems.push_back(inc.strFile + " includes " + inc.strTarget);
+        }
+    }
+    EXPECT_TRUE(aProblems.empty()) << aProblems.size() << " probe includes in the framework, first: "
+                                   << (aProblems.empty() ? std::string() : aProblems.front());
+}
+
 TEST(SourceLayers, TheCoreIncludesNoQt) {
     std::vector<std::string> aProblems;
     for (const fs::path& file : SourceFiles()) {

@@ -1,0 +1,47 @@
+#pragma once
+
+// What differs between the probe families, asked in one place. The connection picks the driver
+// once, when the probe has identified; workflows, pages and both front ends ask it what the probe
+// offers instead of looking at the identity's link and family flags. A new family is one more
+// driver here, not a branch in every caller.
+
+#include <cstdint>
+#include <string>
+
+#include "controller/PROBEIDENTITYSTRUCT.h"
+
+enum class EProbeFamily : std::uint8_t {
+    Zelp2,      // a probe or logger that speaks ZELP2 (serial, inherited port or UDP relay)
+    Tamlet,     // behind an SDI-12 interface, read and written level by level
+    XkreXkru,   // behind an SDI-12 interface, read with standard measurements only
+    Sdi12Other, // identified over SDI-12, of neither family: its sensors are not read
+};
+
+class CProbeDriver {
+public:
+    virtual ~CProbeDriver() = default;
+
+    // The driver of an identified probe. Drivers hold no state, so the reference stays valid for the
+    // whole program.
+    static const CProbeDriver& For(const PROBEIDENTITYSTRUCT& identity);
+    static const CProbeDriver& For(EProbeFamily eFamily);
+    static EProbeFamily FamilyOf(const PROBEIDENTITYSTRUCT& identity);
+
+    virtual EProbeFamily Family() const = 0;
+    // A short name for logs and reports ("ZELP2", "SDI-12 Tamlet", ...).
+    virtual const char* Name() const = 0;
+
+    // Reached through an SDI-12 interface: one rate (1200 baud), no goodbye, no baud change.
+    virtual bool OverSdi12() const = 0;
+    // The probe's own ZELP2 commands are there: clock, logger, modem, periodic identification,
+    // auto-detect, raw counts, the disconnect command.
+    bool SpeaksZelp2() const { return !OverSdi12(); }
+    // Settings may be loaded into, compared with and written to the probe.
+    virtual bool TakesSettings() const = 0;
+    // Its sensors are read (an SDI-12 probe of neither family has none the utility knows).
+    virtual bool ReadsSensors() const = 0;
+    // Equations are kept in the two-number form and the production group ID step applies.
+    virtual bool IsTamlet() const { return false; }
+    // The test page sends command text (SDI-12) rather than ZELP2 payload bytes.
+    bool SendsCommandText() const { return OverSdi12(); }
+};

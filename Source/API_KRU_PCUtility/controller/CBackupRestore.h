@@ -39,7 +39,7 @@ inline constexpr const char* PRODUCTION_NOT_COMPLETED_TEXT =
 // What a backup takes: the values the pages show, and what the probe is.
 struct BACKUPSOURCESTRUCT {
     PROBECONFIGSTRUCT values;            // a group is present when its page exists
-    std::vector<SENSORINFOSTRUCT> aRows; // the configuration list's rows
+    std::vector<SENSORINFOSTRUCT> aRows; // the sensors, in any order (the file lists them in sensor order)
     bool bTamlet = false;
     bool bDuonOrKavri = false;
     bool bIntervalSupported = false;
@@ -72,7 +72,8 @@ struct RESTOREPLANSTRUCT {
 
 class CBackupRestore {
 public:
-    // The records of a backup file.
+    // The records of a backup file: every front end's backup (by hand, unattended, automatic) is
+    // built here, so two programs backing up one probe write the same file.
     static CONFIGFILESTRUCT Collect(const BACKUPSOURCESTRUCT& source);
     // The rules of loading a file onto the connected probe.
     static RESTOREPLANSTRUCT PlanRestore(const CONFIGFILESTRUCT& file, const RESTORETARGETSTRUCT& target);

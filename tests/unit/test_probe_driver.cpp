@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "controller/CProbeConfigPlan.h"
 #include "controller/CProbeDriver.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 
@@ -96,5 +97,44 @@ TEST(ProbeDriver, EachFamilyAnswersItsQuestions) {
         EXPECT_EQ(driver.KeepsWholeSensorRecords(), c.bWholeRecords);
         EXPECT_EQ(driver.TwoNumberTemperatureEquation(), c.bTwoNumberTemperature);
         EXPECT_EQ(driver.StoresMeasuredCounts(), c.bStoresMeasuredCounts);
+    }
+}
+
+// What a restore and the address field take from the family, with what the profile adds: XKRD is
+// a ZELP2 probe that still takes the backup's address, and an SDI-12 interface probe reached over
+// ZELP2 keeps a character address.
+TEST(ProbeDriver, TheProfileCombinesTheDriverWithWhatItKnowsBesides) {
+    struct PROFILECASE {
+        IDENTITYCASE identity;
+        int nInterfaceClass;
+        bool bTakesBackupAddress;
+        bool bCharacterAddress;
+        int nAddressChars;
+    };
+    const PROFILECASE cases[] = {
+        {{"ZELP2", false, false, false, false, EProbeFamily::Zelp2}, 0, false, false, 5},
+        {{"XKRD", false, false, false, true, EProbeFamily::Zelp2}, 0, true, false, 5},
+        {{"Tamlet flag without SDI-12", false, true, false, false, EProbeFamily::Zelp2}, 0, false, false, 5},
+        {{"SDI-12 interface over ZELP2", false, false, false, false, EProbeFamily::Zelp2},
+         INTERFACE_SDI12,
+         false,
+         true,
+         1},
+        {{"Tamlet", true, true, false, false, EProbeFamily::Tamlet}, 0, true, true, 1},
+        {{"XKRE/XKRU", true, false, true, false, EProbeFamily::XkreXkru}, 0, false, true, 1},
+        {{"other SDI-12", true, false, false, false, EProbeFamily::Sdi12Other}, 0, false, true, 1},
+    };
+    for (const PROFILECASE& c : cases) {
+        SCOPED_TRACE(c.identity.pszName);
+        PROBEPROFILESTRUCT profile;
+        profile.identity = Identity(c.identity);
+        profile.probeClass.nInterfaceClass = c.nInterfaceClass;
+        EXPECT_EQ(&profile.Driver(), &CProbeDriver::For(c.identity.eFamily));
+        EXPECT_EQ(profile.TakesBackupAddress(), c.bTakesBackupAddress);
+        EXPECT_EQ(profile.CharacterAddress(), c.bCharacterAddress);
+        PAGESETINPUTSTRUCT input;
+        input.probeClass = profile.probeClass;
+        input.bCharacterAddress = profile.Driver().CharacterAddress();
+        EXPECT_EQ(CPageSetPlan::Decide(input).nAddressChars, c.nAddressChars);
     }
 }

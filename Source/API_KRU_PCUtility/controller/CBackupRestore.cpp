@@ -79,7 +79,7 @@ RESTOREPLANSTRUCT CBackupRestore::PlanRestore(const CONFIGFILESTRUCT& file,
     plan.nFileSensors = static_cast<int>(file.aSensors.size());
     plan.nProbeSensors = target.nProbeSensorCount;
     plan.bSensorCountNotice = !file.aSensors.empty() && plan.nFileSensors != plan.nProbeSensors;
-    if (target.bTamletOrXkrd && file.probe) {
+    if (target.bTakesBackupAddress && file.probe) {
         plan.bTakeAddress = true;
         plan.nAddress = file.probe->nAddress;
         plan.bAddressChanged = file.probe->nAddress != target.nProbeAddress;

@@ -40,7 +40,7 @@ inline constexpr const char* PRODUCTION_NOT_COMPLETED_TEXT =
 struct BACKUPSOURCESTRUCT {
     PROBECONFIGSTRUCT values;            // a group is present when its page exists
     std::vector<SENSORINFOSTRUCT> aRows; // the sensors, in any order (the file lists them in sensor order)
-    bool bTamlet = false;
+    bool bTamlet = false;                // temperature equations are kept as two numbers
     bool bDuonOrKavri = false;
     bool bIntervalSupported = false;
     std::uint32_t dwOutputType = 0; // the probe's output kind, as its classification gives it
@@ -52,7 +52,7 @@ struct RESTORETARGETSTRUCT {
     bool bOutputsPage = false; // the analog outputs page exists and is enabled
     std::uint32_t dwOutputType = 0;
     int nProbeSensorCount = 0;
-    bool bTamletOrXkrd = false;
+    bool bTakesBackupAddress = false; // the file's address goes to the probe, another serial warns
     int nProbeAddress = 0;
     std::string strProbeSerial;
 };

@@ -19,6 +19,7 @@
 #include "controller/CControllerFlags.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CPageSetPlan.h"
+#include "controller/CProbeDriver.h"
 #include "controller/CProbeListener.h"
 #include "controller/CSessionState.h"
 #include "controller/CWorkerThread.h"
@@ -131,7 +132,7 @@ public:
     std::optional<std::uint32_t> SamplingInterval() const override;
     bool LoggerWillUpload() const override;
     void StartDeleteReadings() override;
-    bool IsSdi12Link() const override { return m_state.Identity().bSdi12; }
+    const CProbeDriver* ProbeDriver() const override { return &CProbeDriver::For(m_state.Identity()); }
     bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
                           CPropertyPageBase* pPage) override;
     void StartClockRefresh(CPropertyPageBase* pPage) override;

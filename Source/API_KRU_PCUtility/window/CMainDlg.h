@@ -7,8 +7,9 @@
 // engine, workflows), notices, page decisions, the controls' layout (CMainDlgLayout), the address
 // field (CAddressField), Read/Write/Auto-detect (CWorkflowController, which sees the window only
 // through CWorkflowHost), the connection (CConnectionController), the disconnect's steps
-// (CDisconnectSteps) and the end of the run (CRunEnd), which see it through CMainWindowHost. Pages
-// see it only through CPageOwner, which CWindowPageOwner answers.
+// (CDisconnectSteps), the end of the run (CRunEnd), the start-up (CWindowStart) and which commands
+// may start (CCommandButtons), which see it through CMainWindowHost. Pages see it only through
+// CPageOwner, which CWindowPageOwner answers.
 
 #include <QDialog>
 #include <QLabel>

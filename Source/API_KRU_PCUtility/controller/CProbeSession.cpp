@@ -164,6 +164,9 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
     }
     PostProgressText(IDS_NONE);
     m_flags.m_bBusy.store(false);
+    if (m_fnConnectObserver) {
+        m_fnConnectObserver(bSuccess);
+    }
     m_listener.OnConnectFinished(bSuccess, bSuccess ? m_identity.dwCapabilities : 0u, m_identity);
     return bSuccess;
 }

@@ -64,7 +64,9 @@ std::uint16_t PortNumber(const std::string& text, std::uint16_t wDefault) {
 
 CMainDlg::CMainDlg(QWidget* parent)
     : QDialog(parent), m_pLogTarget(std::make_shared<CWindowLogTarget>(this)),
-      m_pReports(std::make_unique<CListenerQueue>(this)), m_worker(m_flags) {
+      m_pReports(std::make_unique<CListenerQueue>(this)),
+      m_pService(std::make_unique<CProbeService>(*m_pReports, &m_protocolLog)), m_flags(m_pService->Flags()),
+      m_pSession(&m_pService->Session()), m_worker{*m_pService} {
     setWindowTitle(QStringLiteral("Vendrix"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -77,7 +79,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     CMessageBox::SetLogFunction([this](const QString& text) { Log(text); }, [this] { LogFlush(); });
 
     m_pNotices = std::make_unique<CNoticePresenter>(
-        this, m_pProgress, m_flags,
+        this, m_pProgress, *m_pService,
         CNoticePresenter::SHooks{[this] { return m_state.IsConnected() || m_state.IsConnecting(); },
                                  [this] {
                                      return QString::fromStdString(m_state.Identity().strIdentification)
@@ -87,7 +89,6 @@ CMainDlg::CMainDlg(QWidget* parent)
                                  [this] { return IsForeground(); },
                                  [this](int nOperation) { m_pWorkflow->AbortQueryOperation(nOperation); },
                                  [this] { OnTimeoutCancelled(); }});
-    m_pSession = std::make_unique<CProbeSession>(m_flags, *m_pReports, &m_protocolLog);
     m_pAddressField = std::make_unique<CAddressField>(m_pAddress, m_pAddressLabel, this);
     connect(m_pAddressField.get(), &CAddressField::changedStateChanged, this, &CMainDlg::RefreshWriteButton);
     m_pWorkflow = std::make_unique<CWorkflowController>(*this, *this);
@@ -98,7 +99,8 @@ CMainDlg::CMainDlg(QWidget* parent)
         std::make_unique<CWindowReports>(static_cast<CProbeListener&>(*this), *m_pNotices, *m_pWorkflow,
                                          *m_pModem, *m_pLoggerData, *m_pPageWorkers);
     m_pReports->SetTarget(m_pWindowReports.get(), [this] { AfterReport(); });
-    m_worker.SetWakeFunction([this] { m_pSession->Wake(); });
+    // A job that replaces the Modem page's worker ends that page's claim on it.
+    m_pService->SetJobStartObserver([this] { m_pModem->OnWorkerReplaced(); });
     m_timer1.setInterval(kTimer1Ms);
     connect(&m_timer1, &QTimer::timeout, this, &CMainDlg::OnTimer1);
 
@@ -129,19 +131,20 @@ CMainDlg::~CMainDlg() {
     // (each bounds itself and asks nobody), so the probe still hears the close and the goodbye.
     for (int nStep = 0; nStep < 8; ++nStep) {
         if (m_fnJobEnd) {
-            m_worker.Join();
+            m_pService->Join();
             EndJob(m_nJob);
         } else if (m_pModem->ShuttingDown()) {
             if (m_pModem->OwnsWorker())
-                m_worker.Join();
+                m_pService->Join();
             m_pModem->EndShutDown();
         } else {
             break;
         }
     }
     // No worker may outlive the window it reports to.
-    m_pSession->Abort();
-    m_worker.Stop(false);
+    m_pService->Abort();
+    m_pService->Stop(false);
+    m_pService->SetJobStartObserver({});
     m_pReports->Detach();
     m_pLogTarget->Detach();
     m_protocolLog.SetTarget(nullptr, false, false);
@@ -462,20 +465,22 @@ void CMainDlg::CloseLog() {
 
 // ---- worker ----
 
-void CMainDlg::StartWorker(std::function<void()> routine, bool bWaitCursor) {
+void CMainDlg::BeforeJob(bool bWaitCursor) {
     m_timer1.stop();
     if (bWaitCursor && !m_bWaitCursor) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_bWaitCursor = true;
     }
-    // A running sensor query was ended when the state left "querying" for this worker's state.
-    m_pModem->OnWorkerReplaced();
-    m_worker.Start(std::move(routine));
+}
+
+void CMainDlg::StartWorker(std::function<void()> routine, bool bWaitCursor) {
+    BeforeJob(bWaitCursor);
+    m_pService->StartJob(std::move(routine));
 }
 
 void CMainDlg::StopWorker(bool bGently) {
     m_timer1.stop();
-    m_worker.Stop(bGently);
+    m_pService->Stop(bGently);
     if (m_bWaitCursor) {
         QApplication::restoreOverrideCursor();
         m_bWaitCursor = false;
@@ -966,14 +971,13 @@ void CMainDlg::OnDisconnectCommand() {
 }
 
 void CMainDlg::RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd) {
-    const int nJob = ++m_nJob;
+    FollowJob(m_pService->StartJob(std::move(job)), nLimitMs, std::move(fnEnd));
+}
+
+void CMainDlg::FollowJob(int nJob, int nLimitMs, std::function<void()> fnEnd) {
+    // Its end report is queued to this thread, so it cannot arrive before this.
+    m_nJob = nJob;
     m_fnJobEnd = std::move(fnEnd);
-    m_pModem->OnWorkerReplaced();
-    CProbeListener& listener = *m_pReports;
-    m_worker.Start([job = std::move(job), &listener, nJob] {
-        job();
-        listener.OnWorkerEnded(nJob);
-    });
     // A bound of its own, in case the job's end never arrives.
     if (nLimitMs > 0)
         QTimer::singleShot(nLimitMs, this, [this, nJob] { EndJob(nJob); });

@@ -20,8 +20,8 @@
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CPageSetPlan.h"
 #include "controller/CProbeListener.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
-#include "controller/CWorkerThread.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "framework/CPageOwner.h"
 #include "link/CZelp2Log.h"
@@ -118,8 +118,8 @@ public:
     bool IsDisconnecting() const { return m_bDisconnecting; }
     const PROBEIDENTITYSTRUCT& Identity() const { return m_state.Identity(); }
     const PROBECLASSSTRUCT& ProbeClass() const { return m_state.ProbeClass(); }
-    bool WorkerRunning() const { return m_worker.Running(); }
-    unsigned WorkerStarts() const { return m_worker.Starts(); }
+    bool WorkerRunning() const { return m_pService->WorkerRunning(); }
+    unsigned WorkerStarts() const { return m_pService->WorkerStarts(); }
 
     // CPageOwner
     bool IsProbeConnected() const override { return m_state.IsConnected(); }
@@ -162,8 +162,8 @@ public:
 
     // CWorkflowHost
     CSessionState& State() override { return m_state; }
-    CControllerFlags& Flags() override { return m_flags; }
-    CProbeSession& Session() override { return *m_pSession; }
+    CControllerFlags& Flags() override { return m_pService->Flags(); }
+    CProbeService& Service() override { return *m_pService; }
     CProbeListener& Listener() override;
     void DropQueuedQueryReports() override;
     CPageSet& PageSet() override { return *m_pPages; }
@@ -176,14 +176,14 @@ public:
     bool BackUpBeforeWrite() override;
     void TookRead(std::uint32_t dwGroups) override;
     QString Outcome() const;
-    void StartWorker(std::function<void()> routine, bool bWaitCursor = true) override;
+    void BeforeJob(bool bWaitCursor = true) override;
     void StopWorker(bool bGently) override;
-    void JoinWorker() override { m_worker.Stop(false); }
+    void JoinWorker() override { m_pService->Stop(false); }
     void SetCommandButtons(bool bEnabled) override;
     void ShowLoggerId(const QString& strId, const QStringList* pHistory = nullptr) override;
     void FocusControl(int nControlId) override;
     void Disconnect(std::function<void()> fnThen = {}) override;
-    void RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd) override;
+    void FollowJob(int nJob, int nLimitMs, std::function<void()> fnEnd) override;
     void AskAboutNewSerial(int nMode, const std::string& strNewSerial) override;
     void FinishRun(bool bSucceeded, const QString& strFailedStep = QString()) override;
     void SetRunResult(const QString& text) override { m_strRunResult = text; }
@@ -259,6 +259,10 @@ private:
     void CloseOpenDialogs();
 
     // Worker
+    // A job of the window's own on the service, with the window's side of its start.
+    void StartWorker(std::function<void()> routine, bool bWaitCursor = true);
+    // Runs job on the service and follows its end as FollowJob does.
+    void RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd);
     void ApplyLocks();
     QString CommandLineText() const;
     void RefreshVersionField(const QString& text);
@@ -268,10 +272,21 @@ private:
     std::shared_ptr<CWindowLogTarget> m_pLogTarget;
     // Where the workers report: their calls are queued to this window's thread.
     std::unique_ptr<CListenerQueue> m_pReports;
-    CControllerFlags m_flags;
     CZelp2Log m_protocolLog;
-    std::unique_ptr<CProbeSession> m_pSession;
-    CWorkerThread m_worker;
+    // Every job on the probe: the connection, the worker, the workflows. Its reports reach the
+    // window through m_pReports.
+    std::unique_ptr<CProbeService> m_pService;
+    // The service's flags, connection and worker under the names the connection code uses.
+    struct CServiceWorker {
+        CProbeService& service;
+        bool HasThread() const { return service.HasWorker(); }
+        bool Running() const { return service.WorkerRunning(); }
+        bool Stop(bool bGently) { return service.Stop(bGently); }
+        void Start(std::function<void()> routine) { service.StartJob(std::move(routine)); }
+    };
+    CControllerFlags& m_flags;
+    CProbeSession* m_pSession;
+    CServiceWorker m_worker;
     std::unique_ptr<CNoticePresenter> m_pNotices;
     QTimer m_timer1;
     int m_nExitCode = 0;
@@ -283,7 +298,7 @@ private:
     bool m_bWaitCursor = false;
     bool m_bCommandsEnabled = false;
     QSize m_initialSize;
-    int m_nJob = 0;                   // number of the latest job started by RunJob
+    int m_nJob = 0;                   // the service's number of the latest job followed
     std::function<void()> m_fnJobEnd; // what follows the running job
     bool m_bDisconnecting = false;    // a disconnect's steps are under way
     bool m_bSayingGoodbye = false;    // its last job, the disconnect command, runs

@@ -67,7 +67,6 @@ public:
     unsigned WorkerStarts() const { return m_worker.Starts(); }
 
     void SetProductionHooks(CProductionHooks* pHooks) { m_session.SetProductionHooks(pHooks); }
-    CProbeSession& Session() { return m_session; }
     // Called on the starting thread just before a job replaces whatever the worker ran (a front end
     // pauses its own timers there).
     void SetJobStartObserver(std::function<void()> fnObserver) { m_fnJobStart = std::move(fnObserver); }
@@ -106,8 +105,6 @@ public:
     // --- jobs on the worker (each stops a running job first; it reports its end as below) ---
 
     // Each returns the job's number; the listener hears OnWorkerEnded(number) when it has ended.
-    // StartJob runs a routine of the caller's as such a job.
-    int StartJob(std::function<void()> job, bool bModemEnd = false);
     int StartConnect(const CONNECTREQUESTSTRUCT& request);
     int StartRead(const READREQUESTSTRUCT& request);
     int StartWrite(SDI12WRITEREQUESTSTRUCT request);
@@ -145,6 +142,8 @@ public:
     int StartServerCancel();
 
 private:
+    // Runs job on the worker, numbered, with its end report.
+    int StartJob(std::function<void()> job, bool bModemEnd = false);
     // What a worker start does to the flags, for a job on the calling thread.
     void BeginHere();
 

@@ -1,7 +1,6 @@
 #include "window/CPageWorkerController.h"
 
 #include "controller/CControllerFlags.h"
-#include "controller/CLiveValuesWorker.h"
 #include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
 #include "pages/CKavriPage.h"
@@ -10,8 +9,7 @@
 #include "window/CPageSet.h"
 #include "window/CWorkflowHost.h"
 
-CPageWorkerController::CPageWorkerController(CWorkflowHost& host)
-    : m_host(host), m_pLive(std::make_unique<CLiveValuesWorker>(host.Service().Session())) {}
+CPageWorkerController::CPageWorkerController(CWorkflowHost& host) : m_host(host) {}
 
 CPageWorkerController::~CPageWorkerController() = default;
 
@@ -38,19 +36,6 @@ LIVEPAGESSTRUCT VisibleLivePages(const CPageSet& pages) {
 void CPageWorkerController::StartPeriodicCheck() {
     const LIVEPAGESSTRUCT live = VisibleLivePages(m_host.PageSet());
     m_host.Service().StartPeriodicCheck(live.bPower, live.bBatterySolar, live.bInputs);
-}
-
-std::function<void()> CPageWorkerController::LiveRefresh() {
-    const auto [bPower, bBatterySolar, bInputs] = VisibleLivePages(m_host.PageSet());
-    if (!bPower && !bInputs)
-        return {};
-    CLiveValuesWorker* pLive = m_pLive.get();
-    return [pLive, bPower, bBatterySolar, bInputs] {
-        if (bPower)
-            pLive->RefreshPower(bBatterySolar);
-        if (bInputs)
-            pLive->RefreshInputs();
-    };
 }
 
 bool CPageWorkerController::StartTest(const std::vector<std::uint8_t>& abyPayload,

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -600,7 +601,12 @@ TEST_F(VendrixCli, AnotherProbesFileKeepsTheLoggerIdUnlessIdentityIsIncluded) {
     CConfigurationReader reader;
     ASSERT_TRUE(reader.Load(after.string())) << reader.ErrorText();
     EXPECT_EQ(reader.Internet()->strLoggerId, "SOUTHFIELD-07");
-    EXPECT_FLOAT_EQ(reader.Sensors()[1].fDepth, 45.0f);
+    // Sensor 2, found by its address: at 45 it is listed after sensor 3 (40).
+    const std::vector<SENSORINFOSTRUCT>& aSensors = reader.Sensors();
+    const auto sensor2 = std::find_if(aSensors.begin(), aSensors.end(),
+                                      [](const SENSORINFOSTRUCT& sensor) { return sensor.byAddress == 2; });
+    ASSERT_NE(sensor2, aSensors.end());
+    EXPECT_FLOAT_EQ(sensor2->fDepth, 45.0f);
 
     const json taken = CliJson({"restore", strTarget, edited.string(), "--withidentity"}, 0);
     EXPECT_FALSE(taken["identityKept"].get<bool>());

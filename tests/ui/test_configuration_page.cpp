@@ -14,6 +14,7 @@
 
 #include "UiTestSupport.h"
 
+#include "controller/CProbeDriver.h"
 #include "framework/CListCellPainter.h"
 #include "framework/CPropertySheetBase.h"
 #include "model/CNormalisationCheck.h"
@@ -149,58 +150,64 @@ TEST_F(ConfigurationPageTest, SensorsArriveInAnyOrderAndAreListedByKindDepthAndA
 TEST_F(ConfigurationPageTest, CellKindsFollowTheSensorAndTheProbe) {
     struct Case {
         const char* probe;
-        bool bSdi12;
-        bool bTamlet;
+        EProbeFamily eFamily;
         std::uint8_t byKind;
         std::vector<ECellType> kinds;
     } const cases[] = {
         {"ZELP2",
-         false,
-         false,
+         EProbeFamily::Zelp2,
          1,
          {CELL_ADDRESS_MOISTURE, CELL_DEPTH, CELL_AIR_COUNT, CELL_WATER_COUNT, CELL_EQUATION, CELL_TOTAL}},
         {"ZELP2",
-         false,
-         false,
+         EProbeFamily::Zelp2,
          2,
          {CELL_ADDRESS_SALINITY, CELL_DEPTH, CELL_AIR_COUNT, CELL_WATER_COUNT, CELL_EQUATION, CELL_EMPTY}},
         {"SDI-12",
-         true,
-         false,
+         EProbeFamily::XkreXkru,
          1,
          {CELL_ADDRESS_MOISTURE, CELL_DEPTH, CELL_EMPTY, CELL_EMPTY, CELL_EQUATION, CELL_EMPTY}},
         {"SDI-12",
-         true,
-         false,
+         EProbeFamily::XkreXkru,
          2,
          {CELL_ADDRESS_SALINITY, CELL_DEPTH, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY}},
         {"SDI-12",
-         true,
-         false,
+         EProbeFamily::XkreXkru,
          4,
          {CELL_ADDRESS_TEMPERATURE, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY}},
         {"Tamlet",
-         true,
-         true,
+         EProbeFamily::Tamlet,
          4,
          {CELL_ADDRESS_TEMPERATURE, CELL_DEPTH, CELL_EMPTY, CELL_EMPTY, CELL_EQUATION_TWO_NUMBER,
           CELL_EMPTY}},
         {"SDI-12",
-         true,
-         false,
+         EProbeFamily::XkreXkru,
          6,
          {CELL_ADDRESS_SIXTH, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY}},
+        {"Tamlet",
+         EProbeFamily::Tamlet,
+         1,
+         {CELL_ADDRESS_MOISTURE, CELL_DEPTH, CELL_AIR_COUNT, CELL_WATER_COUNT, CELL_EQUATION, CELL_EMPTY}},
+        {"other SDI-12",
+         EProbeFamily::Sdi12Other,
+         1,
+         {CELL_ADDRESS_MOISTURE, CELL_DEPTH, CELL_EMPTY, CELL_EMPTY, CELL_EQUATION, CELL_EMPTY}},
         {"ZELP2",
-         false,
-         false,
+         EProbeFamily::Zelp2,
+         4,
+         {CELL_ADDRESS_TEMPERATURE, CELL_DEPTH, CELL_EMPTY, CELL_EMPTY, CELL_EQUATION, CELL_EMPTY}},
+        {"ZELP2",
+         EProbeFamily::Zelp2,
+         6,
+         {CELL_ADDRESS_SIXTH, CELL_DEPTH, CELL_EMPTY, CELL_EMPTY, CELL_EQUATION, CELL_EMPTY}},
+        {"ZELP2",
+         EProbeFamily::Zelp2,
          9,
          {CELL_ADDRESS_UNKNOWN, CELL_TEXT, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.probe) + " kind " + std::to_string(c.byKind));
         page->PrepareForNewRows();
-        page->SetSdi12(c.bSdi12);
-        page->SetTamlet(c.bTamlet);
+        page->SetDriver(CProbeDriver::For(c.eFamily));
         page->AddSensor(Sensor(c.byKind, 1, 10));
         std::vector<ECellType> kinds;
         for (int nColumn = 0; nColumn < L::COL_COUNT; ++nColumn)
@@ -210,8 +217,7 @@ TEST_F(ConfigurationPageTest, CellKindsFollowTheSensorAndTheProbe) {
     // A Tamlet probe's temperature equation is shown and kept in the two-number form.
     EXPECT_EQ(list->ItemText(0, L::COL_EQUATION), QStringLiteral("0.1957; 0.404; 0.02852"));
     page->PrepareForNewRows();
-    page->SetSdi12(true);
-    page->SetTamlet(true);
+    page->SetDriver(CProbeDriver::For(EProbeFamily::Tamlet));
     page->AddSensor(Sensor(4, 1, 10));
     EXPECT_EQ(list->ItemText(0, L::COL_EQUATION), QStringLiteral("0.1957; 0.02852"));
     EXPECT_EQ(page->Rows().at(0).fB, 0.404f) << "an unchanged equation keeps its loaded coefficients";
@@ -365,7 +371,7 @@ TEST_F(ConfigurationPageTest, MenuOffersPresetsForMoistureAndCopiesWithinTheKind
     EXPECT_EQ(Tab(), QStringLiteral("Configuration *"));
 
     // An SDI-12 probe that is not a Tamlet probe offers nothing.
-    page->SetSdi12(true);
+    page->SetDriver(CProbeDriver::For(EProbeFamily::XkreXkru));
     EXPECT_TRUE(CConfigurationMenu::Commands(*list, 0).empty());
 }
 

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "controller/CProbeDriver.h"
 #include "framework/CHeaderBase.h"
 #include "framework/CListCellPainter.h"
 #include "framework/CPropertyPageBase.h"
@@ -83,8 +84,8 @@ public:
 
     // The cell kinds the configuration page gives a sensor on this probe.
     std::vector<ECellType> KindsFor(std::uint8_t byKind) const {
-        const bool bE = IsEditableProbe();
-        const bool bS = IsSdi12Probe();
+        const bool bE = Driver().EditsSensorValues();
+        const bool bS = !Driver().KeepsWholeSensorRecords();
         switch (byKind) {
         case 1:
             return {CELL_ADDRESS_MOISTURE,
@@ -105,7 +106,7 @@ public:
                     bE ? CELL_DEPTH : CELL_EMPTY,
                     CELL_EMPTY,
                     CELL_EMPTY,
-                    !bS ? CELL_EQUATION : (IsTamletProbe() ? CELL_EQUATION_TWO_NUMBER : CELL_EMPTY),
+                    !bS ? CELL_EQUATION : (Driver().IsTamlet() ? CELL_EQUATION_TWO_NUMBER : CELL_EMPTY),
                     CELL_EMPTY};
         default:
             return {AddressCellType(byKind),
@@ -121,7 +122,7 @@ public:
         auto pItem = std::make_unique<CSensorListItem>(sensor, KindsFor(sensor.bySensorType));
         pItem->m_byDepthEditable = bDepthEditable ? 1 : 0;
         const int nRow = InsertRow(RowCount(), std::move(pItem));
-        const bool bTwo = CEquationText::UsesTwoNumberForm(sensor.bySensorType, IsTamletProbe());
+        const bool bTwo = CEquationText::UsesTwoNumberForm(sensor.bySensorType, Driver().IsTamlet());
         SetItemText(nRow, ADDRESS, QString::number(sensor.byAddress));
         SetItemText(nRow, DEPTH, Q(CNumberText::FormatTrimmed(sensor.fDepth, 3)));
         SetItemText(nRow, AIR, QString::number(sensor.wAirCount));
@@ -439,11 +440,10 @@ TEST_F(ListBaseTest, TotalCellShowsCheckCrossOrNothing) {
 
 TEST_F(ListBaseTest, Sdi12ProbesShowNoLiveButton) {
     const QColor base = list->palette().color(QPalette::Base);
-    list->SetSdi12Probe(true);
-    list->SetTamletProbe(true);
+    list->SetDriver(CProbeDriver::For(EProbeFamily::Tamlet));
     const QRect button = list->LiveButtonRect(0, CTestList::AIR).adjusted(0, 0, -1, 0);
     EXPECT_EQ(CountPixels(Shot(), button, [&](QRgb p) { return !Near(QColor(p), base); }), 0);
-    list->SetSdi12Probe(false);
+    list->SetDriver(CProbeDriver::For(EProbeFamily::Zelp2));
     EXPECT_GT(CountPixels(Shot(), button, [&](QRgb p) { return !Near(QColor(p), base); }), 20);
 }
 
@@ -480,32 +480,31 @@ TEST_F(ListBaseTest, EditorsOpenByCellKindRowAndProbe) {
         const char* name;
         std::uint8_t byKind;
         int nColumn;
-        bool bSdi12;
-        bool bTamlet;
+        EProbeFamily eFamily;
         bool bDepthEditable;
         EExpect eExpect;
         int nMaxLength;
     };
     const Case cases[] = {
-        {"moisture depth", 1, CTestList::DEPTH, false, false, true, FLOAT, 6},
-        {"depth not reported", 1, CTestList::DEPTH, false, false, false, NONE, 0},
-        {"salinity depth", 2, CTestList::DEPTH, false, false, true, NONE, 0},
-        {"air count", 1, CTestList::AIR, false, false, true, INT, 6},
-        {"water count", 2, CTestList::WATER, false, false, true, INT, 6},
-        {"equation", 1, CTestList::EQUATION, false, false, true, TEXT, 80},
-        {"address", 1, CTestList::ADDRESS, false, false, true, NONE, 0},
-        {"total toggles instead", 1, CTestList::TOTAL, false, false, true, NONE, 0},
-        {"SDI-12 depth", 1, CTestList::DEPTH, true, false, true, NONE, 0},
-        {"SDI-12 equation", 1, CTestList::EQUATION, true, false, true, NONE, 0},
-        {"Tamlet depth", 1, CTestList::DEPTH, true, true, true, FLOAT, 6},
-        {"Tamlet air", 1, CTestList::AIR, true, true, true, INT, 6},
-        {"Tamlet temperature A;C", 4, CTestList::EQUATION, true, true, true, TEXT, 80},
+        {"moisture depth", 1, CTestList::DEPTH, EProbeFamily::Zelp2, true, FLOAT, 6},
+        {"depth not reported", 1, CTestList::DEPTH, EProbeFamily::Zelp2, false, NONE, 0},
+        {"salinity depth", 2, CTestList::DEPTH, EProbeFamily::Zelp2, true, NONE, 0},
+        {"air count", 1, CTestList::AIR, EProbeFamily::Zelp2, true, INT, 6},
+        {"water count", 2, CTestList::WATER, EProbeFamily::Zelp2, true, INT, 6},
+        {"equation", 1, CTestList::EQUATION, EProbeFamily::Zelp2, true, TEXT, 80},
+        {"address", 1, CTestList::ADDRESS, EProbeFamily::Zelp2, true, NONE, 0},
+        {"total toggles instead", 1, CTestList::TOTAL, EProbeFamily::Zelp2, true, NONE, 0},
+        {"SDI-12 depth", 1, CTestList::DEPTH, EProbeFamily::XkreXkru, true, NONE, 0},
+        {"SDI-12 equation", 1, CTestList::EQUATION, EProbeFamily::XkreXkru, true, NONE, 0},
+        {"other SDI-12 depth", 1, CTestList::DEPTH, EProbeFamily::Sdi12Other, true, NONE, 0},
+        {"Tamlet depth", 1, CTestList::DEPTH, EProbeFamily::Tamlet, true, FLOAT, 6},
+        {"Tamlet air", 1, CTestList::AIR, EProbeFamily::Tamlet, true, INT, 6},
+        {"Tamlet temperature A;C", 4, CTestList::EQUATION, EProbeFamily::Tamlet, true, TEXT, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         list->DeleteAllRows();
-        list->SetSdi12Probe(c.bSdi12);
-        list->SetTamletProbe(c.bTamlet);
+        list->SetDriver(CProbeDriver::For(c.eFamily));
         list->AddSensor(Sensor(c.byKind, 7, 20.0f, 3000, 1000), c.bDepthEditable);
         DoubleClick(0, c.nColumn);
         QWidget* pEditor = list->Editor();
@@ -841,8 +840,7 @@ TEST_F(ListBaseTest, EscapeInTheListDoesNotCloseItsDialog) {
 }
 
 TEST_F(ListBaseTest, Sdi12TamletCountClicksEditInsteadOfGoingLive) {
-    list->SetSdi12Probe(true);
-    list->SetTamletProbe(true);
+    list->SetDriver(CProbeDriver::For(EProbeFamily::Tamlet));
     const QPoint button = list->LiveButtonRect(0, CTestList::AIR).center();
     Click(button);
     Click(button);
@@ -890,8 +888,7 @@ TEST_F(ListBaseTest, ChangeCheckComparesCellsWithTheLoadedValues) {
 
 TEST_F(ListBaseTest, TamletTemperatureRowsCompareTheTwoNumberForm) {
     list->DeleteAllRows();
-    list->SetSdi12Probe(true);
-    list->SetTamletProbe(true);
+    list->SetDriver(CProbeDriver::For(EProbeFamily::Tamlet));
     list->AddSensor(Sensor(4, 129, 5.0f));
     EXPECT_EQ(list->ItemText(0, CTestList::EQUATION), QStringLiteral("0.1957; 0.02852"));
     int nCode = -1;

@@ -13,6 +13,7 @@
 
 #include "UiTestSupport.h"
 
+#include "controller/CProbeDriver.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CSensorTestList.h"
@@ -127,9 +128,11 @@ TEST_F(SensorTestPageAlone, RowsEndWithTheEmptyAndTheTotalRowWhichAreNeverSelect
     EXPECT_FALSE(List().selectionModel()->isRowSelected(5, QModelIndex()));
 
     // SDI-12 probes send no raw counts: those cells are empty filler.
-    page.SetSdi12Probe(true);
+    page.SetDriver(CProbeDriver::For(EProbeFamily::XkreXkru));
     EXPECT_EQ(List().CellType(0, CSensorTestList::COLUMN_RAW), CELL_EMPTY);
-    page.SetSdi12Probe(false);
+    page.SetDriver(CProbeDriver::For(EProbeFamily::Tamlet));
+    EXPECT_EQ(List().CellType(0, CSensorTestList::COLUMN_RAW), CELL_EMPTY);
+    page.SetDriver(CProbeDriver::For(EProbeFamily::Zelp2));
     EXPECT_EQ(List().CellType(0, CSensorTestList::COLUMN_RAW), CELL_TEXT_HIGHLIGHT_1);
 }
 

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "controller/CBackupRestore.h"
 #include "model/CConfigurationReader.h"
@@ -102,6 +103,44 @@ TEST(BackupCollect, TakesEachPagesRecordAndOnlyWhatTheProbeHas) {
     target.bOutputsPage = true;
     target.dwOutputType = OUTPUT_TYPE_CURRENT;
     EXPECT_TRUE(CBackupRestore::PlanRestore(config, target).bLoadOutputs);
+}
+
+// A backup lists the sensors as the configuration list shows them, whatever order they came in:
+// by kind, then depth, then address with 'a'..'p' taken as 'A'..'P'; sensors that order alike
+// keep the order they came in.
+TEST(BackupCollect, ListsTheSensorsInTheConfigurationListsOrder) {
+    auto at = [](std::uint8_t byKind, std::uint8_t byAddress, float fDepth) {
+        SENSORINFOSTRUCT sensor = Sensor(byKind, byAddress);
+        sensor.fDepth = fDepth;
+        return sensor;
+    };
+    struct Case {
+        const char* name;
+        std::vector<SENSORINFOSTRUCT> aRows;
+        std::vector<std::uint8_t> abyAddresses; // of the file's rows, in order
+    } const cases[] = {
+        {"already in order", {at(1, 1, 10), at(1, 2, 20), at(3, 12, 0), at(4, 9, 10)}, {1, 2, 12, 9}},
+        {"a probe's own order: kind 3 last",
+         {at(1, 1, 10), at(1, 2, 20), at(4, 9, 10), at(3, 12, 0)},
+         {1, 2, 12, 9}},
+        {"depth before address", {at(1, 1, 40), at(1, 2, 20), at(1, 3, 10)}, {3, 2, 1}},
+        {"lower-case addresses with their capitals",
+         {at(1, 'b', 10), at(1, 'C', 10), at(1, 'A', 10)},
+         {'A', 'b', 'C'}},
+        {"alike keep their order",
+         {at(1, 'a', 10), at(1, 'A', 10), at(1, 33, 10), at(1, 1, 10)},
+         {33, 1, 'a', 'A'}},
+        {"no sensors", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BACKUPSOURCESTRUCT source;
+        source.aRows = c.aRows;
+        std::vector<std::uint8_t> abyAddresses;
+        for (const SENSORINFOSTRUCT& sensor : CBackupRestore::Collect(source).aSensors)
+            abyAddresses.push_back(sensor.byAddress);
+        EXPECT_EQ(abyAddresses, c.abyAddresses);
+    }
 }
 
 TEST(RestorePlan, QuestionsAndNoticesFollowTheFileAndTheProbe) {

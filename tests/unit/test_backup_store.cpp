@@ -9,6 +9,7 @@
 #include "model/CConfigurationReader.h"
 #include "model/CForeignFile.h"
 
+#include "CEnvScope.h"
 #include "CScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -68,29 +69,6 @@ std::vector<std::string> Names(const fs::path& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class CEnvScope {
-public:
-    CEnvScope(const char* pszName, const char* pszValue) : m_strName(pszName) {
-        if (const char* pszOld = std::getenv(pszName))
-            m_old = pszOld;
-        if (pszValue != nullptr)
-            ::setenv(pszName, pszValue, 1);
-        else
-            ::unsetenv(pszName);
-    }
-    ~CEnvScope() {
-        if (m_old)
-            ::setenv(m_strName.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_strName.c_str());
-    }
-
-private:
-    std::string m_strName;
-    std::optional<std::string> m_old;
-};
 
 TEST(BackupStore, RootFollowsTheDataFolderQtWouldUse) {
     CEnvScope home("HOME", "/home/tester");

@@ -7,6 +7,7 @@
 #include "controller/CProbeSession.h"
 #include "model/CLastLinkStore.h"
 
+#include "CEnvScope.h"
 #include "CScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -26,28 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class CStateEnv {
-public:
-    CStateEnv(const char* pszName, const char* pszValue) : m_strName(pszName) {
-        if (const char* pszOld = std::getenv(pszName))
-            m_old = pszOld;
-        if (pszValue != nullptr)
-            ::setenv(pszName, pszValue, 1);
-        else
-            ::unsetenv(pszName);
-    }
-    ~CStateEnv() {
-        if (m_old)
-            ::setenv(m_strName.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_strName.c_str());
-    }
-
-private:
-    std::string m_strName;
-    std::optional<std::string> m_old;
-};
 
 mode_t ModeOf(const std::string& strPath) {
     struct stat info {};
@@ -71,17 +50,17 @@ const LASTLINKSTRUCT kSdi12{"/dev/serial/by-id/usb-FTDI_SDI-12 50%\tA-if00", tru
 const LASTLINKSTRUCT kFast{"/tmp/vendrix-probe", false, 38400, "ONE%TWO", "1.0.0", 0};
 
 TEST(LastLinkStore, DefaultPathFollowsTheStateFolderRules) {
-    CStateEnv home("HOME", "/home/tester");
+    CEnvScope home("HOME", "/home/tester");
     {
-        CStateEnv xdg("XDG_STATE_HOME", "/state/tester/");
+        CEnvScope xdg("XDG_STATE_HOME", "/state/tester/");
         EXPECT_EQ(CLastLinkStore::DefaultPath(), "/state/tester/Torvak/Vendrix/last-links");
     }
     {
         // A relative XDG_STATE_HOME is not taken, as the base directory rules say.
-        CStateEnv xdg("XDG_STATE_HOME", "relative/state");
+        CEnvScope xdg("XDG_STATE_HOME", "relative/state");
         EXPECT_EQ(CLastLinkStore::DefaultPath(), "/home/tester/.local/state/Torvak/Vendrix/last-links");
     }
-    CStateEnv xdg("XDG_STATE_HOME", nullptr);
+    CEnvScope xdg("XDG_STATE_HOME", nullptr);
     EXPECT_EQ(CLastLinkStore::DefaultPath(), "/home/tester/.local/state/Torvak/Vendrix/last-links");
 }
 

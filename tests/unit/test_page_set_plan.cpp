@@ -65,7 +65,7 @@ TEST(PageSetPlan, AnalogOutputsOnlyForAnAnalogClassifiedProbe) {
 
 TEST(PageSetPlan, SdiConnectionLimitsTheAddressAndTestPageFollowsTheOption) {
     auto in = Probe("XKRD 1", INTERFACE_LOGGER, 0);
-    in.bSdi12 = true;
+    in.bCharacterAddress = true;
     in.bTestPageOption = true;
     const auto plan = CPageSetPlan::Decide(in);
     EXPECT_EQ(plan.nAddressChars, 1);

@@ -292,7 +292,7 @@ TEST(Identity, SerialWarningAndIdentityRuleAgreeOnWhoseFileItIs) {
         CONFIGFILESTRUCT file;
         file.probe = PROBESETTINGSSTRUCT{7, c.pszFileSerial};
         RESTORETARGETSTRUCT tamlet;
-        tamlet.bTamletOrXkrd = true;
+        tamlet.bTakesBackupAddress = true;
         tamlet.nProbeAddress = 7;
         tamlet.strProbeSerial = c.pszProbeSerial;
         EXPECT_EQ(CBackupRestore::FileIsFromAnotherProbe(file, c.pszProbeSerial), c.bAnotherProbe);
@@ -676,7 +676,7 @@ protected:
         profile.identity.bTamlet = true;
         PAGESETINPUTSTRUCT input;
         input.strIdentification = profile.identity.strIdentification;
-        input.bSdi12 = true;
+        input.bCharacterAddress = true;
         profile.plan = CPageSetPlan::Decide(input);
         values.sensors.bPresent = true;
         values.sensors.aSensors = {Sensor(SENSOR_TYPE_MOISTURE, 1, 10.0f, 0.5f),

@@ -6,6 +6,7 @@
 #include "CSerialPortList.h"
 
 #include "controller/CFailureText.h"
+#include "controller/CProbeDriver.h"
 #include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
 #include "controller/CSafeWrite.h"
@@ -93,7 +94,7 @@ std::string AddressJson(const PROBEIDENTITYSTRUCT& identity, int nInterfaceClass
     const std::string strText = identity.AddressText(nInterfaceClass);
     if (strText.empty())
         return "null";
-    if (identity.bSdi12 || nInterfaceClass == INTERFACE_SDI12)
+    if (CProbeDriver::For(identity).CharacterAddress() || nInterfaceClass == INTERFACE_SDI12)
         return CJsonText::Quote(strText);
     return std::to_string(identity.wAddress);
 }
@@ -140,7 +141,7 @@ std::vector<std::string> FieldNames(const std::vector<CONFIGDIFFSTRUCT>& diffs) 
 std::string LinkName(const PROBEIDENTITYSTRUCT& identity) {
     if (identity.bUdp)
         return "udp";
-    if (identity.bSdi12)
+    if (CProbeDriver::For(identity).OverSdi12())
         return "sdi12";
     return "serial";
 }
@@ -467,7 +468,7 @@ PROBERUNSTRUCT CCliCommands::RestoreOnto(const std::string& strPort, const std::
     const PROBEPROFILESTRUCT& profile = probe.Profile();
 
     // Nothing is loaded onto a probe that takes no settings: its stand-in values are not a state.
-    if (!profile.identity.TakesSettings()) {
+    if (!profile.Driver().TakesSettings()) {
         AddError(run, PROBEIDENTITYSTRUCT::READ_ONLY_TEXT);
         return run;
     }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "model/CNormalisationCheck.h"
+#include "model/SensorOrder.h"
 
 namespace {
 std::string Trimmed(const std::string& text) {
@@ -25,7 +26,9 @@ void ReplaceAll(std::string& text, const std::string& strFrom, const std::string
 
 CONFIGFILESTRUCT CBackupRestore::Collect(const BACKUPSOURCESTRUCT& source) {
     CONFIGFILESTRUCT config;
-    config.aSensors = source.aRows;
+    // The window hands its rows as the list shows them, the command line as the probe sent them:
+    // the file takes the list's order from either, so one probe gives one file.
+    config.aSensors = InSensorOrder(source.aRows);
     for (SENSORINFOSTRUCT& sensor : config.aSensors) {
         // A Tamlet temperature sensor shows A;C only: the probe's B is always 1 and there is no D.
         if (source.bTamlet && sensor.bySensorType == SENSOR_TYPE_TEMPERATURE) {
@@ -76,7 +79,7 @@ RESTOREPLANSTRUCT CBackupRestore::PlanRestore(const CONFIGFILESTRUCT& file,
     plan.nFileSensors = static_cast<int>(file.aSensors.size());
     plan.nProbeSensors = target.nProbeSensorCount;
     plan.bSensorCountNotice = !file.aSensors.empty() && plan.nFileSensors != plan.nProbeSensors;
-    if (target.bTamletOrXkrd && file.probe) {
+    if (target.bTakesBackupAddress && file.probe) {
         plan.bTakeAddress = true;
         plan.nAddress = file.probe->nAddress;
         plan.bAddressChanged = file.probe->nAddress != target.nProbeAddress;

@@ -39,8 +39,8 @@ inline constexpr const char* PRODUCTION_NOT_COMPLETED_TEXT =
 // What a backup takes: the values the pages show, and what the probe is.
 struct BACKUPSOURCESTRUCT {
     PROBECONFIGSTRUCT values;            // a group is present when its page exists
-    std::vector<SENSORINFOSTRUCT> aRows; // the configuration list's rows
-    bool bTamlet = false;
+    std::vector<SENSORINFOSTRUCT> aRows; // the sensors, in any order (the file lists them in sensor order)
+    bool bTamlet = false;                // temperature equations are kept as two numbers
     bool bDuonOrKavri = false;
     bool bIntervalSupported = false;
     std::uint32_t dwOutputType = 0; // the probe's output kind, as its classification gives it
@@ -52,7 +52,7 @@ struct RESTORETARGETSTRUCT {
     bool bOutputsPage = false; // the analog outputs page exists and is enabled
     std::uint32_t dwOutputType = 0;
     int nProbeSensorCount = 0;
-    bool bTamletOrXkrd = false;
+    bool bTakesBackupAddress = false; // the file's address goes to the probe, another serial warns
     int nProbeAddress = 0;
     std::string strProbeSerial;
 };
@@ -72,7 +72,8 @@ struct RESTOREPLANSTRUCT {
 
 class CBackupRestore {
 public:
-    // The records of a backup file.
+    // The records of a backup file: every front end's backup (by hand, unattended, automatic) is
+    // built here, so two programs backing up one probe write the same file.
     static CONFIGFILESTRUCT Collect(const BACKUPSOURCESTRUCT& source);
     // The rules of loading a file onto the connected probe.
     static RESTOREPLANSTRUCT PlanRestore(const CONFIGFILESTRUCT& file, const RESTORETARGETSTRUCT& target);

@@ -1,5 +1,7 @@
 #include "controller/CLastLinkMemory.h"
 
+#include "controller/CProbeDriver.h"
+
 std::string CLastLinkMemory::PortOf(const CONNECTREQUESTSTRUCT& request) {
     if (request.bUdp || request.UsesInheritedPort() || request.strPortName.empty())
         return {};
@@ -40,7 +42,8 @@ bool CLastLinkMemory::Remember(const CONNECTREQUESTSTRUCT& request, const PROBEI
     link.strPort = strPort;
     link.bSdi12 = identity.bSdi12;
     link.dwBaud = identity.dwBaud;
-    if (!identity.bSdi12) {
+    // Serial, firmware and capabilities come from the ZELP2 identification only.
+    if (CProbeDriver::For(identity).SpeaksZelp2()) {
         link.strSerial = identity.strSerialNumber;
         link.strVersion = identity.VersionText();
         link.dwCapabilities = identity.dwCapabilities;

@@ -47,7 +47,7 @@ PAGESETPLANSTRUCT CPageSetPlan::Decide(const PAGESETINPUTSTRUCT& input) {
         plan.nAddressChars = 5;
         break;
     }
-    if (input.bSdi12)
+    if (input.bCharacterAddress)
         plan.nAddressChars = 1;
     plan.bPower = (caps & CAP_VOLTAGE) != 0;
     plan.bTest = input.bTestPageOption;

@@ -24,8 +24,8 @@ struct PAGESETINPUTSTRUCT {
     PROBECLASSSTRUCT probeClass;
     bool bAnalogOutputProbe = false; // the classifier reported an analog-output probe
     std::uint32_t dwCapabilities = 0;
-    bool bSdi12 = false;
-    bool bTestPageOption = false; // "/test"
+    bool bCharacterAddress = false; // the probe is addressed by one character (over SDI-12)
+    bool bTestPageOption = false;   // "/test"
 };
 
 struct PAGESETPLANSTRUCT {

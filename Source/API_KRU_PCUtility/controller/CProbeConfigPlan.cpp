@@ -4,7 +4,7 @@
 #include "model/CProbeClassifier.h"
 
 bool PROBEPROFILESTRUCT::CharacterAddress() const {
-    return identity.bSdi12 || probeClass.nInterfaceClass == INTERFACE_SDI12;
+    return Driver().CharacterAddress() || probeClass.nInterfaceClass == INTERFACE_SDI12;
 }
 
 bool PROBEPROFILESTRUCT::HasGroup(EProbeConfigGroup eGroup) const {
@@ -18,7 +18,7 @@ PROBEPROFILESTRUCT CProbeConfigPlan::Describe(const PROBEIDENTITYSTRUCT& identit
     PAGESETINPUTSTRUCT input;
     input.strIdentification = identity.strIdentification;
     input.dwCapabilities = identity.dwCapabilities;
-    input.bSdi12 = identity.bSdi12;
+    input.bCharacterAddress = profile.Driver().CharacterAddress();
     input.bTestPageOption = bTestPage;
     // Classification may replace the type text by the display name; the family is read from that.
     if (pNameMap != nullptr)
@@ -90,7 +90,7 @@ BACKUPSOURCESTRUCT CProbeConfigPlan::BackupSource(const PROBEPROFILESTRUCT& prof
     BACKUPSOURCESTRUCT source;
     const std::uint32_t dwGroups = Groups(profile);
     source.aRows = values.sensors.aSensors;
-    source.bTamlet = profile.identity.bTamlet;
+    source.bTamlet = profile.Driver().TwoNumberTemperatureEquation();
     source.bDuonOrKavri = profile.plan.bDuon || profile.plan.bKavri;
     source.dwOutputType = profile.probeClass.dwOutputType;
     source.probe.nAddress = profile.identity.wAddress;

@@ -7,6 +7,7 @@
 
 #include "controller/CBackupRestore.h"
 #include "controller/CPageSetPlan.h"
+#include "controller/CProbeDriver.h"
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "controller/READREQUESTSTRUCT.h"
@@ -28,8 +29,13 @@ struct PROBEPROFILESTRUCT {
     std::string strNameMapError;
 
     bool HasGroup(EProbeConfigGroup eGroup) const;
+    // What differs between the probe families, picked from the identity.
+    const CProbeDriver& Driver() const { return CProbeDriver::For(identity); }
     // The probe's address is one character (an SDI-12 link or an SDI-12 interface probe).
     bool CharacterAddress() const;
+    // A restore gives the probe the backup's own address and warns of another serial number
+    // (Tamlet and XKRD probes).
+    bool TakesBackupAddress() const { return Driver().IsTamlet() || identity.bXkrd; }
 };
 
 class CProbeConfigPlan {

@@ -44,4 +44,23 @@ public:
     virtual bool IsTamlet() const { return false; }
     // The test page sends command text (SDI-12) rather than ZELP2 payload bytes.
     bool SendsCommandText() const { return OverSdi12(); }
+
+    // The questions of the pages and the restore, each answered from the family's nature above.
+
+    // A sensor's raw count can be read live while the user watches (the count cells' live button,
+    // the sensor test's raw column); SDI-12 measurements report calibrated values only.
+    bool ReadsRawCounts() const { return SpeaksZelp2(); }
+    // Sensor records are read and written whole: every kind's equation and depth and the total
+    // flag. Over SDI-12 only the moisture equation and what the family adds are reached.
+    bool KeepsWholeSensorRecords() const { return SpeaksZelp2(); }
+    // Depths, counts and equations may be edited in the sensor list (they can be written back).
+    bool EditsSensorValues() const { return TakesSettings(); }
+    // Temperature equations are shown, compared, backed up and written as two numbers (A;C).
+    bool TwoNumberTemperatureEquation() const { return IsTamlet(); }
+    // Air and water counts can be measured on request to normalise the sensors.
+    bool MeasuresCountsOnRequest() const { return TakesSettings(); }
+    // A count measured on request is stored by the probe itself: it is already what the probe holds.
+    bool StoresMeasuredCounts() const { return IsTamlet(); }
+    // The probe's address is one printable character.
+    bool CharacterAddress() const { return OverSdi12(); }
 };

@@ -62,7 +62,7 @@ std::string DepthText(float fDepth) {
 // shows as a change of its own.
 std::optional<float> DepthKept(const PROBEPROFILESTRUCT& profile, const SENSORINFOSTRUCT& row,
                                const std::vector<std::uint8_t>& abyDepthEditable) {
-    if (!profile.identity.bSdi12)
+    if (profile.Driver().KeepsWholeSensorRecords())
         return row.bySensorType == SENSOR_TYPE_SALINITY ? std::optional<float>(row.fDepth) : std::nullopt;
     if (row.bySensorType != SENSOR_TYPE_MOISTURE ||
         std::find(abyDepthEditable.begin(), abyDepthEditable.end(), row.byAddress) != abyDepthEditable.end())

@@ -72,7 +72,7 @@ int ApplySensors(const CONFIGFILESTRUCT& file, const PROBEPROFILESTRUCT& profile
             ++nSkipped;
             continue;
         }
-        if (profile.identity.bSdi12) {
+        if (!profile.Driver().KeepsWholeSensorRecords()) {
             const SENSORINFOSTRUCT row = TamletRow(*pRow, fileSensor, abyDepthEditable);
             if (!(row == *pRow)) {
                 *pRow = row;
@@ -103,7 +103,7 @@ int ApplySensors(const CONFIGFILESTRUCT& file, const PROBEPROFILESTRUCT& profile
             toWrite.fDepth = 0.0f;
         request.config.sensors.aSensors.push_back(toWrite);
     }
-    if (profile.identity.bSdi12) {
+    if (!profile.Driver().KeepsWholeSensorRecords()) {
         // A Tamlet level has one depth: its salinity and temperature sensors report the moisture's.
         for (const SENSORINFOSTRUCT& moisture : aRows) {
             if (moisture.bySensorType != SENSOR_TYPE_MOISTURE)
@@ -117,7 +117,7 @@ int ApplySensors(const CONFIGFILESTRUCT& file, const PROBEPROFILESTRUCT& profile
     if (!request.config.sensors.aSensors.empty()) {
         request.dwGroups |= PROBECONFIG_SENSORS;
         request.config.sensors.bPresent = true;
-        if (profile.identity.bSdi12)
+        if (!profile.Driver().KeepsWholeSensorRecords())
             return nSkipped; // no total-moisture list over SDI-12
         // The write sends the whole total-moisture list after the records.
         std::vector<std::uint8_t>& abyTotal = applied.sensors.abyTotalAddresses;
@@ -365,16 +365,17 @@ RESTOREWRITESTRUCT CRestoreWrite::Prepare(const PROBEPROFILESTRUCT& profile, con
     // Tamlet and XKRD probes take their address from the file (as the window's restore does),
     // unless the identity rule above kept this probe's own.
     PROBEPROFILESTRUCT expectedProfile = profile;
-    if ((identity.bTamlet || identity.bXkrd) && file.probe && file.probe->nAddress != identity.wAddress) {
+    if (profile.TakesBackupAddress() && file.probe && file.probe->nAddress != identity.wAddress) {
         const int nAddress = file.probe->nAddress;
-        const bool bValid = identity.bSdi12 ? nAddress > 0 && nAddress < 128 && std::isalnum(nAddress) != 0
-                                            : ProbeAddressValid(nAddress);
+        const bool bValid = profile.Driver().CharacterAddress()
+                                ? nAddress > 0 && nAddress < 128 && std::isalnum(nAddress) != 0
+                                : ProbeAddressValid(nAddress);
         if (bValid) {
             request.wNewAddress = static_cast<std::uint16_t>(nAddress);
             expectedProfile.identity.wAddress = static_cast<std::uint16_t>(nAddress);
         } else {
             out.astrNotes.push_back("The file's probe address " +
-                                    CConfigDiff::AddressText(nAddress, identity.bSdi12) +
+                                    CConfigDiff::AddressText(nAddress, profile.Driver().CharacterAddress()) +
                                     " is not one this probe can take; the address stays.");
         }
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CProbeDriver;
 class CPropertyPageBase;
 struct APNSETTINGSSTRUCT;
 struct QUERYREQUESTSTRUCT;
@@ -48,10 +49,12 @@ public:
     // The logger page's "Delete Readings": the probe's stored data files are deleted on the worker
     // while the window's commands wait; the status line tells how it went.
     virtual void StartDeleteReadings() {}
-    // The test page's request: over an SDI-12 link strCommand is sent as a command, otherwise
-    // abyPayload is the whole request payload. The answer reaches pPage when the
+    // The connected probe's driver, for what differs between the families (none: no probe, the
+    // pages then behave as for ZELP2).
+    virtual const CProbeDriver* ProbeDriver() const { return nullptr; }
+    // The test page's request: to a probe that takes command text strCommand is sent as a command,
+    // otherwise abyPayload is the whole request payload. The answer reaches pPage when the
     // worker reports it. False when nothing was started (the page then waits for no answer).
-    virtual bool IsSdi12Link() const { return false; }
     virtual bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
                                   CPropertyPageBase* pPage) {
         static_cast<void>(abyPayload);

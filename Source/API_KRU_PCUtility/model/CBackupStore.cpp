@@ -3,6 +3,7 @@
 #include "model/CAtomicFile.h"
 #include "model/CBackupHistory.h"
 #include "model/CConfigurationWriter.h"
+#include "model/CUserFolders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +14,6 @@
 #include <utility>
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,23 +65,8 @@ bool Exists(const std::string& strPath) {
 } // namespace
 
 std::string CBackupStore::DefaultRoot() {
-    std::string strData;
-    const char* pszXdg = std::getenv("XDG_DATA_HOME");
-    if (pszXdg != nullptr && pszXdg[0] == '/') {
-        strData = pszXdg;
-    } else {
-        std::string strHome;
-        if (const char* pszHome = std::getenv("HOME"); pszHome != nullptr && pszHome[0] != '\0')
-            strHome = pszHome;
-        else if (const passwd* pUser = ::getpwuid(::getuid()); pUser != nullptr && pUser->pw_dir != nullptr)
-            strHome = pUser->pw_dir;
-        if (strHome.empty())
-            return {};
-        strData = strHome + "/.local/share";
-    }
-    while (strData.size() > 1 && strData.back() == '/')
-        strData.pop_back();
-    return strData + "/Torvak/Vendrix/backups";
+    const std::string strData = CUserFolders::DataHome();
+    return strData.empty() ? std::string() : strData + "/Torvak/Vendrix/backups";
 }
 
 std::string CBackupStore::FolderName(const std::string& strSerial) {

@@ -1,6 +1,7 @@
 #include "model/CLastLinkStore.h"
 
 #include "model/CAtomicFile.h"
+#include "model/CUserFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,23 +177,8 @@ private:
 } // namespace
 
 std::string CLastLinkStore::DefaultPath() {
-    std::string strState;
-    const char* pszXdg = std::getenv("XDG_STATE_HOME");
-    if (pszXdg != nullptr && pszXdg[0] == '/') {
-        strState = pszXdg;
-    } else {
-        std::string strHome;
-        if (const char* pszHome = std::getenv("HOME"); pszHome != nullptr && pszHome[0] != '\0')
-            strHome = pszHome;
-        else if (const passwd* pUser = ::getpwuid(::getuid()); pUser != nullptr && pUser->pw_dir != nullptr)
-            strHome = pUser->pw_dir;
-        if (strHome.empty())
-            return {};
-        strState = strHome + "/.local/state";
-    }
-    while (strState.size() > 1 && strState.back() == '/')
-        strState.pop_back();
-    return strState + "/Torvak/Vendrix/last-links";
+    const std::string strState = CUserFolders::StateHome();
+    return strState.empty() ? std::string() : strState + "/Torvak/Vendrix/last-links";
 }
 
 bool CLastLinkStore::IsValid(const LASTLINKSTRUCT& link) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "controller/CProbeDriver.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
 #include "pages/CSensorListItem.h"
@@ -46,8 +47,8 @@ CConfigurationList::CConfigurationList(QWidget* parent) : CSensorListBase(parent
 
 // ---- Probe and cell kinds -----------------------------------------------------------------------
 
-void CConfigurationList::SetProbe(bool bSdi12, bool bTamlet) {
-    if (bSdi12 == IsSdi12Probe() && bTamlet == IsTamletProbe())
+void CConfigurationList::SetDriver(const CProbeDriver& driver) {
+    if (&driver == &Driver())
         return;
     CancelEditing();
     ClearLiveFlags();
@@ -55,8 +56,7 @@ void CConfigurationList::SetProbe(bool bSdi12, bool bTamlet) {
     std::vector<bool> abUnchanged;
     for (int nRow = 0; nRow < RowCount(); ++nRow)
         abUnchanged.push_back(!EquationTextChanged(nRow, COL_EQUATION));
-    SetSdi12Probe(bSdi12);
-    SetTamletProbe(bTamlet);
+    CSensorListBase::SetDriver(driver);
     for (int nRow = 0; nRow < RowCount(); ++nRow) {
         CSensorListItem* pItem = SensorItem(nRow);
         if (!pItem)
@@ -69,9 +69,12 @@ void CConfigurationList::SetProbe(bool bSdi12, bool bTamlet) {
 }
 
 std::vector<ECellType> CConfigurationList::CellTypesFor(std::uint8_t bySensorType) const {
-    const bool bE = IsEditableProbe();
-    const bool bS = IsSdi12Probe();
-    const ECellType eEquation = bS ? CELL_EMPTY : CELL_EQUATION;
+    const bool bE = Driver().EditsSensorValues();
+    const bool bWhole = Driver().KeepsWholeSensorRecords();
+    const ECellType eEquation = bWhole ? CELL_EQUATION : CELL_EMPTY;
+    const ECellType eTemperatureEquation =
+        bWhole ? CELL_EQUATION
+               : (Driver().TwoNumberTemperatureEquation() ? CELL_EQUATION_TWO_NUMBER : CELL_EMPTY);
     switch (bySensorType) {
     case SENSOR_TYPE_MOISTURE:
         return {CELL_ADDRESS_MOISTURE,
@@ -79,7 +82,7 @@ std::vector<ECellType> CConfigurationList::CellTypesFor(std::uint8_t bySensorTyp
                 bE ? CELL_AIR_COUNT : CELL_EMPTY,
                 bE ? CELL_WATER_COUNT : CELL_EMPTY,
                 CELL_EQUATION,
-                bS ? CELL_EMPTY : CELL_TOTAL};
+                bWhole ? CELL_TOTAL : CELL_EMPTY};
     case SENSOR_TYPE_SALINITY:
         return {CELL_ADDRESS_SALINITY,
                 CELL_DEPTH,
@@ -92,7 +95,7 @@ std::vector<ECellType> CConfigurationList::CellTypesFor(std::uint8_t bySensorTyp
                 bE ? CELL_DEPTH : CELL_EMPTY,
                 CELL_EMPTY,
                 CELL_EMPTY,
-                !bS ? CELL_EQUATION : (IsTamletProbe() ? CELL_EQUATION_TWO_NUMBER : CELL_EMPTY),
+                eTemperatureEquation,
                 CELL_EMPTY};
     case SENSOR_TYPE_TEMPERATURE_2:
     case SENSOR_TYPE_HUMIDITY:
@@ -103,7 +106,7 @@ std::vector<ECellType> CConfigurationList::CellTypesFor(std::uint8_t bySensorTyp
                 eEquation,
                 CELL_EMPTY};
     case SENSOR_TYPE_SIXTH:
-        return {CELL_ADDRESS_SIXTH, bS ? CELL_EMPTY : CELL_DEPTH, CELL_EMPTY, CELL_EMPTY, eEquation,
+        return {CELL_ADDRESS_SIXTH, bWhole ? CELL_DEPTH : CELL_EMPTY, CELL_EMPTY, CELL_EMPTY, eEquation,
                 CELL_EMPTY};
     default:
         return {CELL_ADDRESS_UNKNOWN, CELL_TEXT, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY, CELL_EMPTY};
@@ -112,7 +115,7 @@ std::vector<ECellType> CConfigurationList::CellTypesFor(std::uint8_t bySensorTyp
 
 bool CConfigurationList::IsTwoNumberRow(int nRow) const {
     return CellType(nRow, COL_EQUATION) == CELL_EQUATION_TWO_NUMBER ||
-           CEquationText::UsesTwoNumberForm(SensorType(nRow), IsTamletProbe());
+           CEquationText::UsesTwoNumberForm(SensorType(nRow), Driver().TwoNumberTemperatureEquation());
 }
 
 std::uint8_t CConfigurationList::SensorType(int nRow) const {

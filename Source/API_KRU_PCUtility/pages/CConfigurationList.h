@@ -29,7 +29,7 @@ public:
     explicit CConfigurationList(QWidget* parent = nullptr);
 
     // The probe decides which cells edit; rows already listed take the new kinds.
-    void SetProbe(bool bSdi12, bool bTamlet);
+    void SetDriver(const CProbeDriver& driver) override;
 
     // The cell kinds of a sensor of this kind on the connected probe.
     std::vector<ECellType> CellTypesFor(std::uint8_t bySensorType) const;

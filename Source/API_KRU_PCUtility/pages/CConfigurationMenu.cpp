@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "controller/CProbeDriver.h"
 #include "model/CalibrationPresets.h"
 #include "pages/CConfigurationList.h"
 
@@ -41,7 +42,7 @@ void CopyParts(EConfigMenuCommand eCommand, const EQUATIONSTRUCT& from, EQUATION
 
 std::vector<EConfigMenuCommand> CConfigurationMenu::Commands(const CConfigurationList& list, int nRow) {
     const ECellType eEquation = list.CellType(nRow, CConfigurationList::COL_EQUATION);
-    if (!list.IsEditableProbe() || !list.SensorItem(nRow) || !CellTypeIsEquation(eEquation))
+    if (!list.Driver().EditsSensorValues() || !list.SensorItem(nRow) || !CellTypeIsEquation(eEquation))
         return {};
     std::vector<EConfigMenuCommand> aCommands;
     if (SensorKindOffersPresets(list.SensorType(nRow)))

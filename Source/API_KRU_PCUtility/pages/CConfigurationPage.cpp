@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controller/CProbeDriver.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
@@ -77,12 +78,8 @@ void CConfigurationPage::ShowMessage(const QString& text) const {
                       QMessageBox::Ok, QMessageBox::Warning);
 }
 
-void CConfigurationPage::SetTamlet(bool bTamlet) {
-    m_pList->SetProbe(m_pList->IsSdi12Probe(), bTamlet);
-}
-
-void CConfigurationPage::SetSdi12(bool bSdi12) {
-    m_pList->SetProbe(bSdi12, m_pList->IsTamletProbe());
+void CConfigurationPage::SetDriver(const CProbeDriver& driver) {
+    m_pList->SetDriver(driver);
 }
 
 bool CConfigurationPage::SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b) {
@@ -410,7 +407,7 @@ bool CConfigurationPage::StartNormalisation(int nColumn) {
         return false;
     // A Tamlet probe normalises itself when asked over SDI-12 (the window asks the user first);
     // other SDI-12 probes cannot.
-    if (m_pList->IsSdi12Probe() && !m_pList->IsTamletProbe())
+    if (!m_pList->Driver().MeasuresCountsOnRequest())
         return false;
     QUERYREQUESTSTRUCT request;
     request.eTarget = EQueryTarget::ConfigurationPage;
@@ -452,7 +449,7 @@ void CConfigurationPage::OnRawReading(int nAddress, int nCount) {
         return;
     const std::uint16_t wCount = CNormalisationCheck::ClampCount(nCount);
     m_pList->SetItemText(nRow, m_nCountColumn, Q(CNumberText::FormatInt(wCount)));
-    if (m_pList->IsTamletProbe()) {
+    if (m_pList->Driver().StoresMeasuredCounts()) {
         // The probe recorded the count itself: it is what the probe holds.
         CSensorListItem* pItem = m_pList->SensorItem(nRow);
         if (m_nCountColumn == COL_AIR)

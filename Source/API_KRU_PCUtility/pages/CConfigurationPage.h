@@ -17,6 +17,7 @@
 #include "pages/CRecordPageBase.h"
 
 class CConfigurationList;
+class CProbeDriver;
 class CNormalisationCheck;
 
 class CConfigurationPage : public CRecordPageBase, public CProbeListener {
@@ -32,10 +33,9 @@ public:
 
     CConfigurationList* List() const { return m_pList; }
 
-    // The connected probe: SDI-12 probes edit less, Tamlet probes show temperature equations in the
-    // two-number form.
-    void SetTamlet(bool bTamlet);
-    void SetSdi12(bool bSdi12);
+    // The connected probe's driver: what the list edits and in which form it shows equations,
+    // whether counts can be measured for normalisation.
+    void SetDriver(const CProbeDriver& driver);
 
     // Rows from the probe: a read clears the rows first and then adds each sensor as it arrives;
     // they are clean as they come.

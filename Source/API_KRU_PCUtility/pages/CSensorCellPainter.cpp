@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "controller/CProbeDriver.h"
 #include "pages/CSensorListBase.h"
 #include "pages/CSensorListItem.h"
 #include "pages/ESensorCellType.h"
@@ -53,7 +54,7 @@ QColor CSensorCellPainter::CountFill(const CSensorListItem& item, ECellType eTyp
 void CSensorCellPainter::DrawCount(QPainter& painter, const QRect& rect, int nRow, int nColumn,
                                    ECellType eType, bool bSelected, const CELLCOLOURSSTRUCT& colours) const {
     const CSensorListItem* pItem = m_list.SensorItem(nRow);
-    const bool bButton = pItem && !m_list.IsSdi12Probe();
+    const bool bButton = pItem && m_list.Driver().ReadsRawCounts();
     const QRect textRect = rect.adjusted(
         m_list.TextMargin(), 0, -(bButton ? CListBase::LIVE_BUTTON_WIDTH + TEXT_RIGHT : TEXT_RIGHT), 0);
     const QString text = m_list.ItemText(nRow, nColumn);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controller/CProbeDriver.h"
 #include "model/CEquationText.h"
 #include "pages/CSensorCellPainter.h"
 #include "pages/CSensorListChangeCheck.h"
@@ -21,19 +22,15 @@ QString Q(const std::string& text) {
 }
 } // namespace
 
-CSensorListBase::CSensorListBase(QWidget* parent) : CListBase(parent) {}
+CSensorListBase::CSensorListBase(QWidget* parent)
+    : CListBase(parent), m_pDriver(&CProbeDriver::For(EProbeFamily::Zelp2)) {}
 
 CSensorListItem* CSensorListBase::SensorItem(int nRow) const {
     return dynamic_cast<CSensorListItem*>(Item(nRow));
 }
 
-void CSensorListBase::SetSdi12Probe(bool bSdi12) {
-    m_bSdi12 = bSdi12;
-    viewport()->update();
-}
-
-void CSensorListBase::SetTamletProbe(bool bTamlet) {
-    m_bTamlet = bTamlet;
+void CSensorListBase::SetDriver(const CProbeDriver& driver) {
+    m_pDriver = &driver;
     viewport()->update();
 }
 
@@ -132,7 +129,8 @@ QString CSensorListBase::BaselineEquationText(int nRow, int nColumn) const {
     if (!pItem)
         return {};
     const bool bTwoNumber = CellType(nRow, nColumn) == CELL_EQUATION_TWO_NUMBER ||
-                            CEquationText::UsesTwoNumberForm(pItem->m_sensor.bySensorType, m_bTamlet);
+                            CEquationText::UsesTwoNumberForm(pItem->m_sensor.bySensorType,
+                                                             Driver().TwoNumberTemperatureEquation());
     return Q(CEquationText::Format(pItem->m_sensor, bTwoNumber));
 }
 
@@ -153,7 +151,7 @@ bool CSensorListBase::TotalTextChanged(int nRow, int nColumn) const {
 
 bool CSensorListBase::EditorFor(int nRow, int nColumn, LISTEDITORSTRUCT& setup) const {
     const ECellType eType = CellType(nRow, nColumn);
-    if (!IsEditableProbe())
+    if (!Driver().EditsSensorValues())
         return false;
     const CSensorListItem* pItem = SensorItem(nRow);
     if (eType == CELL_DEPTH) {
@@ -216,7 +214,7 @@ QString CSensorListBase::CommittedDepthText(const QString& text, int nDecimals) 
 // ---- Live raw reading ---------------------------------------------------------------------------
 
 bool CSensorListBase::CellHasLiveButton(int nRow, int nColumn) const {
-    return !m_bSdi12 && SensorItem(nRow) && CellTypeIsCount(CellType(nRow, nColumn));
+    return Driver().ReadsRawCounts() && SensorItem(nRow) && CellTypeIsCount(CellType(nRow, nColumn));
 }
 
 bool CSensorListBase::IsRowLive(int nRow) const {

@@ -13,6 +13,7 @@
 #include "pages/ESensorCellType.h"
 #include "pages/ESensorListCheckCode.h"
 
+class CProbeDriver;
 class CSensorListItem;
 
 class CSensorListBase : public CListBase {
@@ -27,13 +28,10 @@ public:
 
     CSensorListItem* SensorItem(int nRow) const;
 
-    // The connected probe: on SDI-12 only a Tamlet probe lets depths, counts and equations be
-    // edited, and no live raw-count button is shown.
-    void SetSdi12Probe(bool bSdi12);
-    bool IsSdi12Probe() const { return m_bSdi12; }
-    void SetTamletProbe(bool bTamlet);
-    bool IsTamletProbe() const { return m_bTamlet; }
-    bool IsEditableProbe() const { return !m_bSdi12 || m_bTamlet; }
+    // The connected probe's driver decides what the list edits, whether counts have a live button
+    // and the temperature equation's form. Until one is set the list behaves as for ZELP2.
+    virtual void SetDriver(const CProbeDriver& driver);
+    const CProbeDriver& Driver() const { return *m_pDriver; }
     void SetDepthDecimals(int nDecimals);
     int DepthDecimals() const { return m_nDepthDecimals; }
 
@@ -83,8 +81,7 @@ protected:
 
 private:
     int m_nDepthDecimals = 1;
-    bool m_bSdi12 = false;
-    bool m_bTamlet = false;
+    const CProbeDriver* m_pDriver;
     int m_nDepthColumn = -1;
     int m_nAirColumn = -1;
     int m_nWaterColumn = -1;

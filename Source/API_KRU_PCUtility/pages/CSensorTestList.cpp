@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "controller/CProbeDriver.h"
 #include "framework/CListModel.h"
 #include "pages/CSensorListItem.h"
 #include "util/CNumberText.h"
@@ -62,7 +63,7 @@ void CSensorTestList::EnsureTrailer() {
 std::vector<ECellType> CSensorTestList::CellTypes(const SENSORINFOSTRUCT& sensor) const {
     std::vector<ECellType> aTypes(5, CELL_TEXT);
     aTypes[COLUMN_ADDRESS] = AddressCellType(sensor.bySensorType);
-    aTypes[COLUMN_RAW] = IsSdi12Probe() ? CELL_EMPTY : CELL_TEXT_HIGHLIGHT_1;
+    aTypes[COLUMN_RAW] = Driver().ReadsRawCounts() ? CELL_TEXT_HIGHLIGHT_1 : CELL_EMPTY;
     aTypes[COLUMN_CALIBRATED] = CELL_TEXT_HIGHLIGHT_2;
     aTypes[COLUMN_TOTAL] = SensorKindAllowsTotal(sensor.bySensorType) ? CELL_TOTAL_FIXED : CELL_EMPTY;
     return aTypes;
@@ -209,8 +210,8 @@ void CSensorTestList::ClearReadings() {
     viewport()->update();
 }
 
-void CSensorTestList::SetSdi12(bool bSdi12) {
-    SetSdi12Probe(bSdi12);
+void CSensorTestList::SetDriver(const CProbeDriver& driver) {
+    CSensorListBase::SetDriver(driver);
     for (int nRow = 0; nRow < SensorRowCount(); ++nRow)
         if (CSensorListItem* pItem = SensorItem(nRow))
             pItem->SetCellTypes(CellTypes(pItem->m_sensor));

@@ -55,8 +55,8 @@ public:
     bool RawOutOfRange(int nRow) const;
     bool CalibratedOutOfRange(int nRow) const;
 
-    // SDI-12 probes report calibrated values only: the raw count cells stay empty.
-    void SetSdi12(bool bSdi12);
+    // Probes that report calibrated values only leave the raw count cells empty.
+    void SetDriver(const CProbeDriver& driver) override;
 
     static bool SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b);
 

@@ -54,8 +54,8 @@ void CSensorTestPage::SetAcceptanceRanges(const std::array<CIntRange, 7>& rawRan
     m_calibratedRanges = calibratedRanges;
 }
 
-void CSensorTestPage::SetSdi12Probe(bool bSdi12) {
-    m_pList->SetSdi12(bSdi12);
+void CSensorTestPage::SetDriver(const CProbeDriver& driver) {
+    m_pList->SetDriver(driver);
 }
 
 void CSensorTestPage::SetSensorCount(int nCount) {

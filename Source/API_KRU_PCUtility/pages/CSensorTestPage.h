@@ -18,6 +18,7 @@
 
 class QLabel;
 class QPushButton;
+class CProbeDriver;
 class CSensorTestList;
 
 class CSensorTestPage : public CPropertyPageBase, public CProbeListener {
@@ -30,7 +31,8 @@ public:
     // Acceptance ranges by sensor kind (1..6); a pair with a 0 bound checks nothing.
     void SetAcceptanceRanges(const std::array<CIntRange, 7>& rawRanges,
                              const std::array<CFloatRange, 7>& calibratedRanges);
-    void SetSdi12Probe(bool bSdi12);
+    // The connected probe's driver: whether raw counts are shown.
+    void SetDriver(const CProbeDriver& driver);
 
     // The number of sensors read from the probe: "%d sensor%s".
     void SetSensorCount(int nCount);

@@ -8,10 +8,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controller/CProbeDriver.h"
 #include "controller/LIVEVALUESSTRUCT.h"
 #include "framework/CHistoryCombo.h"
 #include "framework/CPageOwner.h"
 #include "model/CTestMessage.h"
+
+namespace {
+// Whether the owner's probe takes its test requests as command text rather than payload bytes.
+bool SendsCommandText(const CPageOwner* pOwner) {
+    const CProbeDriver* pDriver = pOwner ? pOwner->ProbeDriver() : nullptr;
+    return pDriver && pDriver->SendsCommandText();
+}
+} // namespace
 
 CTestPage::CTestPage(QWidget* parent) : CPropertyPageBase(QStringLiteral("Test"), kTemplateId, parent) {
     auto* pLayout = new QVBoxLayout(this);
@@ -77,7 +86,7 @@ void CTestPage::RefreshButtons() {
     const CPageOwner* pOwner = Owner();
     m_pSendText->setEnabled(!m_bWaiting);
     // The combination's bytes are a ZELP2 payload; an SDI-12 probe takes commands as text only.
-    m_pSendCombo->setEnabled(!m_bWaiting && !(pOwner && pOwner->IsSdi12Link()));
+    m_pSendCombo->setEnabled(!m_bWaiting && !SendsCommandText(pOwner));
 }
 
 QString CTestPage::TakeEntry(CHistoryCombo* pBox) {
@@ -96,7 +105,7 @@ void CTestPage::OnSendText() {
     if (text.isEmpty())
         return;
     const std::string strText = text.toStdString();
-    if (pOwner && pOwner->IsSdi12Link())
+    if (SendsCommandText(pOwner))
         Start({}, strText);
     else
         Start(CTestMessage::TextBytes(strText), {});
@@ -106,7 +115,7 @@ void CTestPage::OnSendCombo() {
     CPageOwner* pOwner = Owner();
     if (pOwner)
         pOwner->LogDiagnostic(QStringLiteral("[Send Combo]"));
-    if (pOwner && pOwner->IsSdi12Link())
+    if (SendsCommandText(pOwner))
         return;
     const QString entry = m_pCombo->currentText();
     if (static_cast<std::size_t>(entry.size()) > CTestMessage::COMBINATION_MAX)

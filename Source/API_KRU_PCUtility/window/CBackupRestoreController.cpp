@@ -20,6 +20,7 @@
 #include "controller/CLastReadConfig.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CProbeConfigPlan.h"
+#include "controller/CProbeDriver.h"
 #include "controller/CProbeService.h"
 #include "controller/CProbeSession.h"
 #include "controller/CRestoreFileCheck.h"
@@ -247,7 +248,7 @@ bool CBackupRestoreController::Save(QString strPath) {
 }
 
 bool CBackupRestoreController::RefuseReadOnly() {
-    if (!m_host.State().IsConnected() || m_host.State().Identity().TakesSettings())
+    if (!m_host.State().IsConnected() || CProbeDriver::For(m_host.State().Identity()).TakesSettings())
         return false;
     const QString text = QString::fromLatin1(PROBEIDENTITYSTRUCT::READ_ONLY_TEXT);
     if (m_host.Options().m_bExitAfterRun)
@@ -437,7 +438,7 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     target.bOutputsPage = pages.m_pAnalogOPPage && pages.m_pAnalogOPPage->IsPageEnabled();
     target.dwOutputType = m_host.State().ProbeClass().dwOutputType;
     target.nProbeSensorCount = m_workflow.SensorCount();
-    target.bTamletOrXkrd = identity.bTamlet || identity.bXkrd;
+    target.bTakesBackupAddress = m_host.State().Profile().TakesBackupAddress();
     target.nProbeAddress = identity.wAddress;
     target.strProbeSerial = identity.strSerialNumber;
     RESTOREPLANSTRUCT restore = CBackupRestore::PlanRestore(file, target);
@@ -549,7 +550,8 @@ bool CBackupRestoreController::PrepareProductionConnect(CONNECTREQUESTSTRUCT& re
 bool CBackupRestoreController::AskProductionComplete() {
     m_bChecksPassed = false;
     const CStartupOptions& options = m_host.Options();
-    if (!options.m_bProductionMode || !m_host.State().IsConnected() || !m_host.State().Identity().bTamlet ||
+    if (!options.m_bProductionMode || !m_host.State().IsConnected() ||
+        !CProbeDriver::For(m_host.State().Identity()).IsTamlet() ||
         options.m_qwProductionGroupId == ~std::uint64_t{0})
         return true;
     const CPageSet& pages = m_host.PageSet();

@@ -1,6 +1,7 @@
 #include "window/CPageTransfer.h"
 
 #include "controller/CPageSetPlan.h"
+#include "controller/CProbeDriver.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "model/PROBECLASSSTRUCT.h"
 #include "pages/CAnalogOPPage.h"
@@ -11,6 +12,7 @@
 #include "pages/CModbusPage.h"
 #include "pages/CNetworkPage.h"
 #include "pages/CPowerPage.h"
+#include "pages/CSensorTestPage.h"
 #include "window/CPageSet.h"
 
 std::uint32_t CPageTransfer::GroupOf(const CPageSet& pages, const CPropertyPageBase* pPage) {
@@ -39,8 +41,10 @@ void CPageTransfer::ConfigurePages(const CPageSet& pages, const PROBEIDENTITYSTR
                                    const PAGESETPLANSTRUCT& plan, const PROBECLASSSTRUCT& probeClass,
                                    bool bNoBatteryWarning) {
     const std::uint32_t dwCaps = identity.dwCapabilities;
-    pages.m_pConfigurationPage->SetSdi12(identity.bSdi12);
-    pages.m_pConfigurationPage->SetTamlet(identity.bTamlet);
+    const CProbeDriver& driver = CProbeDriver::For(identity);
+    pages.m_pConfigurationPage->SetDriver(driver);
+    if (pages.m_pSensorTestPage)
+        pages.m_pSensorTestPage->SetDriver(driver);
     if (pages.m_pClockPage)
         pages.m_pClockPage->SetSupport((dwCaps & CAP_CLOCK) != 0, (dwCaps & CAP_INTERVAL) != 0);
     if (pages.m_pAnalogOPPage)

@@ -2,7 +2,7 @@
 
 #include "app/CStartupOptions.h"
 #include "controller/CControllerFlags.h"
-#include "controller/CProbeDriver.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
 #include "pages/CClockPage.h"
 #include "pages/CLoggerPage.h"
@@ -45,8 +45,9 @@ bool CWindowPageOwner::LoggerWillUpload() const {
 void CWindowPageOwner::StartDeleteReadings() {
     m_pHost->LoggerData().StartDelete();
 }
-bool CWindowPageOwner::IsSdi12Link() const {
-    return CProbeDriver::For(m_pHost->State().Identity()).OverSdi12();
+const CProbeDriver* CWindowPageOwner::ProbeDriver() const {
+    // The one picked when the probe connected.
+    return &m_pHost->Service().Driver();
 }
 bool CWindowPageOwner::StartTestMessage(const std::vector<std::uint8_t>& abyPayload,
                                         const std::string& strCommand, CPropertyPageBase* pPage) {

@@ -20,7 +20,7 @@ public:
     std::optional<std::uint32_t> SamplingInterval() const override;
     bool LoggerWillUpload() const override;
     void StartDeleteReadings() override;
-    bool IsSdi12Link() const override;
+    const CProbeDriver* ProbeDriver() const override;
     bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
                           CPropertyPageBase* pPage) override;
     void StartClockRefresh(CPropertyPageBase* pPage) override;

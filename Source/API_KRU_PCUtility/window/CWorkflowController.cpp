@@ -233,7 +233,6 @@ void CWorkflowController::OnConnected() {
                                   m_host.State().ProbeClass(), m_host.Options().m_bNoBatteryWarning);
     if (CSensorTestPage* pTest = pages.m_pSensorTestPage) {
         pTest->SetAcceptanceRanges(m_host.Options().m_rawRanges, m_host.Options().m_calibratedRanges);
-        pTest->SetSdi12Probe(m_host.State().Identity().bSdi12);
     }
 
     if (m_host.Options().m_bAutoDetectAtStart && m_host.Service().Driver().SpeaksZelp2())

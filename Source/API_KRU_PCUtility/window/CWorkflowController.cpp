@@ -337,7 +337,8 @@ void CWorkflowController::OnGroupRead(EProbeConfigGroup eGroup, const PROBECONFI
         break;
     case PROBECONFIG_ADDRESS:
         m_host.State().SetAddress(static_cast<std::uint16_t>(pValues->address.probe.nAddress));
-        m_host.AddressField().SetProbe(m_host.State().Identity().wAddress, m_host.State().Identity().bSdi12,
+        m_host.AddressField().SetProbe(m_host.State().Identity().wAddress,
+                                       m_host.Service().Driver().OverSdi12(),
                                        m_host.State().ProbeClass().nInterfaceClass);
         break;
     default:
@@ -501,7 +502,7 @@ void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
     m_host.SetCommandButtons(!m_host.State().IsBaudChanging());
 
     if (m_host.State().IsConnected()) {
-        if (m_host.State().Identity().bSdi12)
+        if (m_host.Service().Driver().OverSdi12())
             m_strIdText.clear();
         m_host.ShowLoggerId(m_strIdText);
         if (!m_strIdText.isEmpty())
@@ -783,8 +784,8 @@ void CWorkflowController::OnWriteButton() {
             if (field.Parse(field.Text(field.ProbeAddress()), wProbe)) {
                 field.ShowProbeAddress();
             } else {
-                field.Edit()->setText(m_host.State().Identity().bSdi12 ? QStringLiteral("0")
-                                                                       : QStringLiteral("1"));
+                field.Edit()->setText(m_host.Service().Driver().OverSdi12() ? QStringLiteral("0")
+                                                                            : QStringLiteral("1"));
                 field.SetChanged(true);
             }
         }

@@ -240,4 +240,24 @@ TEST_F(ProbeServiceTest, AJobStartedWhileAnotherRunsEndsTheFirstBeforeItRuns) {
     EXPECT_LT(queryEnded, readFinished) << "the query ended before the read ran";
 }
 
+// A stop that follows a start at once ends the job at once: the job does not take the run flag
+// back when its thread gets going, whether the stop came before that or after.
+TEST_F(ProbeServiceTest, AStopRightAfterAStartEndsTheJobAtOnce) {
+    Connect(SimProfile("tamlet")); // a read of every level takes seconds
+    if (HasFatalFailure())
+        return;
+    for (int nTry = 0; nTry < 5; ++nTry) {
+        SCOPED_TRACE(nTry);
+        const auto tStart = std::chrono::steady_clock::now();
+        const int nJob = m_service.StartRead(SensorsAndAddress());
+        m_service.Stop(false);
+        EXPECT_LT(std::chrono::steady_clock::now() - tStart, 1500ms) << "the read went on after its stop";
+        EXPECT_FALSE(m_service.WorkerRunning());
+        ASSERT_TRUE(WaitForEnd(nJob, 2s));
+        const auto finished = m_listener.Last(EV_READ_FINISHED);
+        EXPECT_TRUE(!finished || finished->w == 0) << "a stopped read did not succeed";
+        m_listener.Clear();
+    }
+}
+
 } // namespace

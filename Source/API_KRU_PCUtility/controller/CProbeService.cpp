@@ -85,6 +85,22 @@ bool CProbeService::Connect(const CONNECTREQUESTSTRUCT& request) {
 
 bool CProbeService::Read(const READREQUESTSTRUCT& request) {
     BeginHere();
+    return ReadJob(request);
+}
+
+bool CProbeService::Write(SDI12WRITEREQUESTSTRUCT request) {
+    BeginHere();
+    return WriteJob(std::move(request));
+}
+
+void CProbeService::Goodbye() {
+    BeginHere();
+    GoodbyeJob();
+}
+
+// --- what the jobs do, wherever they run (the flags are the starter's) ---
+
+bool CProbeService::ReadJob(const READREQUESTSTRUCT& request) {
     const CProbeDriver& driver = Driver();
     if (driver.SpeaksZelp2())
         return m_zelp2.ReadWorker(request);
@@ -92,8 +108,7 @@ bool CProbeService::Read(const READREQUESTSTRUCT& request) {
     return m_sdi12.ReadWorker(request, Sdi12Family(driver)) && driver.ReadsSensors();
 }
 
-bool CProbeService::Write(SDI12WRITEREQUESTSTRUCT request) {
-    BeginHere();
+bool CProbeService::WriteJob(SDI12WRITEREQUESTSTRUCT request) {
     const CProbeDriver& driver = Driver();
     if (driver.SpeaksZelp2())
         return m_zelp2.WriteWorker(request.write);
@@ -101,8 +116,7 @@ bool CProbeService::Write(SDI12WRITEREQUESTSTRUCT request) {
     return m_sdi12.WriteWorker(request);
 }
 
-void CProbeService::Goodbye() {
-    BeginHere();
+void CProbeService::GoodbyeJob() {
     if (Driver().SpeaksZelp2())
         m_session.DisconnectCommandWorker();
 }
@@ -126,15 +140,15 @@ int CProbeService::StartJob(std::function<void()> job, bool bModemEnd) {
 }
 
 int CProbeService::StartConnect(const CONNECTREQUESTSTRUCT& request) {
-    return StartJob([this, request] { Connect(request); });
+    return StartJob([this, request] { m_session.ConnectWorker(request); });
 }
 
 int CProbeService::StartRead(const READREQUESTSTRUCT& request) {
-    return StartJob([this, request] { Read(request); });
+    return StartJob([this, request] { ReadJob(request); });
 }
 
 int CProbeService::StartWrite(SDI12WRITEREQUESTSTRUCT request) {
-    return StartJob([this, request = std::move(request)] { Write(request); });
+    return StartJob([this, request = std::move(request)] { WriteJob(request); });
 }
 
 int CProbeService::StartAutoDetect() {
@@ -199,7 +213,7 @@ int CProbeService::StartApnWrite(const WRITEREQUESTSTRUCT& request) {
 }
 
 int CProbeService::StartGoodbye() {
-    return StartJob([this] { Goodbye(); });
+    return StartJob([this] { GoodbyeJob(); });
 }
 
 int CProbeService::StartSetGroupId(std::uint64_t qwGroupId) {

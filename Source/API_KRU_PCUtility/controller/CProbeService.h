@@ -144,8 +144,12 @@ public:
 private:
     // Runs job on the worker, numbered, with its end report.
     int StartJob(std::function<void()> job, bool bModemEnd = false);
-    // What a worker start does to the flags, for a job on the calling thread.
+    // What a worker start does to the flags, for a job on the calling thread. A job on the worker
+    // must not do it again: a stop that came before its thread got going would be undone.
     void BeginHere();
+    bool ReadJob(const READREQUESTSTRUCT& request);
+    bool WriteJob(SDI12WRITEREQUESTSTRUCT request);
+    void GoodbyeJob();
 
     CControllerFlags m_flags;
     CProbeListener& m_listener;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "controller/CProbeDriver.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
 #include "model/PROBECLASSSTRUCT.h"
 #include "model/PROBESETTINGSSTRUCT.h"
@@ -19,18 +20,19 @@ CAddressField::CAddressField(QLineEdit* pEdit, QLabel* pLabel, QWidget* pMessage
     connect(m_pEdit, &QLineEdit::editingFinished, this, &CAddressField::OnEditingFinished);
 }
 
-void CAddressField::SetProbe(std::uint16_t wAddress, bool bSdi12, int nInterfaceClass) {
+void CAddressField::SetProbe(std::uint16_t wAddress, const CProbeDriver& driver, int nInterfaceClass) {
     m_wProbeAddress = wAddress;
-    m_bSdi12 = bSdi12;
+    m_bCharacterAddress = driver.CharacterAddress();
     m_nInterfaceClass = nInterfaceClass;
 }
 
 bool CAddressField::OneCharacterAddress() const {
-    return m_bSdi12 || m_nInterfaceClass == INTERFACE_SDI12;
+    return m_bCharacterAddress || m_nInterfaceClass == INTERFACE_SDI12;
 }
 
 QString CAddressField::Text(std::uint16_t wAddress) const {
-    return QString::fromStdString(PROBEIDENTITYSTRUCT::AddressText(wAddress, m_bSdi12, m_nInterfaceClass));
+    return QString::fromStdString(
+        PROBEIDENTITYSTRUCT::AddressText(wAddress, m_bCharacterAddress, m_nInterfaceClass));
 }
 
 void CAddressField::ShowProbeAddress() {

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class CProbeDriver;
 
 class CAddressField : public QObject {
     Q_OBJECT
@@ -17,7 +18,7 @@ public:
     CAddressField(QLineEdit* pEdit, QLabel* pLabel, QWidget* pMessageParent);
 
     // The connected probe: its address and how addresses are written for it.
-    void SetProbe(std::uint16_t wAddress, bool bSdi12, int nInterfaceClass);
+    void SetProbe(std::uint16_t wAddress, const CProbeDriver& driver, int nInterfaceClass);
     std::uint16_t ProbeAddress() const { return m_wProbeAddress; }
 
     // Shows the probe's address; the field is unchanged afterwards.
@@ -50,7 +51,7 @@ private:
     QLabel* m_pLabel;
     QWidget* m_pMessageParent;
     std::uint16_t m_wProbeAddress = 0;
-    bool m_bSdi12 = false;
+    bool m_bCharacterAddress = false; // the driver's word: the probe's address is one character
     int m_nInterfaceClass = 0;
     bool m_bChanged = false;
 };

@@ -151,7 +151,7 @@ void CConnectionController::OnConnectFinished(bool bSucceeded, std::uint32_t dwC
     RememberLastLink();
     CreatePages();
     const PROBEIDENTITYSTRUCT& identity = state.Identity();
-    m_host.AddressField().SetProbe(identity.wAddress, CProbeDriver::For(identity).OverSdi12(),
+    m_host.AddressField().SetProbe(identity.wAddress, CProbeDriver::For(identity),
                                    state.ProbeClass().nInterfaceClass);
     PresentationUpdate(true);
     m_host.Workflow().OnConnected();
@@ -449,8 +449,7 @@ void CConnectionController::OnAddressResult(int nKind, int nAddress) {
     const PROBEIDENTITYSTRUCT& identity = state.Identity();
     CAddressField& addressField = m_host.AddressField();
     QLineEdit* pAddress = m_host.Controls().pAddress;
-    addressField.SetProbe(identity.wAddress, CProbeDriver::For(identity).OverSdi12(),
-                          state.ProbeClass().nInterfaceClass);
+    addressField.SetProbe(identity.wAddress, CProbeDriver::For(identity), state.ProbeClass().nInterfaceClass);
     if (nKind == 1)
         pAddress->setText(addressField.Text(identity.wAddress));
     else if (!pAddress->hasFocus() && !addressField.Changed())

@@ -48,8 +48,7 @@ bool CQueryController::Begin(CPropertyPageBase* pTarget, bool bZelp2Only) {
 
 void CQueryController::StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
     // Over SDI-12 the query also needs the sensors counted by kind and the column clicked.
-    const SDI12QUERYREQUESTSTRUCT sdi12 =
-        CSdi12Requests::QueryRequest(request, m_host.PageSet(), m_host.State().Identity());
+    const SDI12QUERYREQUESTSTRUCT sdi12 = CSdi12Requests::QueryRequest(request, m_host.PageSet());
     if (sdi12.eTarget == EQueryTarget::ConfigurationPage && m_host.Service().Driver().IsTamlet() &&
         !m_host.Options().m_bProductionMode && MayStartQuery() &&
         !CSdi12Requests::ConfirmNormalisation(m_host.Window(), sdi12.bWater)) {

@@ -13,7 +13,6 @@ SDI12WRITEREQUESTSTRUCT CSdi12Requests::WriteRequest(WRITEREQUESTSTRUCT write, c
                                                      const PROBEIDENTITYSTRUCT& identity) {
     SDI12WRITEREQUESTSTRUCT request;
     request.write = std::move(write);
-    request.eFamily = Sdi12FamilyOf(identity);
     request.strSerialNumber = identity.strSerialNumber;
     if (const CConfigurationPage* pConfiguration = pages.m_pConfigurationPage) {
         request.aListRows = pConfiguration->Rows();
@@ -22,11 +21,10 @@ SDI12WRITEREQUESTSTRUCT CSdi12Requests::WriteRequest(WRITEREQUESTSTRUCT write, c
     return request;
 }
 
-SDI12QUERYREQUESTSTRUCT CSdi12Requests::QueryRequest(const QUERYREQUESTSTRUCT& request, const CPageSet& pages,
-                                                     const PROBEIDENTITYSTRUCT& identity) {
+SDI12QUERYREQUESTSTRUCT CSdi12Requests::QueryRequest(const QUERYREQUESTSTRUCT& request,
+                                                     const CPageSet& pages) {
     SDI12QUERYREQUESTSTRUCT query;
     query.eTarget = request.eTarget;
-    query.eFamily = Sdi12FamilyOf(identity);
     const CConfigurationPage* pConfiguration = pages.m_pConfigurationPage;
     if (request.eTarget == EQueryTarget::SensorTestPage && !request.abySelection.empty()) {
         query.abySelection = request.abySelection;

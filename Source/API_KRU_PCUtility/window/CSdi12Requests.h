@@ -21,8 +21,7 @@ public:
 
     // A page's query as the SDI-12 worker takes it: the sensors are counted by kind from the
     // sensor test page's selection, or else from the configuration list.
-    static SDI12QUERYREQUESTSTRUCT QueryRequest(const QUERYREQUESTSTRUCT& request, const CPageSet& pages,
-                                                const PROBEIDENTITYSTRUCT& identity);
+    static SDI12QUERYREQUESTSTRUCT QueryRequest(const QUERYREQUESTSTRUCT& request, const CPageSet& pages);
 
     // A Tamlet probe overwrites its own counts when it normalises: the user agrees first (OK).
     static bool ConfirmNormalisation(QWidget* pParent, bool bWater);

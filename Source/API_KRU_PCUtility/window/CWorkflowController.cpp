@@ -337,8 +337,7 @@ void CWorkflowController::OnGroupRead(EProbeConfigGroup eGroup, const PROBECONFI
         break;
     case PROBECONFIG_ADDRESS:
         m_host.State().SetAddress(static_cast<std::uint16_t>(pValues->address.probe.nAddress));
-        m_host.AddressField().SetProbe(m_host.State().Identity().wAddress,
-                                       m_host.Service().Driver().OverSdi12(),
+        m_host.AddressField().SetProbe(m_host.State().Identity().wAddress, m_host.Service().Driver(),
                                        m_host.State().ProbeClass().nInterfaceClass);
         break;
     default:

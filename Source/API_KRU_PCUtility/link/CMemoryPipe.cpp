@@ -25,8 +25,8 @@ bool CMemoryPipe::Start(Callbacks callbacks, LINKERRORSTRUCT& error) {
 bool CMemoryPipe::Write(std::span<const std::uint8_t> bytes) {
     {
         std::lock_guard lock(m_mutexDeliver);
-        if (m_bLost || !m_bStarted) {
-            errno = m_bLost ? m_nLostErrno : EBADF;
+        if (m_bLost || m_nWriteErrno != 0 || !m_bStarted) {
+            errno = m_bLost ? m_nLostErrno : m_nWriteErrno != 0 ? m_nWriteErrno : EBADF;
             return false;
         }
     }
@@ -65,6 +65,11 @@ void CMemoryPipe::Lose(int nErrno) {
     if (m_bStarted && m_callbacks.onLost) {
         m_callbacks.onLost(nErrno);
     }
+}
+
+void CMemoryPipe::FailWrites(int nErrno) {
+    std::lock_guard lock(m_mutexDeliver);
+    m_nWriteErrno = nErrno;
 }
 
 void CMemoryPipe::Quiet() {

@@ -36,6 +36,9 @@ public:
     bool Feed(std::span<const std::uint8_t> bytes);
     // The line goes away: onLost once with nErrno, and every later write fails with it.
     void Lose(int nErrno);
+    // Writes fail with nErrno from now on while the line stays silent about it (an adapter pulled
+    // between two reads).
+    void FailWrites(int nErrno);
     // The line has been quiet: text the link collected may be logged now.
     void Quiet();
     // Makes the next Start() fail with this errno (0: it succeeds).
@@ -58,6 +61,7 @@ private:
     bool m_bStarted = false;
     bool m_bLost = false;
     int m_nLostErrno = 0;
+    int m_nWriteErrno = 0;
 
     mutable std::mutex m_mutexWrites;
     mutable std::condition_variable m_cvWrites;

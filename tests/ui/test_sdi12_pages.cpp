@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -209,5 +210,34 @@ TEST_F(Sdi12WindowTest, AnXkreTakesNoFileAndNoWriteAndSaysWhyInTheCommandLinesWo
     CBackupRestoreController::SetChoosers({});
     CRestorePreviewDialog::SetAnswerer({});
 }
+
+// Behind an SDI-12 interface the window offers only what SDI-12 carries, whatever the family: no
+// auto-detect, no periodic check while idle and no goodbye job on the way out (both are ZELP2
+// commands), and the status says which link it is.
+class Sdi12FamilyWindowTest : public Sdi12WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Sdi12FamilyWindowTest, StartsNoZelp2WorkWhileConnectedNorOnItsWayOut) {
+    ASSERT_NO_FATAL_FAILURE(ConnectSdi12(SimProfile(GetParam())));
+    ASSERT_TRUE(dlg->IsConnected());
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS)->text(), QStringLiteral("Connected (SDI-12)"));
+    EXPECT_TRUE(Control<QPushButton>(CMainDlg::IDC_READ)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(CMainDlg::IDC_AUTODETECT)->isEnabled());
+
+    ASSERT_TRUE(WaitFor([&] { return !dlg->WorkerRunning(); }));
+    const unsigned nStarts = dlg->WorkerStarts();
+    // Longer than timer 1's period: a periodic check would have started by now.
+    WaitFor([] { return false; }, std::chrono::milliseconds(CMainDlg::kTimer1Ms + 1500));
+    EXPECT_EQ(dlg->WorkerStarts(), nStarts) << "a worker started while the window was idle";
+
+    dlg->OnConnectButton();
+    ASSERT_TRUE(
+        WaitFor([&] { return !dlg->IsConnected() && !dlg->IsDisconnecting(); }, std::chrono::seconds(10)))
+        << LogText();
+    EXPECT_EQ(dlg->WorkerStarts(), nStarts) << "the disconnect ran a job";
+    EXPECT_EQ(Control<QLabel>(CMainDlg::IDC_STATUS)->text(), QStringLiteral("Not Connected"));
+    EXPECT_NE(LogText().find("Disconnected"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Sdi12FamilyWindowTest, ::testing::Values("tamlet", "xkre"));
 
 } // namespace

@@ -1,56 +1,48 @@
 #pragma once
 
 // The main window: communication settings, probe information, command buttons, status line and
-// the settings sheet. It delegates: the session state (CSessionState, the one owner of what the
-// window is doing and which probe it is connected to), start-up options, logging, the probe session
-// (links, engine, workflows), notices, page decisions, the controls' layout (CMainDlgLayout), the
-// address field (CAddressField) and Read/Write/Auto-detect (CWorkflowController, which sees the
-// window only through CWorkflowHost). Pages see it only through CPageOwner.
+// the settings sheet. It lays out the controls, wires the parts, forwards commands and shows
+// events. It delegates: the session state (CSessionState, the one owner of what the window is
+// doing and which probe it is connected to), start-up options, logging, the probe session (links,
+// engine, workflows), notices, page decisions, the controls' layout (CMainDlgLayout), the address
+// field (CAddressField), Read/Write/Auto-detect (CWorkflowController, which sees the window only
+// through CWorkflowHost), the connection (CConnectionController), the disconnect's steps
+// (CDisconnectSteps), the end of the run (CRunEnd), the start-up (CWindowStart) and which commands
+// may start (CCommandButtons), which see it through CMainWindowHost. Pages see it only through
+// CPageOwner, which CWindowPageOwner answers.
 
 #include <QDialog>
+#include <QLabel>
 #include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "app/CStartupOptions.h"
 #include "controller/CControllerFlags.h"
-#include "controller/CONNECTREQUESTSTRUCT.h"
-#include "controller/CPageSetPlan.h"
-#include "controller/CProbeDriver.h"
 #include "controller/CProbeListener.h"
 #include "controller/CSessionState.h"
 #include "controller/CWorkerThread.h"
-#include "controller/PROBEIDENTITYSTRUCT.h"
-#include "framework/CPageOwner.h"
 #include "link/CZelp2Log.h"
-#include "model/PROBECLASSSTRUCT.h"
+#include "window/CCommandButtons.h"
+#include "window/CConnectionController.h"
+#include "window/CDisconnectSteps.h"
+#include "window/CListenerQueue.h"
+#include "window/CMainDlgLayout.h"
+#include "window/CMainWindowHost.h"
 #include "window/CModemController.h"
-#include "window/CWorkflowHost.h"
+#include "window/CNoticePresenter.h"
+#include "window/CPageSet.h"
+#include "window/CRunEnd.h"
+#include "window/CWindowLogTarget.h"
+#include "window/CWindowPageOwner.h"
+#include "window/CWindowStart.h"
+#include "window/CWorkflowController.h"
 
-class QAction;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QMenuBar;
-class CPortComboBox;
-class CWindowLogTarget;
-class CListenerQueue;
 class CWindowReports;
-class CNoticePresenter;
-class CProbeSession;
-class CPropertyPageBase;
-class CPropertySheetBase;
-class CPageSet;
-class CAddressField;
-class CWorkflowController;
-class CLoggerDataController;
-class CPageWorkerController;
 
-class CMainDlg : public QDialog, public CPageOwner, public CWorkflowHost, private CProbeListener {
+class CMainDlg : public QDialog, public CWindowPageOwner, public CMainWindowHost, private CProbeListener {
     Q_OBJECT
 public:
     // Dialog item numbers kept as object names, so tests and help can find the controls.
@@ -78,8 +70,6 @@ public:
     };
     static constexpr int kMainHelpTopic = 129;
     static constexpr int kTimer1Ms = 3000;
-    // Longest wait for the disconnect command's worker (it bounds itself well below this).
-    static constexpr int kDisconnectWaitLimitMs = 5000;
 
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
@@ -90,24 +80,24 @@ public:
     void SetCommandLine(const QStringList& args) { m_args = args; }
 
     // Writes a line to the log file (through the window's queue, so lines keep their order).
-    void Log(const QString& text) override;
-    void LogFlush();
+    void Log(const QString& text) override { m_pLogTarget->PostLogLine(text.toStdString()); }
+    void LogFlush() override { m_pLogTarget->PostLogFlush(); }
     // Writes every log line still queued and closes the log file.
     void CloseLog();
 
     // The operating system (here: SIGTERM/SIGINT) ends the session: any open message box or dialog
     // is closed and the window ends with the exit code the run would have had (-1 when it had none
     // yet, so a script does not read an interrupted run as success).
-    void OnEndSession();
+    void OnEndSession() { m_pRunEnd->OnEndSession(); }
     // Brings the window to the front (a second copy asked for it).
     void BringToFront();
 
     // Exit code chosen by the window's run: 0; -1 after command-line errors or an ended session; 1
     // when an unattended run ("/exit") failed.
-    int ExitCode() const { return m_nExitCode; }
+    int ExitCode() const { return m_pRunEnd->ExitCode(); }
     // The one line an unattended run prints on standard output when it ends.
-    QString RunResultLine() const;
-    void SetExitCode(int nCode) { m_nExitCode = nCode; }
+    QString RunResultLine() const { return m_pRunEnd->RunResultLine(); }
+    void SetExitCode(int nCode) { m_pRunEnd->SetExitCode(nCode); }
 
     void ShowAbout();
     void ShowHelp();
@@ -116,94 +106,78 @@ public:
     bool IsConnected() const { return m_state.IsConnected(); }
     bool IsConnecting() const { return m_state.IsConnecting(); }
     // A disconnect's steps are under way (its jobs have not all ended yet).
-    bool IsDisconnecting() const { return m_bDisconnecting; }
+    bool IsDisconnecting() const { return m_pDisconnect->IsDisconnecting(); }
     const PROBEIDENTITYSTRUCT& Identity() const { return m_state.Identity(); }
     const PROBECLASSSTRUCT& ProbeClass() const { return m_state.ProbeClass(); }
-    bool WorkerRunning() const { return m_worker.Running(); }
+    bool WorkerRunning() const override { return m_worker.Running(); }
     unsigned WorkerStarts() const { return m_worker.Starts(); }
 
-    // CPageOwner
-    bool IsProbeConnected() const override { return m_state.IsConnected(); }
-    void LogDiagnostic(const QString& text) override { Log(text); }
-    bool MayStartQuery() const override;
-    void StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pPage) override;
-    void StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pPage) override;
-    void StopQuery() override;
-    std::optional<std::uint32_t> SamplingInterval() const override;
-    bool LoggerWillUpload() const override;
-    void StartDeleteReadings() override;
-    const CProbeDriver* ProbeDriver() const override { return &CProbeDriver::For(m_state.Identity()); }
-    bool StartTestMessage(const std::vector<std::uint8_t>& abyPayload, const std::string& strCommand,
-                          CPropertyPageBase* pPage) override;
-    void StartClockRefresh(CPropertyPageBase* pPage) override;
-    void StopClockRefresh() override;
-    bool OnApnShowPage() override { return m_pModem->CloseSessionForShowPage(); }
-    // The Modem page's requests go to its controller.
-    bool StartModemWork(EModemWork eWork, const std::string& strCommand, CPropertyPageBase*) override {
-        return m_pModem->StartWork(eWork, strCommand);
-    }
-    void StopModemWork() override { m_pModem->StopWork(); }
-    void SetProbeCommandsEnabled(bool bEnabled) override { m_pModem->SetProbeCommandsEnabled(bEnabled); }
-    bool IsTimeoutPromptSuppressed() const override { return m_flags.m_bSuppressTimeoutPrompt; }
-    QString ModemConfigFile() const override;
-    bool LegacyOpenSession() const override { return m_options.m_bLegacyOpenSession; }
-    MODEMCONTEXTSTRUCT ModemContext() const override { return m_pModem->Context(); }
-    bool ValidateDestinationUrl() override { return m_pModem->ValidateDestinationUrl(); }
-    bool CommandStringApn(APNSETTINGSSTRUCT& values) const override {
-        return m_pModem->CommandStringApn(values);
-    }
-    bool WouldApnChange(const APNSETTINGSSTRUCT& values) const override {
-        return m_pModem->WouldApnChange(values);
-    }
-    void UpdateCommandStringsApn(const APNSETTINGSSTRUCT& values, bool bApnNotRead) override {
-        m_pModem->UpdateCommandStringsApn(values, bApnNotRead);
-    }
     // The Modem page's workers and the APN write, for tests.
-    CModemController& Modem() { return *m_pModem; }
+    CModemController& Modem() override { return *m_pModem; }
 
     // CWorkflowHost
     CSessionState& State() override { return m_state; }
     CControllerFlags& Flags() override { return m_flags; }
     CProbeSession& Session() override { return *m_pSession; }
-    CProbeListener& Listener() override;
-    void DropQueuedQueryReports() override;
+    CProbeListener& Listener() override { return *m_pReports; }
+    void DropQueuedQueryReports() override { m_pReports->DropQueuedQueryReports(); }
     CPageSet& PageSet() override { return *m_pPages; }
-    CPropertySheetBase& Sheet() override { return *m_pSheet; }
+    CPropertySheetBase& Sheet() override { return *m_c.pSheet; }
     CAddressField& AddressField() override { return *m_pAddressField; }
-    QList<CPropertyPageBase*> Pages() const override;
+    QList<CPropertyPageBase*> Pages() const override { return m_pPages->Pages(); }
     QWidget* Window() override { return this; }
-    void SetProgress(const QString& text) override;
+    void SetProgress(const QString& text) override { m_pNotices->SetProgress(text); }
     void ShowOutcome(const QString& text) override;
-    bool BackUpBeforeWrite() override;
-    void TookRead(std::uint32_t dwGroups) override;
-    QString Outcome() const;
+    bool BackUpBeforeWrite() override { return m_pWorkflow->BackUpBeforeWrite(); }
+    void TookRead(std::uint32_t dwGroups) override { m_pWorkflow->TookRead(dwGroups); }
+    QString Outcome() const { return m_c.pStatus2->text(); }
     void StartWorker(std::function<void()> routine, bool bWaitCursor = true) override;
     void StopWorker(bool bGently) override;
     void JoinWorker() override { m_worker.Stop(false); }
-    void SetCommandButtons(bool bEnabled) override;
+    void SetCommandButtons(bool bEnabled) override { m_pButtons->SetEnabled(bEnabled); }
     void ShowLoggerId(const QString& strId, const QStringList* pHistory = nullptr) override;
     void FocusControl(int nControlId) override;
-    void Disconnect(std::function<void()> fnThen = {}) override;
+    void Disconnect(std::function<void()> fnThen = {}) override {
+        m_pDisconnect->Disconnect(std::move(fnThen));
+    }
     void RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd) override;
-    void AskAboutNewSerial(int nMode, const std::string& strNewSerial) override;
-    void FinishRun(bool bSucceeded, const QString& strFailedStep = QString()) override;
-    void SetRunResult(const QString& text) override { m_strRunResult = text; }
+    void AskAboutNewSerial(int nMode, const std::string& strNewSerial) override {
+        m_pConnection->AskAboutNewSerial(nMode, strNewSerial);
+    }
+    void FinishRun(bool bSucceeded, const QString& strFailedStep = QString()) override {
+        m_pRunEnd->FinishRun(bSucceeded, strFailedStep);
+    }
+    void SetRunResult(const QString& text) override { m_pRunEnd->SetRunResult(text); }
+
+    // CMainWindowHost
+    const MAINDLGCONTROLSSTRUCT& Controls() const override { return m_c; }
+    CPageWorkerController& PageWorkers() override { return *m_pPageWorkers; }
+    CLoggerDataController& LoggerData() override { return *m_pLoggerData; }
+    bool IsForeground() const override;
+    void SetPeriodicTimer(bool bRunning) override { bRunning ? m_timer1.start() : m_timer1.stop(); }
+    bool WorkerHasThread() const override { return m_worker.HasThread(); }
+    void StartCheckWorker(std::function<void()> routine) override;
+    void EndRunningJob() override { EndJob(m_nJob); }
+    void PresentConnection(bool bConnected) override { m_pConnection->PresentationUpdate(bConnected); }
+    void Connect() override { m_pConnection->OnConnect(); }
+    bool IsExiting() const override { return m_pRunEnd->IsExiting(); }
+    void CloseWindow() override;
 
     // Commands (buttons), public so that tests and the unattended run can drive them.
     void OnConnectButton();
-    void OnExit();
-    void OnReadButton();
-    void OnWriteButton();
-    void OnAutoDetectButton();
+    void OnExit() { m_pRunEnd->OnExit(); }
+    void OnReadButton() { m_pWorkflow->OnReadButton(); }
+    void OnWriteButton() { m_pWorkflow->OnWriteButton(); }
+    void OnAutoDetectButton() { m_pWorkflow->OnAutoDetectButton(); }
 
     // Read, write and auto-detect.
-    CWorkflowController& Workflow() { return *m_pWorkflow; }
+    CWorkflowController& Workflow() override { return *m_pWorkflow; }
     // A listener that hears every report of the workers on the window's thread, just before the
     // window handles it (tests watch the window this way).
-    void WatchReports(CProbeListener* pWatcher);
-    void UnwatchReports(CProbeListener* pWatcher);
+    void WatchReports(CProbeListener* pWatcher) { m_pReports->AddWatcher(pWatcher); }
+    void UnwatchReports(CProbeListener* pWatcher) { m_pReports->RemoveWatcher(pWatcher); }
     // Write To Probe is enabled while the commands are and something is unsaved.
-    void RefreshWriteButton() override;
+    void RefreshWriteButton() override { m_pButtons->RefreshWriteButton(); }
 
 protected:
     bool event(QEvent* pEvent) override;
@@ -215,54 +189,35 @@ protected:
 private:
     void BuildControls();
     void OnPostInit();
-    void OnLogLine(const class CLogLineEvent& event);
     // After each report: the wait cursor goes once nothing holds the probe.
     void AfterReport();
 
     // The window's own share of the reports (CProbeListener)
     void OnConnectFinished(bool bSucceeded, std::uint32_t dwCapabilities,
-                           const PROBEIDENTITYSTRUCT& identity) override;
-    void OnPortLost() override;
-    void OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) override;
-    void OnSerialChanged(int nMode, const PROBEIDENTITYSTRUCT& identity) override;
-    void OnAddressResult(int nKind, int nAddress) override;
-    void OnBaudChanged(std::uint32_t dwBaud) override;
-    void OnWorkerEnded(int nJob) override;
+                           const PROBEIDENTITYSTRUCT& identity) override {
+        m_pConnection->OnConnectFinished(bSucceeded, dwCapabilities, identity);
+    }
+    void OnPortLost() override { m_pConnection->OnPortLost(); }
+    void OnTypeChanged(const PROBEIDENTITYSTRUCT& identity) override {
+        m_pConnection->OnTypeChanged(identity);
+    }
+    void OnSerialChanged(int nMode, const PROBEIDENTITYSTRUCT& identity) override {
+        m_pConnection->AskAboutNewSerial(nMode, identity.strNewSerialNumber);
+    }
+    void OnAddressResult(int nKind, int nAddress) override {
+        m_pConnection->OnAddressResult(nKind, nAddress);
+    }
+    void OnBaudChanged(std::uint32_t dwBaud) override { m_pConnection->OnBaudChanged(dwBaud); }
+    void OnWorkerEnded(int nJob) override { EndJob(nJob); }
 
-    // Connection
-    void OnConnect();
-    // Auto baud tries first what last worked on the port; a connect or a baud change records it.
-    void RememberLastLink();
-    void CreatePages();
-    void PresentationUpdate(bool bConnected);
-    bool IsForeground() const;
-
-    // Watching and changes
-    void OnTimer1();
-    void OnTimeoutCancelled();
-    void OnSessionStateChanged(ESessionState eOld, ESessionState eNew);
-    void OnBaudSelected(int nIndex);
-
-    // Disconnect and exit
-    void OnDisconnectCommand();
-    // The steps of a disconnect, each one after the job of the one before has ended.
-    void DisconnectAfterProduction(bool bWasConnected);
-    void DisconnectAfterModem(bool bWasConnected);
-    void FinishDisconnect(bool bWasConnected, bool bWasAborting);
-    // Sends the disconnect command as a job; fnThen follows its end, so the window repaints and
-    // the log keeps flowing while a probe is slow to answer.
-    void SendDisconnectCommand(std::function<void()> fnThen);
+    void OnConnect() { m_pConnection->OnConnect(); }
+    void OnTimer1() { m_pConnection->OnTimer1(); }
+    void OnTimeoutCancelled() { m_pConnection->OnTimeoutCancelled(); }
+    void OnSessionStateChanged(ESessionState eOld, ESessionState eNew) {
+        m_pConnection->OnSessionStateChanged(eOld, eNew);
+    }
     // The running job ended (its worker's end or its time limit); a stale end is ignored.
     void EndJob(int nJob);
-    void FinishExit();
-    // Closes whatever message box or dialog is open above the window (a session end cannot wait
-    // for a person to click it).
-    void CloseOpenDialogs();
-
-    // Worker
-    void ApplyLocks();
-    QString CommandLineText() const;
-    void RefreshVersionField(const QString& text);
 
     CStartupOptions m_options;
     QStringList m_args;
@@ -275,51 +230,23 @@ private:
     CWorkerThread m_worker;
     std::unique_ptr<CNoticePresenter> m_pNotices;
     QTimer m_timer1;
-    int m_nExitCode = 0;
-    QString m_strRunResult;
-    QString m_strFailedStep; // what an unattended run that failed did not do
     bool m_bFirstShow = true;
-    bool m_bExiting = false;
-    bool m_bFinishing = false; // the dialog is being ended
     bool m_bWaitCursor = false;
-    bool m_bCommandsEnabled = false;
     QSize m_initialSize;
     int m_nJob = 0;                   // number of the latest job started by RunJob
     std::function<void()> m_fnJobEnd; // what follows the running job
-    bool m_bDisconnecting = false;    // a disconnect's steps are under way
-    bool m_bSayingGoodbye = false;    // its last job, the disconnect command, runs
-    std::vector<std::function<void()>> m_afnAfterDisconnect;
 
     CSessionState m_state;
-    // The serial-number question: one at a time, and held back while the window is not in front.
-    bool m_bSerialMismatchPending = false;
-    bool m_bSerialQuestionOpen = false;
-    int m_nPendingSerialMode = -1;
-    std::string m_strPendingSerial;
 
-    QMenuBar* m_pMenuBar = nullptr;
+    MAINDLGCONTROLSSTRUCT m_c; // the window's controls
+    // The few controls the constructor sets up by name.
     CPortComboBox* m_pPort = nullptr;
     QComboBox* m_pBaud = nullptr;
     QComboBox* m_pId = nullptr;
-    QPushButton* m_pConnect = nullptr;
-    QLineEdit* m_pType = nullptr;
-    QLineEdit* m_pSerial = nullptr;
     QLineEdit* m_pAddress = nullptr;
     QLabel* m_pAddressLabel = nullptr;
-    QLabel* m_pVersion = nullptr;
-    QPushButton* m_pAutoDetect = nullptr;
-    QPushButton* m_pBackup = nullptr;
-    QPushButton* m_pRestore = nullptr;
-    QAction* m_pRevert = nullptr;
-    QPushButton* m_pRead = nullptr;
-    QPushButton* m_pWrite = nullptr;
-    QPushButton* m_pHelp = nullptr;
-    QPushButton* m_pExit = nullptr;
     QLabel* m_pStatus = nullptr;
     QLabel* m_pProgress = nullptr;
-    QLabel* m_pStatus2 = nullptr;
-    std::uint32_t m_dwBaudAsked = 0; // the rate of the running baud change
-    CPropertySheetBase* m_pSheet = nullptr;
     std::unique_ptr<CPageSet> m_pPages;
     std::unique_ptr<CAddressField> m_pAddressField;
     std::unique_ptr<CWorkflowController> m_pWorkflow;
@@ -327,4 +254,9 @@ private:
     std::unique_ptr<CPageWorkerController> m_pPageWorkers; // live values and test requests
     std::unique_ptr<CModemController> m_pModem;            // the Modem page's workers and the APN write
     std::unique_ptr<CWindowReports> m_pWindowReports;      // hands each report to the part that shows it
+    std::unique_ptr<CConnectionController> m_pConnection; // connect, what the probe shows, the periodic check
+    std::unique_ptr<CDisconnectSteps> m_pDisconnect;      // the steps of a disconnect
+    std::unique_ptr<CRunEnd> m_pRunEnd;                   // Exit, the exit code and the run's last line
+    std::unique_ptr<CCommandButtons> m_pButtons;          // which commands may start now
+    std::unique_ptr<CWindowStart> m_pStart;               // the log header, the start-up options
 };

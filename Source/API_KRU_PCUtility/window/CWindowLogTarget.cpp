@@ -2,6 +2,17 @@
 
 #include <QCoreApplication>
 
+#include "app/CLogFile.h"
+
+void CLogLineEvent::WriteTo(CLogFile* pFile) const {
+    if (!pFile || !pFile->IsOpen())
+        return;
+    if (m_text)
+        pFile->WriteLine(*m_text);
+    else
+        pFile->Flush();
+}
+
 void CWindowLogTarget::Detach() {
     std::lock_guard lock(m_mutex);
     m_pWindow = nullptr;

@@ -11,6 +11,8 @@
 
 #include "link/CLogTarget.h"
 
+class CLogFile;
+
 // Log line (text) or, without text, a request to flush the log file.
 class CLogLineEvent : public QEvent {
 public:
@@ -19,6 +21,8 @@ public:
 
     explicit CLogLineEvent(std::optional<std::string> text) : QEvent(kType), m_text(std::move(text)) {}
     const std::optional<std::string>& Text() const { return m_text; }
+    // Writes the line to pFile, or flushes it; nothing without an open file.
+    void WriteTo(CLogFile* pFile) const;
 
 private:
     std::optional<std::string> m_text;

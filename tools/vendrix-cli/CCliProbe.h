@@ -1,16 +1,14 @@
 #pragma once
 
-// One probe served from the command line: the session, its workflows and the console they report
-// to. Each step runs the core's worker routine on the calling thread; with nobody to ask, every
-// question ends the step, so a step always returns.
+// One probe served from the command line: the probe service and the console it reports to. Each
+// step runs the service's job on the calling thread; with nobody to ask, every question ends the
+// step, so a step always returns.
 
 #include "CConsoleSink.h"
 
-#include "controller/CControllerFlags.h"
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CProbeConfigPlan.h"
-#include "controller/CProbeSession.h"
-#include "controller/CProbeWorkflows.h"
+#include "controller/CProbeService.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 
 #include <atomic>
@@ -45,16 +43,15 @@ public:
     CConsoleSink& Sink() { return m_sink; }
 
     // Setting it ends the current step at once; a signal handler may (it is lock-free).
-    std::atomic<bool>& AbortFlag() { return m_flags.m_bAbort; }
+    std::atomic<bool>& AbortFlag() { return m_service.Flags().m_bAbort; }
 
 private:
     void StartStep();
 
     CCliLog& m_log;
-    CControllerFlags m_flags;
+    // The console reads the flags the service owns; it is built first and hears the service.
     CConsoleSink m_sink;
-    CProbeSession m_session;
-    CProbeWorkflows m_workflows;
+    CProbeService m_service;
     PROBEPROFILESTRUCT m_profile;
     bool m_bConnected = false;
 };

@@ -67,9 +67,8 @@ std::string Counted(const char* pszWhat, int nItem, int nCount) {
 
 } // namespace
 
-CConsoleSink::CConsoleSink(CControllerFlags& flags, CCliLog& log, std::string strLabel, bool bQuiet)
-    : m_flags(flags), m_log(log), m_strLabel(std::move(strLabel)), m_bQuiet(bQuiet),
-      m_bProgress(ProgressWanted()) {}
+CConsoleSink::CConsoleSink(CCliLog& log, std::string strLabel, bool bQuiet)
+    : m_log(log), m_strLabel(std::move(strLabel)), m_bQuiet(bQuiet), m_bProgress(ProgressWanted()) {}
 
 bool CConsoleSink::ProgressWanted() {
     return ::isatty(STDOUT_FILENO) == 1;
@@ -151,12 +150,14 @@ void CConsoleSink::OnOutputsWritten(bool, const REJECTEDITEMSSTRUCT& rejected) {
 
 void CConsoleSink::OnTimeoutQuestion(int nOperation) {
     // Nobody is asked: the operation ends as with Cancel.
-    m_flags.m_bRun = false;
+    if (m_pService)
+        m_pService->Answer(false);
     AddFailure(FirstLine(CFailureText::Timeout(nOperation)));
 }
 
 void CConsoleSink::OnConnectTimedOut() {
-    m_flags.m_bRun = false;
+    if (m_pService)
+        m_pService->Answer(false);
     AddFailure(CFailureText::TimeoutWhileConnecting());
 }
 

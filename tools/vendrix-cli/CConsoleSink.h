@@ -5,8 +5,8 @@
 // report), nobody is asked anything (a time-out ends the operation, as "Cancel" would), and the
 // progress goes to one rewritten line, only when standard output is a terminal.
 
-#include "controller/CControllerFlags.h"
 #include "controller/CProbeListener.h"
+#include "controller/CProbeService.h"
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "controller/REJECTEDITEMSSTRUCT.h"
 
@@ -19,7 +19,9 @@ class CCliLog;
 class CConsoleSink : public CProbeListener {
 public:
     // strLabel prefixes the progress line (the port, when several probes are served in turn).
-    CConsoleSink(CControllerFlags& flags, CCliLog& log, std::string strLabel, bool bQuiet);
+    CConsoleSink(CCliLog& log, std::string strLabel, bool bQuiet);
+    // The service whose questions this console answers (with nobody to ask, by giving up).
+    void Serve(CProbeService& service) { m_pService = &service; }
 
     // CProbeListener
     void OnProgressText(unsigned nStringId) override;
@@ -71,7 +73,7 @@ private:
     // A text for the user that is no failure of its own (the failure, if any, was counted apart).
     void Say(const std::string& strText);
 
-    CControllerFlags& m_flags;
+    CProbeService* m_pService = nullptr;
     CCliLog& m_log;
     std::string m_strLabel;
     bool m_bQuiet;

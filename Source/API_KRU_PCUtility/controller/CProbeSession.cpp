@@ -164,6 +164,9 @@ bool CProbeSession::ConnectWorker(const CONNECTREQUESTSTRUCT& request) {
     }
     PostProgressText(IDS_NONE);
     m_flags.m_bBusy.store(false);
+    if (m_fnConnectObserver) {
+        m_fnConnectObserver(bSuccess);
+    }
     m_listener.OnConnectFinished(bSuccess, bSuccess ? m_identity.dwCapabilities : 0u, m_identity);
     return bSuccess;
 }
@@ -457,7 +460,7 @@ bool CProbeSession::Identify(int nMode) {
 // --- while connected ---
 
 void CProbeSession::PeriodicCheckWorker(const std::function<void()>& refreshLiveValues) {
-    if (m_identity.bSdi12 || !m_link.IsOpen()) {
+    if (!m_link.IsOpen()) {
         return;
     }
     if (Identify(IDENTIFY_PERIODIC) && MayGoOn() && refreshLiveValues) {
@@ -466,7 +469,7 @@ void CProbeSession::PeriodicCheckWorker(const std::function<void()>& refreshLive
 }
 
 void CProbeSession::DisconnectCommandWorker() {
-    if (m_identity.bSdi12 || !m_link.IsOpen()) {
+    if (!m_link.IsOpen()) {
         return;
     }
     TRANSACTIONSETTINGSSTRUCT& settings = m_engine.Settings();
@@ -491,7 +494,7 @@ void CProbeSession::DisconnectCommandWorker() {
 
 void CProbeSession::BaudChangeWorker(std::uint32_t dwBaud) {
     std::uint32_t dwInUse = m_identity.dwBaud;
-    if (!m_identity.bSdi12 && m_link.IsOpen() &&
+    if (m_link.IsOpen() &&
         m_runner.RunWithStatus(Op(SetBaudRate), dwBaud, IDS_CHANGING_BAUD)) {
         if (m_link.IsUdp()) {
             dwInUse = dwBaud;

@@ -82,6 +82,11 @@ public:
     bool PauseWhileRunning(std::chrono::milliseconds pause);
 
     void SetProductionHooks(CProductionHooks* pHooks) { m_pProductionHooks = pHooks; }
+    // Called on the worker at the end of a connect, just before OnConnectFinished is reported, so
+    // that what the owner decides from the identity is in place when a front end hears of it.
+    void SetConnectObserver(std::function<void(bool bSucceeded)> fnObserver) {
+        m_fnConnectObserver = std::move(fnObserver);
+    }
 
     const PROBEIDENTITYSTRUCT& Identity() const { return m_identity; }
     PROBEIDENTITYSTRUCT& Identity() { return m_identity; }
@@ -141,6 +146,7 @@ private:
     CTransactionEngine m_engine;
     COperationRunner m_runner;
     CProductionHooks* m_pProductionHooks = nullptr;
+    std::function<void(bool)> m_fnConnectObserver;
 
     int m_nPort = CZelp2::INVALID_PORT;
     ELinkKind m_eLinkKind = ELinkKind::None;

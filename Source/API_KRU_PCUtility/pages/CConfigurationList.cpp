@@ -11,6 +11,7 @@
 #include "controller/CProbeDriver.h"
 #include "model/CEquationText.h"
 #include "model/CNormalisationCheck.h"
+#include "model/SensorOrder.h"
 #include "pages/CSensorListItem.h"
 #include "util/CNumberText.h"
 
@@ -125,24 +126,7 @@ std::uint8_t CConfigurationList::SensorType(int nRow) const {
 
 // ---- Sensor order -------------------------------------------------------------------------------
 
-int CConfigurationList::NormalisedAddress(int nAddress) {
-    if ((nAddress >= 33 && nAddress <= 48) || (nAddress >= 97 && nAddress <= 112))
-        return nAddress - 32;
-    return nAddress;
-}
-
-bool CConfigurationList::SensorBefore(std::uint8_t byTypeA, double dDepthA, int nAddressA,
-                                      std::uint8_t byTypeB, double dDepthB, int nAddressB) {
-    if (byTypeA != byTypeB)
-        return byTypeA < byTypeB;
-    if (dDepthA != dDepthB)
-        return dDepthA < dDepthB;
-    return NormalisedAddress(nAddressA) < NormalisedAddress(nAddressB);
-}
-
-bool CConfigurationList::SensorBefore(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b) {
-    return SensorBefore(a.bySensorType, a.fDepth, a.byAddress, b.bySensorType, b.fDepth, b.byAddress);
-}
+// The rule is the one backups are saved in (model/SensorOrder.h); rows compare by their texts.
 
 double CConfigurationList::DepthOf(int nRow) const {
     double dDepth = 0.0;

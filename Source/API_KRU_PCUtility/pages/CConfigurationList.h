@@ -37,11 +37,6 @@ public:
     bool IsTwoNumberRow(int nRow) const;
     std::uint8_t SensorType(int nRow) const;
 
-    // Sensor order: kind, then depth, then address with 'a'..'p' (and 33..48) taken as 'A'..'P'.
-    static int NormalisedAddress(int nAddress);
-    static bool SensorBefore(std::uint8_t byTypeA, double dDepthA, int nAddressA, std::uint8_t byTypeB,
-                             double dDepthB, int nAddressB);
-    static bool SensorBefore(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b);
     // Whether row a orders before row b by their kinds and their depth and address texts.
     bool RowBefore(int nRowA, int nRowB) const;
 

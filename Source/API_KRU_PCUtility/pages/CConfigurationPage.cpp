@@ -82,10 +82,6 @@ void CConfigurationPage::SetDriver(const CProbeDriver& driver) {
     m_pList->SetDriver(driver);
 }
 
-bool CConfigurationPage::SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b) {
-    return CConfigurationList::SensorBefore(a, b);
-}
-
 // ---- Rows ---------------------------------------------------------------------------------------
 
 void CConfigurationPage::Clear() {

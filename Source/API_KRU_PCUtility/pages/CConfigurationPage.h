@@ -98,9 +98,6 @@ public:
     void UpdateControls(bool bTakeBaseline) override;
     bool RecordDiffers() const override;
 
-    // True when sensor a is listed before sensor b.
-    static bool SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b);
-
 protected:
     void TakeBaseline() override;
     void ShowRecord() override;

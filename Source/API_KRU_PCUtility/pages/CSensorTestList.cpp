@@ -6,19 +6,13 @@
 
 #include "controller/CProbeDriver.h"
 #include "framework/CListModel.h"
+#include "model/SensorOrder.h"
 #include "pages/CSensorListItem.h"
 #include "util/CNumberText.h"
 
 namespace {
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// 'a'..'p' (and their shifted counterparts) sort with 'A'..'P'.
-int NormalisedAddress(std::uint8_t byAddress) {
-    if ((byAddress >= 33 && byAddress <= 48) || (byAddress >= 97 && byAddress <= 112))
-        return byAddress - 32;
-    return byAddress;
 }
 } // namespace
 
@@ -36,14 +30,6 @@ CSensorTestList::CSensorTestList(QWidget* parent) : CSensorListBase(parent) {
 
 bool CSensorTestList::EditorFor(int, int, LISTEDITORSTRUCT&) const {
     return false;
-}
-
-bool CSensorTestList::SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b) {
-    if (a.bySensorType != b.bySensorType)
-        return a.bySensorType < b.bySensorType;
-    if (a.fDepth != b.fDepth)
-        return a.fDepth < b.fDepth;
-    return NormalisedAddress(a.byAddress) < NormalisedAddress(b.byAddress);
 }
 
 void CSensorTestList::EnsureTrailer() {
@@ -93,7 +79,7 @@ void CSensorTestList::SetSensors(const std::vector<SENSORINFOSTRUCT>& sensors) {
 
 void CSensorTestList::AddSensor(const SENSORINFOSTRUCT& sensor) {
     int nRow = 0;
-    while (nRow < SensorRowCount() && !SensorOrder(sensor, *Sensor(nRow)))
+    while (nRow < SensorRowCount() && !SensorBefore(sensor, *Sensor(nRow)))
         ++nRow;
     InsertSensorRow(nRow, sensor);
 }

@@ -58,8 +58,6 @@ public:
     // Probes that report calibrated values only leave the raw count cells empty.
     void SetDriver(const CProbeDriver& driver) override;
 
-    static bool SensorOrder(const SENSORINFOSTRUCT& a, const SENSORINFOSTRUCT& b);
-
 protected:
     // Read-only: no cell opens an editor.
     bool EditorFor(int nRow, int nColumn, LISTEDITORSTRUCT& setup) const override;

@@ -21,6 +21,7 @@
 #include "controller/CONNECTREQUESTSTRUCT.h"
 #include "controller/CProbeConfigPlan.h"
 #include "controller/CProbeDriver.h"
+#include "controller/CProbeService.h"
 #include "controller/CProbeSession.h"
 #include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
@@ -78,11 +79,11 @@ void LoadInto(TPage* pPage, const std::optional<TValue>& value, TSetter set) {
 
 CBackupRestoreController::CBackupRestoreController(CWorkflowHost& host, CWorkflowController& workflow)
     : m_host(host), m_workflow(workflow) {
-    m_host.Session().SetProductionHooks(&m_productionSteps);
+    m_host.Service().SetProductionHooks(&m_productionSteps);
 }
 
 CBackupRestoreController::~CBackupRestoreController() {
-    m_host.Session().SetProductionHooks(nullptr);
+    m_host.Service().SetProductionHooks(nullptr);
 }
 
 bool CBackupRestoreController::ProductionAccepted() const {
@@ -589,9 +590,9 @@ void CBackupRestoreController::BeforeDisconnect(bool bAborting, std::function<vo
     if (ProductionAccepted())
         ProductionBackup();
     const std::uint64_t qwGroupId = options.m_qwProductionGroupId;
-    if (!m_host.State().Identity().bTamlet || !m_host.State().Identity().bSdi12 ||
-        qwGroupId == ~std::uint64_t{0} || !m_bChecksPassed || bAborting) {
-        if (qwGroupId != ~std::uint64_t{0} && m_host.State().Identity().bTamlet)
+    const bool bTamlet = m_host.Service().Driver().IsTamlet();
+    if (!bTamlet || qwGroupId == ~std::uint64_t{0} || !m_bChecksPassed || bAborting) {
+        if (qwGroupId != ~std::uint64_t{0} && bTamlet)
             m_host.Log(QStringLiteral("Group ID not written: the production steps were not completed."));
         fnThen();
         return;
@@ -599,18 +600,17 @@ void CBackupRestoreController::BeforeDisconnect(bool bAborting, std::function<vo
     m_host.SetProgress(QStringLiteral("Setting Group ID"));
     // The worker writes it; the window keeps repainting and logging until the job's end arrives.
     // The result is read only after the worker has been joined.
-    auto pResult = std::make_shared<ESdi12Result>(SDI12_NO_ANSWER);
-    CSdi12Link& link = m_host.Session().Sdi12();
-    m_host.RunJob([&link, qwGroupId, pResult] { *pResult = link.SetGroupId(qwGroupId); }, 0,
-                  [this, qwGroupId, pResult, fnThen = std::move(fnThen)] {
-                      m_host.JoinWorker();
-                      m_host.SetProgress(QString());
-                      if (*pResult != SDI12_OK) {
-                          m_host.Log(QStringLiteral("Error setting Group ID"));
-                          Message(QStringLiteral("Error setting Group ID"), QMessageBox::Warning);
-                      } else {
-                          m_host.Log(QStringLiteral("Group ID set: ") + QString::number(qwGroupId));
-                      }
-                      fnThen();
-                  });
+    CProbeService& service = m_host.Service();
+    m_host.FollowJob(service.StartSetGroupId(qwGroupId), 0,
+                     [this, &service, qwGroupId, fnThen = std::move(fnThen)] {
+                         m_host.JoinWorker();
+                         m_host.SetProgress(QString());
+                         if (service.GroupIdResult() != SDI12_OK) {
+                             m_host.Log(QStringLiteral("Error setting Group ID"));
+                             Message(QStringLiteral("Error setting Group ID"), QMessageBox::Warning);
+                         } else {
+                             m_host.Log(QStringLiteral("Group ID set: ") + QString::number(qwGroupId));
+                         }
+                         fnThen();
+                     });
 }

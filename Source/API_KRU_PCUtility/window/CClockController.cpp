@@ -3,16 +3,15 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "controller/CClockRefreshWorker.h"
 #include "controller/CControllerFlags.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
 #include "framework/CPropertySheetBase.h"
 #include "pages/CClockPage.h"
 #include "window/CPageSet.h"
 #include "window/CWorkflowHost.h"
 
-CClockController::CClockController(CWorkflowHost& host)
-    : m_host(host), m_pWorker(std::make_unique<CClockRefreshWorker>(host.Session())) {}
+CClockController::CClockController(CWorkflowHost& host) : m_host(host) {}
 
 CClockController::~CClockController() = default;
 
@@ -25,15 +24,15 @@ void CClockController::Start(CPropertyPageBase* pPage) {
     if (!pClock || pPage != pClock || !pClock->ClockSupported() || Running())
         return;
     CSessionState& state = m_host.State();
-    if (!state.IsIdle() || state.Identity().bSdi12 || m_host.Flags().m_bAbort)
+    if (!state.IsIdle() || !m_host.Service().Driver().SpeaksZelp2() || m_host.Flags().m_bAbort)
         return;
     if (!state.Request(ESessionState::Querying))
         return;
     m_bRunning = true;
     m_bResumeAfter = false;
     // The command buttons stay enabled: a read or a write simply replaces the running clock.
-    CClockRefreshWorker& worker = *m_pWorker;
-    m_host.StartWorker([&worker, nRun = ++m_nRun] { worker.Run(nRun); }, false);
+    m_host.BeforeJob(false);
+    m_host.Service().StartClockRefresh(++m_nRun);
 }
 
 void CClockController::Stop() {

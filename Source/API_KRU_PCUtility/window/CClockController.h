@@ -11,7 +11,6 @@
 
 #include "controller/CProbeListener.h"
 
-class CClockRefreshWorker;
 class CPropertyPageBase;
 class CWorkflowHost;
 enum class ESessionState;
@@ -42,7 +41,6 @@ private:
     void Resume();
 
     CWorkflowHost& m_host;
-    std::unique_ptr<CClockRefreshWorker> m_pWorker;
     bool m_bRunning = false;
     bool m_bResumeAfter = false; // another workflow replaced the running clock
     int m_nRun = 0;              // number of the latest run

@@ -11,8 +11,7 @@
 #include "controller/CControllerFlags.h"
 #include "controller/CLastLinkMemory.h"
 #include "controller/CProbeConfigPlan.h"
-#include "controller/CProbeDriver.h"
-#include "controller/CProbeSession.h"
+#include "controller/CProbeService.h"
 #include "framework/CPropertySheetBase.h"
 #include "model/CDataFilePath.h"
 #include "model/CIniFile.h"
@@ -113,7 +112,8 @@ void CConnectionController::OnConnect() {
     m_host.Workflow().BackupRestore().PrepareProductionConnect(request);
     state.SetConnectRequest(request);
 
-    m_host.StartWorker([&session = m_host.Session(), request] { session.ConnectWorker(request); });
+    m_host.BeforeJob();
+    m_host.Service().StartConnect(request);
     flags.m_bSuppressTimeoutPrompt = false;
 }
 
@@ -136,7 +136,7 @@ void CConnectionController::OnConnectFinished(bool bSucceeded, std::uint32_t dwC
     if (!bSucceeded) {
         // Back to "not connected", ready to try again; the session closed whatever it opened.
         state.Request(ESessionState::NotConnected);
-        m_host.Session().Close();
+        m_host.Service().Close();
         PresentationUpdate(false);
         m_host.Workflow().OnConnectFailed();
         return;
@@ -356,12 +356,11 @@ void CConnectionController::OnTimer1() {
     if (m_host.WorkerHasThread() && !m_host.WorkerRunning())
         m_host.JoinWorker(); // reap the ended check
     // The periodic identification is a ZELP2 command.
-    if (!state.IsIdle() || !CProbeDriver::For(state.Identity()).SpeaksZelp2() || flags.m_bAbort ||
+    if (!state.IsIdle() || !m_host.Service().Driver().SpeaksZelp2() || flags.m_bAbort ||
         !flags.m_bPeriodicCheck || m_bSerialMismatchPending || m_host.WorkerRunning())
         return;
-    m_host.StartCheckWorker([&session = m_host.Session(), refresh = m_host.PageWorkers().LiveRefresh()] {
-        session.PeriodicCheckWorker(refresh);
-    });
+    // No wait cursor, and timer 1 keeps running.
+    m_host.PageWorkers().StartPeriodicCheck();
 }
 
 void CConnectionController::OnTimeoutCancelled() {
@@ -494,7 +493,8 @@ void CConnectionController::OnBaudSelected(int nIndex) {
     m_host.SetCommandButtons(false);
     c.pConnect->setEnabled(false);
     m_dwBaudAsked = dwBaud;
-    m_host.StartWorker([&session = m_host.Session(), dwBaud] { session.BaudChangeWorker(dwBaud); });
+    m_host.BeforeJob();
+    m_host.Service().StartBaudChange(dwBaud);
 }
 
 void CConnectionController::OnBaudChanged(std::uint32_t dwBaud) {

@@ -3,8 +3,7 @@
 #include <utility>
 
 #include "controller/CControllerFlags.h"
-#include "controller/CProbeDriver.h"
-#include "controller/CProbeSession.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
 #include "window/CBackupRestoreController.h"
 #include "window/CMainWindowHost.h"
@@ -21,14 +20,13 @@ void CDisconnectSteps::OnDisconnectCommand() {
 void CDisconnectSteps::SendDisconnectCommand(std::function<void()> fnThen) {
     // The probe hears that we leave; the worker waits at most its own short time-out.
     m_bSayingGoodbye = true;
-    m_host.RunJob([&session = m_host.Session()] { session.DisconnectCommandWorker(); },
-                  kDisconnectWaitLimitMs,
-                  [this, fnThen = std::move(fnThen)] {
-                      m_bSayingGoodbye = false;
-                      m_host.Session().Abort();
-                      m_host.JoinWorker();
-                      fnThen();
-                  });
+    m_host.FollowJob(m_host.Service().StartGoodbye(), kDisconnectWaitLimitMs,
+                     [this, fnThen = std::move(fnThen)] {
+                         m_bSayingGoodbye = false;
+                         m_host.Service().Abort();
+                         m_host.JoinWorker();
+                         fnThen();
+                     });
 }
 
 void CDisconnectSteps::GiveUpGoodbye() {
@@ -70,18 +68,17 @@ void CDisconnectSteps::DisconnectAfterProduction(bool bWasConnected) {
 void CDisconnectSteps::DisconnectAfterModem(bool bWasConnected) {
     CSessionState& state = m_host.State();
     CControllerFlags& flags = m_host.Flags();
-    CProbeSession& session = m_host.Session();
+    CProbeService& service = m_host.Service();
     const bool bWasAborting = flags.m_bAbort;
     // Abort first: a worker stopped below must not sit out its transaction's time-out.
-    session.Abort();
+    service.Abort();
     if (bWasConnected || state.IsConnecting())
         state.Request(ESessionState::Disconnecting);
     m_host.StopWorker(false);
     m_host.SetPeriodicTimer(false);
     m_host.SetCommandButtons(false);
     // The disconnect command is a ZELP2 command.
-    if (bWasConnected && CProbeDriver::For(state.Identity()).SpeaksZelp2() && session.IsOpen() &&
-        !flags.m_bPortLost) {
+    if (bWasConnected && service.Driver().SpeaksZelp2() && service.IsOpen() && !flags.m_bPortLost) {
         SendDisconnectCommand(
             [this, bWasConnected, bWasAborting] { FinishDisconnect(bWasConnected, bWasAborting); });
         return;
@@ -97,7 +94,7 @@ void CDisconnectSteps::FinishDisconnect(bool bWasConnected, bool bWasAborting) {
     m_host.Modem().OnDisconnected();
     state.SetProbeClass(PROBECLASSSTRUCT{});
     state.SetPlan(PAGESETPLANSTRUCT{});
-    m_host.Session().Close();
+    m_host.Service().Close();
     state.Request(ESessionState::NotConnected);
     state.SetClosing(false);
     if (bWasConnected)

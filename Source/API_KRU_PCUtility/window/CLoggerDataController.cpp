@@ -3,15 +3,14 @@
 #include <QString>
 
 #include "controller/CControllerFlags.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
-#include "controller/CStoredDataWorkflow.h"
 #include "pages/CLoggerPage.h"
 #include "resources/CStringTable.h"
 #include "window/CPageSet.h"
 #include "window/CWorkflowHost.h"
 
-CLoggerDataController::CLoggerDataController(CWorkflowHost& host)
-    : m_host(host), m_pWorkflow(std::make_unique<CStoredDataWorkflow>(host.Session())) {}
+CLoggerDataController::CLoggerDataController(CWorkflowHost& host) : m_host(host) {}
 
 CLoggerDataController::~CLoggerDataController() = default;
 
@@ -27,8 +26,8 @@ void CLoggerDataController::StartDelete() {
         !m_host.State().Request(ESessionState::DeletingData))
         return;
     m_host.SetCommandButtons(false);
-    CStoredDataWorkflow* pWorkflow = m_pWorkflow.get();
-    m_host.StartWorker([pWorkflow] { pWorkflow->DeleteWorker(); });
+    m_host.BeforeJob();
+    m_host.Service().StartDeleteStoredData();
 }
 
 void CLoggerDataController::OnServerResponse(const std::string& strText) {

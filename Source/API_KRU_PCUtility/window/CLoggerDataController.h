@@ -9,7 +9,6 @@
 
 #include "controller/CProbeListener.h"
 
-class CStoredDataWorkflow;
 class CWorkflowHost;
 
 class CLoggerDataController : public CProbeListener {
@@ -30,5 +29,4 @@ public:
 
 private:
     CWorkflowHost& m_host;
-    std::unique_ptr<CStoredDataWorkflow> m_pWorkflow;
 };

@@ -27,7 +27,8 @@
 
 CMainDlg::CMainDlg(QWidget* parent)
     : QDialog(parent), m_pLogTarget(std::make_shared<CWindowLogTarget>(this)),
-      m_pReports(std::make_unique<CListenerQueue>(this)), m_worker(m_flags) {
+      m_pReports(std::make_unique<CListenerQueue>(this)),
+      m_pService(std::make_unique<CProbeService>(*m_pReports, &m_protocolLog)) {
     setWindowTitle(QStringLiteral("Vendrix"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -40,7 +41,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     CMessageBox::SetLogFunction([this](const QString& text) { Log(text); }, [this] { LogFlush(); });
 
     m_pNotices = std::make_unique<CNoticePresenter>(
-        this, m_pProgress, m_flags,
+        this, m_pProgress, *m_pService,
         CNoticePresenter::SHooks{[this] { return m_state.IsConnected() || m_state.IsConnecting(); },
                                  [this] {
                                      return QString::fromStdString(m_state.Identity().strIdentification)
@@ -50,7 +51,6 @@ CMainDlg::CMainDlg(QWidget* parent)
                                  [this] { return IsForeground(); },
                                  [this](int nOperation) { m_pWorkflow->AbortQueryOperation(nOperation); },
                                  [this] { OnTimeoutCancelled(); }});
-    m_pSession = std::make_unique<CProbeSession>(m_flags, *m_pReports, &m_protocolLog);
     m_pAddressField = std::make_unique<CAddressField>(m_pAddress, m_pAddressLabel, this);
     connect(m_pAddressField.get(), &CAddressField::changedStateChanged, this, &CMainDlg::RefreshWriteButton);
     m_pWorkflow = std::make_unique<CWorkflowController>(*this, *this);
@@ -61,7 +61,8 @@ CMainDlg::CMainDlg(QWidget* parent)
         std::make_unique<CWindowReports>(static_cast<CProbeListener&>(*this), *m_pNotices, *m_pWorkflow,
                                          *m_pModem, *m_pLoggerData, *m_pPageWorkers);
     m_pReports->SetTarget(m_pWindowReports.get(), [this] { AfterReport(); });
-    m_worker.SetWakeFunction([this] { m_pSession->Wake(); });
+    // A job that replaces the Modem page's worker ends that page's claim on it.
+    m_pService->SetJobStartObserver([this] { m_pModem->OnWorkerReplaced(); });
     m_timer1.setInterval(kTimer1Ms);
     connect(&m_timer1, &QTimer::timeout, this, &CMainDlg::OnTimer1);
 
@@ -92,19 +93,20 @@ CMainDlg::~CMainDlg() {
     // (each bounds itself and asks nobody), so the probe still hears the close and the goodbye.
     for (int nStep = 0; nStep < 8; ++nStep) {
         if (m_fnJobEnd) {
-            m_worker.Join();
+            m_pService->Join();
             EndJob(m_nJob);
         } else if (m_pModem->ShuttingDown()) {
             if (m_pModem->OwnsWorker())
-                m_worker.Join();
+                m_pService->Join();
             m_pModem->EndShutDown();
         } else {
             break;
         }
     }
     // No worker may outlive the window it reports to.
-    m_pSession->Abort();
-    m_worker.Stop(false);
+    m_pService->Abort();
+    m_pService->Stop(false);
+    m_pService->SetJobStartObserver({});
     m_pReports->Detach();
     m_pLogTarget->Detach();
     m_protocolLog.SetTarget(nullptr, false, false);
@@ -183,7 +185,7 @@ bool CMainDlg::event(QEvent* pEvent) {
 
 void CMainDlg::AfterReport() {
     // While busy every report keeps the wait cursor; the first one after it restores it.
-    if (!m_flags.m_bBusy && m_bWaitCursor && !m_worker.Running()) {
+    if (!m_pService->Flags().m_bBusy && m_bWaitCursor && !m_pService->WorkerRunning()) {
         QApplication::restoreOverrideCursor();
         m_bWaitCursor = false;
     }
@@ -242,26 +244,23 @@ void CMainDlg::CloseLog() {
 
 // ---- worker ----
 
-void CMainDlg::StartWorker(std::function<void()> routine, bool bWaitCursor) {
+void CMainDlg::BeforeJob(bool bWaitCursor) {
     m_timer1.stop();
     if (bWaitCursor && !m_bWaitCursor) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_bWaitCursor = true;
     }
-    // A running sensor query was ended when the state left "querying" for this worker's state.
-    m_pModem->OnWorkerReplaced();
-    m_worker.Start(std::move(routine));
 }
 
 void CMainDlg::StopWorker(bool bGently) {
     m_timer1.stop();
-    m_worker.Stop(bGently);
+    m_pService->Stop(bGently);
     if (m_bWaitCursor) {
         QApplication::restoreOverrideCursor();
         m_bWaitCursor = false;
     }
     m_pNotices->SetProgress(QString());
-    if (m_state.IsConnected() && !m_flags.m_bAbort)
+    if (m_state.IsConnected() && !m_pService->Flags().m_bAbort)
         m_timer1.start();
 }
 
@@ -274,11 +273,6 @@ void CMainDlg::OnConnectButton() {
         OnConnect();
 }
 
-void CMainDlg::StartCheckWorker(std::function<void()> routine) {
-    m_pModem->OnWorkerReplaced();
-    m_worker.Start(std::move(routine));
-}
-
 void CMainDlg::CloseWindow() {
     CloseLog();
     CSettingsStore::SetPlacement(saveGeometry());
@@ -287,15 +281,10 @@ void CMainDlg::CloseWindow() {
 
 // ---- jobs ----
 
-void CMainDlg::RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd) {
-    const int nJob = ++m_nJob;
+void CMainDlg::FollowJob(int nJob, int nLimitMs, std::function<void()> fnEnd) {
+    // Its end report is queued to this thread, so it cannot arrive before this.
+    m_nJob = nJob;
     m_fnJobEnd = std::move(fnEnd);
-    m_pModem->OnWorkerReplaced();
-    CProbeListener& listener = *m_pReports;
-    m_worker.Start([job = std::move(job), &listener, nJob] {
-        job();
-        listener.OnWorkerEnded(nJob);
-    });
     // A bound of its own, in case the job's end never arrives.
     if (nLimitMs > 0)
         QTimer::singleShot(nLimitMs, this, [this, nJob] { EndJob(nJob); });

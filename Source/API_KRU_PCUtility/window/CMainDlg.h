@@ -22,8 +22,8 @@
 #include "app/CStartupOptions.h"
 #include "controller/CControllerFlags.h"
 #include "controller/CProbeListener.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
-#include "controller/CWorkerThread.h"
 #include "link/CZelp2Log.h"
 #include "window/CCommandButtons.h"
 #include "window/CConnectionController.h"
@@ -109,16 +109,16 @@ public:
     bool IsDisconnecting() const { return m_pDisconnect->IsDisconnecting(); }
     const PROBEIDENTITYSTRUCT& Identity() const { return m_state.Identity(); }
     const PROBECLASSSTRUCT& ProbeClass() const { return m_state.ProbeClass(); }
-    bool WorkerRunning() const override { return m_worker.Running(); }
-    unsigned WorkerStarts() const { return m_worker.Starts(); }
+    bool WorkerRunning() const override { return m_pService->WorkerRunning(); }
+    unsigned WorkerStarts() const { return m_pService->WorkerStarts(); }
 
     // The Modem page's workers and the APN write, for tests.
     CModemController& Modem() override { return *m_pModem; }
 
     // CWorkflowHost
     CSessionState& State() override { return m_state; }
-    CControllerFlags& Flags() override { return m_flags; }
-    CProbeSession& Session() override { return *m_pSession; }
+    CControllerFlags& Flags() override { return m_pService->Flags(); }
+    CProbeService& Service() override { return *m_pService; }
     CProbeListener& Listener() override { return *m_pReports; }
     void DropQueuedQueryReports() override { m_pReports->DropQueuedQueryReports(); }
     CPageSet& PageSet() override { return *m_pPages; }
@@ -131,16 +131,16 @@ public:
     bool BackUpBeforeWrite() override { return m_pWorkflow->BackUpBeforeWrite(); }
     void TookRead(std::uint32_t dwGroups) override { m_pWorkflow->TookRead(dwGroups); }
     QString Outcome() const { return m_c.pStatus2->text(); }
-    void StartWorker(std::function<void()> routine, bool bWaitCursor = true) override;
+    void BeforeJob(bool bWaitCursor = true) override;
     void StopWorker(bool bGently) override;
-    void JoinWorker() override { m_worker.Stop(false); }
+    void JoinWorker() override { m_pService->Stop(false); }
     void SetCommandButtons(bool bEnabled) override { m_pButtons->SetEnabled(bEnabled); }
     void ShowLoggerId(const QString& strId, const QStringList* pHistory = nullptr) override;
     void FocusControl(int nControlId) override;
     void Disconnect(std::function<void()> fnThen = {}) override {
         m_pDisconnect->Disconnect(std::move(fnThen));
     }
-    void RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd) override;
+    void FollowJob(int nJob, int nLimitMs, std::function<void()> fnEnd) override;
     void AskAboutNewSerial(int nMode, const std::string& strNewSerial) override {
         m_pConnection->AskAboutNewSerial(nMode, strNewSerial);
     }
@@ -155,8 +155,7 @@ public:
     CLoggerDataController& LoggerData() override { return *m_pLoggerData; }
     bool IsForeground() const override;
     void SetPeriodicTimer(bool bRunning) override { bRunning ? m_timer1.start() : m_timer1.stop(); }
-    bool WorkerHasThread() const override { return m_worker.HasThread(); }
-    void StartCheckWorker(std::function<void()> routine) override;
+    bool WorkerHasThread() const override { return m_pService->HasWorker(); }
     void EndRunningJob() override { EndJob(m_nJob); }
     void PresentConnection(bool bConnected) override { m_pConnection->PresentationUpdate(bConnected); }
     void Connect() override { m_pConnection->OnConnect(); }
@@ -224,16 +223,16 @@ private:
     std::shared_ptr<CWindowLogTarget> m_pLogTarget;
     // Where the workers report: their calls are queued to this window's thread.
     std::unique_ptr<CListenerQueue> m_pReports;
-    CControllerFlags m_flags;
     CZelp2Log m_protocolLog;
-    std::unique_ptr<CProbeSession> m_pSession;
-    CWorkerThread m_worker;
+    // Every job on the probe: the connection, the worker, the workflows. Its reports reach the
+    // window through m_pReports.
+    std::unique_ptr<CProbeService> m_pService;
     std::unique_ptr<CNoticePresenter> m_pNotices;
     QTimer m_timer1;
     bool m_bFirstShow = true;
     bool m_bWaitCursor = false;
     QSize m_initialSize;
-    int m_nJob = 0;                   // number of the latest job started by RunJob
+    int m_nJob = 0;                   // the service's number of the latest job followed
     std::function<void()> m_fnJobEnd; // what follows the running job
 
     CSessionState m_state;

@@ -32,9 +32,7 @@ public:
     virtual bool WorkerRunning() const = 0;
     // A thread is there, running or ended and not yet joined.
     virtual bool WorkerHasThread() const = 0;
-    // Starts the periodic check's worker: no wait cursor, and timer 1 keeps running.
-    virtual void StartCheckWorker(std::function<void()> routine) = 0;
-    // The job RunJob started last ends now, without waiting for its worker.
+    // The job FollowJob follows ends now, without waiting for its worker.
     virtual void EndRunningJob() = 0;
 
     // Shows the connection (connected or not) in the window's controls.

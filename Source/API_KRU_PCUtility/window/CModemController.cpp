@@ -7,10 +7,7 @@
 #include <utility>
 
 #include "controller/CControllerFlags.h"
-#include "controller/CModemPortWorkflows.h"
-#include "controller/CProbeSession.h"
-#include "controller/CProbeWorkflows.h"
-#include "controller/CServerCommandWorkflows.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CConfirmDialog.h"
@@ -24,16 +21,10 @@
 #include "window/CPageSet.h"
 #include "window/CWorkflowHost.h"
 
+// Every report goes to the window, which hands the page's on to the page (and the logger page's
+// server responses to the logger page): a page deleted meanwhile hears nothing.
 CModemController::CModemController(CWorkflowHost& host, CPageOwner& pageOwner)
-    : m_host(host), m_pageOwner(pageOwner) {
-    CProbeSession& session = host.Session();
-    // Every message goes to the window, which hands the page's on to the page (and the logger
-    // page's server responses to the logger page): a page deleted meanwhile hears nothing.
-    CProbeListener& listener = host.Listener();
-    m_pPort = std::make_unique<CModemPortWorkflows>(session.Runner(), host.Flags(), listener);
-    m_pServer = std::make_unique<CServerCommandWorkflows>(session.Runner(), host.Flags(), listener);
-    m_pApnWrite = std::make_unique<CProbeWorkflows>(session);
-}
+    : m_host(host), m_pageOwner(pageOwner) {}
 
 CModemController::~CModemController() = default;
 
@@ -43,59 +34,47 @@ CModemPage* CModemController::Page() const {
 
 bool CModemController::StartWork(CPageOwner::EModemWork eWork, const std::string& strCommand) {
     const CSessionState& state = m_host.State();
-    if (!state.IsConnected() || state.Identity().bSdi12 || m_host.Flags().m_bAbort)
+    CProbeService& service = m_host.Service();
+    if (!state.IsConnected() || !service.Driver().SpeaksZelp2() || m_host.Flags().m_bAbort)
         return false;
     // On the way out only what ends the page's work may start.
     if (state.IsClosing() && eWork != CPageOwner::MODEM_CLOSE && eWork != CPageOwner::SERVER_CANCEL)
         return false;
     // A session's worker takes its commands and its close without a restart.
     const bool bSessionRuns = m_bOwnsWorker && m_nSessionRun == m_nRun;
-    if (eWork == CPageOwner::MODEM_SEND && bSessionRuns && m_pPort->QueueSend(strCommand))
+    if (eWork == CPageOwner::MODEM_SEND && bSessionRuns && service.QueueModemSend(strCommand))
         return true;
-    if (eWork == CPageOwner::MODEM_CLOSE && bSessionRuns && m_pPort->QueueClose())
+    if (eWork == CPageOwner::MODEM_CLOSE && bSessionRuns && service.QueueModemClose())
         return true;
-    std::function<void()> work;
+    // The running job is stopped first. It only reports to the window, never waits for it, and the
+    // session's wake ends its transaction at once, so this wait is short and cannot lock up.
+    m_host.BeforeJob(false);
+    int nRun = 0;
     switch (eWork) {
     case CPageOwner::MODEM_OPEN:
-        // The worker that runs now ends before the new session takes requests.
-        m_host.JoinWorker();
-        m_pPort->BeginSession();
-        work = [pPort = m_pPort.get()] { pPort->Session(); };
+        nRun = service.StartModemSession();
         break;
     case CPageOwner::MODEM_SEND:
-        work = [pPort = m_pPort.get(), strCommand] { pPort->Send(strCommand); };
+        nRun = service.StartModemSend(strCommand);
         break;
     case CPageOwner::MODEM_CLOSE:
-        work = [pPort = m_pPort.get()] { pPort->Close(); };
+        nRun = service.StartModemClose();
         break;
     case CPageOwner::SERVER_UPLOAD:
-        work = [pServer = m_pServer.get()] { pServer->Upload(std::time(nullptr)); };
+        nRun = service.StartServerUpload();
         break;
     case CPageOwner::SERVER_TEST: {
         // The worker sends the URL the logger page shows (checked just before).
         const CLoggerPage* pLogger = m_host.PageSet().m_pLoggerPage;
-        const std::string strUrl = pLogger ? pLogger->DestinationUrlText().toStdString() : std::string();
-        work = [pServer = m_pServer.get(), &session = m_host.Session(), strUrl] {
-            session.Engine().Args().internet.strDestinationUrl = strUrl;
-            pServer->Test(std::time(nullptr));
-        };
+        nRun = service.StartServerTest(pLogger ? pLogger->DestinationUrlText().toStdString() : std::string());
         break;
     }
     case CPageOwner::SERVER_CANCEL:
-        work = [pServer = m_pServer.get()] { pServer->Cancel(); };
+        nRun = service.StartServerCancel();
         break;
     }
-    const int nRun = ++m_nRun;
+    m_nRun = nRun;
     m_nSessionRun = eWork == CPageOwner::MODEM_OPEN ? nRun : 0;
-    CProbeListener& listener = m_host.Listener();
-    // The running worker is stopped first. It only posts to the window, never waits for it, and the
-    // session's wake ends its transaction at once, so this wait is short and cannot lock up.
-    m_host.StartWorker(
-        [work = std::move(work), &listener, nRun] {
-            work();
-            listener.OnModemWorkerEnded(nRun);
-        },
-        false);
     m_bOwnsWorker = true;
     return true;
 }
@@ -176,7 +155,7 @@ void CModemController::ApplyApnAndConfirm(const APNSETTINGSSTRUCT& values, bool 
 void CModemController::StartApnWrite() {
     CNetworkPage* pNetwork = m_host.PageSet().m_pNetworkPage;
     const CSessionState& state = m_host.State();
-    if (!pNetwork || !state.IsIdle() || state.Identity().bSdi12 || m_host.Flags().m_bAbort)
+    if (!pNetwork || !state.IsIdle() || !m_host.Service().Driver().SpeaksZelp2() || m_host.Flags().m_bAbort)
         return;
     // The strings reach the probe like any other write: only after the automatic backup.
     if (!m_host.BackUpBeforeWrite())
@@ -187,7 +166,8 @@ void CModemController::StartApnWrite() {
     pNetwork->Snapshot(request);
     m_bApnWriteRunning = true;
     m_host.SetCommandButtons(false);
-    m_host.StartWorker([pWorkflows = m_pApnWrite.get(), request] { pWorkflows->ApnWriteWorker(request); });
+    m_host.BeforeJob();
+    m_host.Service().StartApnWrite(request);
     // Its time-out is the page's business too: a Cancel ends the write, not the connection.
     m_bOwnsWorker = true;
 }

@@ -18,9 +18,6 @@
 #include "telemetry/CCommandStringApn.h"
 
 class CModemPage;
-class CModemPortWorkflows;
-class CProbeWorkflows;
-class CServerCommandWorkflows;
 class CWorkflowHost;
 
 class CModemController : public CProbeListener {
@@ -78,12 +75,9 @@ private:
 
     CWorkflowHost& m_host;
     CPageOwner& m_pageOwner;
-    std::unique_ptr<CModemPortWorkflows> m_pPort;
-    std::unique_ptr<CServerCommandWorkflows> m_pServer;
-    std::unique_ptr<CProbeWorkflows> m_pApnWrite;
     bool m_bOwnsWorker = false;
-    int m_nRun = 0;                  // number of the latest worker started here
-    int m_nSessionRun = 0;           // that worker's number when it runs a modem session
+    int m_nRun = 0;                  // the service's number of the latest job started here
+    int m_nSessionRun = 0;           // that job's number when it runs a modem session
     bool m_bConfirmOpen = false;     // an APN confirmation is on screen
     bool m_bApnWriteRunning = false; // the command strings are on their way to the probe
     bool m_bShuttingDown = false;    // ShutDown waits for the closing worker's end

@@ -17,8 +17,8 @@ QString Q(std::string_view text) {
 }
 } // namespace
 
-CNoticePresenter::CNoticePresenter(QWidget* pParent, QLabel* pProgress, CControllerFlags& flags, SHooks hooks)
-    : m_pParent(pParent), m_pProgress(pProgress), m_flags(flags), m_hooks(std::move(hooks)) {}
+CNoticePresenter::CNoticePresenter(QWidget* pParent, QLabel* pProgress, CProbeService& service, SHooks hooks)
+    : m_pParent(pParent), m_pProgress(pProgress), m_service(service), m_hooks(std::move(hooks)) {}
 
 void CNoticePresenter::SetProgress(const QString& text) {
     m_pProgress->setText(text);
@@ -45,17 +45,16 @@ void CNoticePresenter::OnProgressBaud(std::uint32_t dwBaud) {
 }
 
 void CNoticePresenter::OnTimeoutQuestion(int nOperation) {
-    if (m_flags.m_bSuppressTimeoutPrompt || (m_hooks.isConnected && !m_hooks.isConnected())) {
+    if (m_service.Flags().m_bSuppressTimeoutPrompt || (m_hooks.isConnected && !m_hooks.isConnected())) {
         // Nobody is asked: the operation ends as with Cancel.
-        m_flags.m_bRun = false;
+        m_service.Answer(false);
         return;
     }
     const auto answer = CMessageBox::Show(m_pParent, Q(CFailureText::Timeout(nOperation)),
                                           QStringLiteral("Vendrix"), QMessageBox::Retry | QMessageBox::Cancel,
                                           QMessageBox::Cancel, QMessageBox::Warning);
-    if (answer == QMessageBox::Retry) {
-        m_flags.m_bTimeoutLatch = false;
-    } else {
+    m_service.Answer(answer == QMessageBox::Retry);
+    if (answer != QMessageBox::Retry) {
         if (m_hooks.abortOperation)
             m_hooks.abortOperation(nOperation);
         if (m_hooks.onTimeoutCancel)
@@ -94,7 +93,7 @@ void CNoticePresenter::OnBlankIdRequired() {
 
 void CNoticePresenter::OnConnectTimedOut() {
     ShowOk(Q(CFailureText::TimeoutWhileConnecting()), QMessageBox::Warning);
-    m_flags.m_bRun = false;
+    m_service.Answer(false);
 }
 
 void CNoticePresenter::OnPortOpenFailed(const PORTOPENFAILURESTRUCT& failure) {

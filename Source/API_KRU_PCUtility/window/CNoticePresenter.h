@@ -6,8 +6,8 @@
 #include <QString>
 #include <functional>
 
-#include "controller/CControllerFlags.h"
 #include "controller/CProbeListener.h"
+#include "controller/CProbeService.h"
 
 class QLabel;
 class QWidget;
@@ -22,7 +22,7 @@ public:
         std::function<void()> onTimeoutCancel;   // disable the periodic check, stop the worker
     };
 
-    CNoticePresenter(QWidget* pParent, QLabel* pProgress, CControllerFlags& flags, SHooks hooks);
+    CNoticePresenter(QWidget* pParent, QLabel* pProgress, CProbeService& service, SHooks hooks);
 
     // The notices of the probe conversation, on the window's thread.
     void OnProbeBusy() override;
@@ -46,6 +46,6 @@ private:
     void ShowOk(const QString& text, int nIcon);
     QWidget* m_pParent;
     QLabel* m_pProgress;
-    CControllerFlags& m_flags;
+    CProbeService& m_service;
     SHooks m_hooks;
 };

@@ -1,52 +1,53 @@
 #include "window/CPageWorkerController.h"
 
 #include "controller/CControllerFlags.h"
-#include "controller/CLiveValuesWorker.h"
-#include "controller/CProbeSession.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
-#include "controller/CTestMessageWorker.h"
 #include "pages/CKavriPage.h"
 #include "pages/CPowerPage.h"
 #include "pages/CTestPage.h"
 #include "window/CPageSet.h"
 #include "window/CWorkflowHost.h"
 
-CPageWorkerController::CPageWorkerController(CWorkflowHost& host)
-    : m_host(host), m_pLive(std::make_unique<CLiveValuesWorker>(host.Session())),
-      m_pTest(std::make_unique<CTestMessageWorker>(host.Session())) {}
+CPageWorkerController::CPageWorkerController(CWorkflowHost& host) : m_host(host) {}
 
 CPageWorkerController::~CPageWorkerController() = default;
 
-std::function<void()> CPageWorkerController::LiveRefresh() {
-    const CPageSet& pages = m_host.PageSet();
+namespace {
+
+struct LIVEPAGESSTRUCT {
+    bool bPower = false;
+    bool bBatterySolar = false;
+    bool bInputs = false;
+};
+
+// The live values the pages on screen show.
+LIVEPAGESSTRUCT VisibleLivePages(const CPageSet& pages) {
+    LIVEPAGESSTRUCT live;
     const CPowerPage* pPower = pages.m_pPowerPage;
-    const bool bPower = pPower && pPower->Options().bSupplyLogging && pPower->isVisible();
-    const bool bBatterySolar = bPower && pPower->Options().bBatterySolar;
-    const bool bInputs = pages.m_pKavriPage && pages.m_pKavriPage->isVisible();
-    if (!bPower && !bInputs)
-        return {};
-    CLiveValuesWorker* pLive = m_pLive.get();
-    return [pLive, bPower, bBatterySolar, bInputs] {
-        if (bPower)
-            pLive->RefreshPower(bBatterySolar);
-        if (bInputs)
-            pLive->RefreshInputs();
-    };
+    live.bPower = pPower && pPower->Options().bSupplyLogging && pPower->isVisible();
+    live.bBatterySolar = live.bPower && pPower->Options().bBatterySolar;
+    live.bInputs = pages.m_pKavriPage && pages.m_pKavriPage->isVisible();
+    return live;
+}
+
+} // namespace
+
+void CPageWorkerController::StartPeriodicCheck() {
+    const LIVEPAGESSTRUCT live = VisibleLivePages(m_host.PageSet());
+    m_host.Service().StartPeriodicCheck(live.bPower, live.bBatterySolar, live.bInputs);
 }
 
 bool CPageWorkerController::StartTest(const std::vector<std::uint8_t>& abyPayload,
                                       const std::string& strCommand, CPropertyPageBase* pPage) {
-    const bool bSdi12 = m_host.State().Identity().bSdi12;
+    const bool bText = m_host.Service().Driver().SendsCommandText();
     if (!m_host.State().IsIdle() || m_host.Flags().m_bAbort ||
-        (bSdi12 ? strCommand.empty() : abyPayload.empty()))
+        (bText ? strCommand.empty() : abyPayload.empty()))
         return false;
     m_pTestTarget = pPage;
     m_bTestRunning = true;
-    CTestMessageWorker* pTest = m_pTest.get();
-    if (bSdi12)
-        m_host.StartWorker([pTest, strCommand] { pTest->SendSdi12(strCommand); }, false);
-    else
-        m_host.StartWorker([pTest, abyPayload] { pTest->SendZelp2(abyPayload); }, false);
+    m_host.BeforeJob(false);
+    m_host.Service().StartTestMessage(abyPayload, strCommand);
     return true;
 }
 

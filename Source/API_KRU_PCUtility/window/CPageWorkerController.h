@@ -15,9 +15,7 @@
 
 #include "controller/CProbeListener.h"
 
-class CLiveValuesWorker;
 class CPropertyPageBase;
-class CTestMessageWorker;
 class CWorkflowHost;
 
 class CPageWorkerController : public CProbeListener {
@@ -27,9 +25,9 @@ public:
     CPageWorkerController(const CPageWorkerController&) = delete;
     CPageWorkerController& operator=(const CPageWorkerController&) = delete;
 
-    // What the periodic check refreshes after identifying the probe, taken now from the pages that
-    // are visible; empty when there is nothing to refresh.
-    std::function<void()> LiveRefresh();
+    // Starts timer 1's check of the probe; after identifying it, the check refreshes the live values
+    // of the pages that are visible now.
+    void StartPeriodicCheck();
 
     // The test page's request: over SDI-12 strCommand is sent as a command, otherwise abyPayload is
     // sent as it is. False when no request can start now (not connected, a workflow running, or
@@ -46,8 +44,6 @@ public:
 
 private:
     CWorkflowHost& m_host;
-    std::unique_ptr<CLiveValuesWorker> m_pLive;
-    std::unique_ptr<CTestMessageWorker> m_pTest;
     QPointer<CPropertyPageBase> m_pTestTarget;
     bool m_bTestRunning = false;
 };

@@ -4,9 +4,7 @@
 #include <utility>
 
 #include "app/CStartupOptions.h"
-#include "controller/CProbeSession.h"
-#include "controller/CProbeWorkflows.h"
-#include "controller/CSdi12Workflows.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CSensorTestPage.h"
@@ -27,9 +25,9 @@ bool CQueryController::MayStartQuery() const {
     return (state.IsIdle() || QueryRunning()) && !m_host.Flags().m_bAbort;
 }
 
-bool CQueryController::Begin(CPropertyPageBase* pTarget, bool bSdi12Query) {
+bool CQueryController::Begin(CPropertyPageBase* pTarget, bool bZelp2Only) {
     // An SDI-12 probe has no single raw reading to ask for: only its own queries run over SDI-12.
-    if (!MayStartQuery() || m_host.State().Identity().bSdi12 != bSdi12Query) {
+    if (!MayStartQuery() || (bZelp2Only && !m_host.Service().Driver().SpeaksZelp2())) {
         SendQueryEnded(pTarget);
         return false;
     }
@@ -49,53 +47,34 @@ bool CQueryController::Begin(CPropertyPageBase* pTarget, bool bSdi12Query) {
 }
 
 void CQueryController::StartQuery(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
-    if (m_host.State().Identity().bSdi12) {
-        StartSdi12Query(request, pTarget);
-        return;
-    }
-    if (!Begin(pTarget))
-        return;
-    // A live query needs the mouse for the stop button: no wait cursor.
-    CProbeWorkflows& workflows = m_workflow.Workflows();
-    m_pQueryTarget = pTarget;
-    m_host.StartWorker([&workflows, request] { workflows.QueryWorker(request); }, false);
-}
-
-void CQueryController::StartSdi12Query(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget) {
-    const SDI12QUERYREQUESTSTRUCT query =
+    // Over SDI-12 the query also needs the sensors counted by kind and the column clicked.
+    const SDI12QUERYREQUESTSTRUCT sdi12 =
         CSdi12Requests::QueryRequest(request, m_host.PageSet(), m_host.State().Identity());
-    if (query.eTarget == EQueryTarget::ConfigurationPage && query.eFamily == ESdi12Family::Tamlet &&
+    if (sdi12.eTarget == EQueryTarget::ConfigurationPage && m_host.Service().Driver().IsTamlet() &&
         !m_host.Options().m_bProductionMode && MayStartQuery() &&
-        !CSdi12Requests::ConfirmNormalisation(m_host.Window(), query.bWater)) {
+        !CSdi12Requests::ConfirmNormalisation(m_host.Window(), sdi12.bWater)) {
         SendQueryEnded(pTarget);
         return;
     }
-    if (!Begin(pTarget, true))
+    if (!Begin(pTarget))
         return;
-    CSdi12Workflows& workflows = m_workflow.Sdi12Workflows();
     m_pQueryTarget = pTarget;
-    m_host.StartWorker([&workflows, query] { workflows.QueryWorker(query); }, false);
+    // A live query needs the mouse for the stop button: no wait cursor.
+    m_host.BeforeJob(false);
+    m_host.Service().StartQuery(request, sdi12);
 }
 
 void CQueryController::StartRawReading(std::uint8_t byAddress, CPropertyPageBase* pTarget) {
-    if (!Begin(pTarget))
+    if (!Begin(pTarget, true))
         return;
-    CProbeWorkflows& workflows = m_workflow.Workflows();
     m_pQueryTarget = pTarget;
-    m_host.StartWorker([&workflows, byAddress] { workflows.RawReadingWorker(byAddress); });
+    m_host.BeforeJob();
+    m_host.Service().StartRawReading(byAddress);
 }
 
 void CQueryController::StopQuery() {
-    if (!QueryRunning())
-        return;
-    CControllerFlags& flags = m_host.Flags();
-    if (flags.m_bTimeoutLatch) {
-        // Waiting for an unanswered operation: there is no cycle to finish.
-        flags.m_bRun = false;
-        m_host.Session().Wake();
-        return;
-    }
-    flags.m_bStopRequest = true;
+    if (QueryRunning())
+        m_host.Service().StopQuery();
 }
 
 void CQueryController::DropQueuedMessages() {

@@ -49,12 +49,10 @@ public:
     void OnRawReadingEnded() override;
 
 private:
-    // Both kinds of query: refused ones end at once for their page; a started one disables the
-    // window's commands until the worker's last message.
-    bool Begin(CPropertyPageBase* pTarget, bool bSdi12Query = false);
-    // A query of a probe on SDI-12: measurements for the sensor test page, or a Tamlet probe's own
-    // normalisation (after the user agreed) for the configuration page.
-    void StartSdi12Query(const QUERYREQUESTSTRUCT& request, CPropertyPageBase* pTarget);
+    // Every kind of query: refused ones end at once for their page; a started one disables the
+    // window's commands until the worker's last message. bZelp2Only: a query only a probe that
+    // speaks ZELP2 answers (a single raw reading).
+    bool Begin(CPropertyPageBase* pTarget, bool bZelp2Only = false);
     // The page that asked, as the listener of the query's reports; null when it is gone.
     CProbeListener* Target() const;
     // A query's last report: the window's commands come back before the page hears it.

@@ -2,7 +2,7 @@
 
 #include "app/CStartupOptions.h"
 #include "controller/CControllerFlags.h"
-#include "controller/CProbeDriver.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
 #include "pages/CClockPage.h"
 #include "pages/CLoggerPage.h"
@@ -46,7 +46,8 @@ void CWindowPageOwner::StartDeleteReadings() {
     m_pHost->LoggerData().StartDelete();
 }
 const CProbeDriver* CWindowPageOwner::ProbeDriver() const {
-    return &CProbeDriver::For(m_pHost->State().Identity());
+    // The one picked when the probe connected.
+    return &m_pHost->Service().Driver();
 }
 bool CWindowPageOwner::StartTestMessage(const std::vector<std::uint8_t>& abyPayload,
                                         const std::string& strCommand, CPropertyPageBase* pPage) {

@@ -11,8 +11,7 @@
 #include "controller/CControllerFlags.h"
 #include "controller/CFailureText.h"
 #include "controller/CProbeConfigPlan.h"
-#include "controller/CProbeSession.h"
-#include "controller/CProbeWorkflows.h"
+#include "controller/CProbeService.h"
 #include "controller/CSessionState.h"
 #include "controller/READREQUESTSTRUCT.h"
 #include "controller/REJECTEDITEMSSTRUCT.h"
@@ -66,8 +65,7 @@ private:
 } // namespace
 
 CWorkflowController::CWorkflowController(CWorkflowHost& host, CPageOwner& pageOwner)
-    : m_host(host), m_pageOwner(pageOwner), m_pWorkflows(std::make_unique<CProbeWorkflows>(host.Session())),
-      m_pQueries(std::make_unique<CQueryController>(host, *this)),
+    : m_host(host), m_pageOwner(pageOwner), m_pQueries(std::make_unique<CQueryController>(host, *this)),
       m_pClock(std::make_unique<CClockController>(host)),
       m_pBackupRestore(std::make_unique<CBackupRestoreController>(host, *this)) {}
 
@@ -237,7 +235,7 @@ void CWorkflowController::OnConnected() {
         pTest->SetAcceptanceRanges(m_host.Options().m_rawRanges, m_host.Options().m_calibratedRanges);
     }
 
-    if (m_host.Options().m_bAutoDetectAtStart && !m_host.State().Identity().bSdi12)
+    if (m_host.Options().m_bAutoDetectAtStart && m_host.Service().Driver().SpeaksZelp2())
         StartAutoDetect();
     else
         Read(READ_ALL);
@@ -339,7 +337,8 @@ void CWorkflowController::OnGroupRead(EProbeConfigGroup eGroup, const PROBECONFI
         break;
     case PROBECONFIG_ADDRESS:
         m_host.State().SetAddress(static_cast<std::uint16_t>(pValues->address.probe.nAddress));
-        m_host.AddressField().SetProbe(m_host.State().Identity().wAddress, m_host.State().Identity().bSdi12,
+        m_host.AddressField().SetProbe(m_host.State().Identity().wAddress,
+                                       m_host.Service().Driver().OverSdi12(),
                                        m_host.State().ProbeClass().nInterfaceClass);
         break;
     default:
@@ -449,12 +448,8 @@ void CWorkflowController::StartReadWorker() {
         return;
     }
     m_strBatteryWarning.clear();
-    if (m_host.State().Identity().bSdi12) {
-        const ESdi12Family eFamily = Sdi12FamilyOf(m_host.State().Identity());
-        m_host.StartWorker([this, request, eFamily] { m_pSdi12Workflows->ReadWorker(request, eFamily); });
-        return;
-    }
-    m_host.StartWorker([this, request] { m_pWorkflows->ReadWorker(request); });
+    m_host.BeforeJob();
+    m_host.Service().StartRead(request);
 }
 
 void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
@@ -507,7 +502,7 @@ void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
     m_host.SetCommandButtons(!m_host.State().IsBaudChanging());
 
     if (m_host.State().IsConnected()) {
-        if (m_host.State().Identity().bSdi12)
+        if (m_host.Service().Driver().OverSdi12())
             m_strIdText.clear();
         m_host.ShowLoggerId(m_strIdText);
         if (!m_strIdText.isEmpty())
@@ -789,8 +784,8 @@ void CWorkflowController::OnWriteButton() {
             if (field.Parse(field.Text(field.ProbeAddress()), wProbe)) {
                 field.ShowProbeAddress();
             } else {
-                field.Edit()->setText(m_host.State().Identity().bSdi12 ? QStringLiteral("0")
-                                                                       : QStringLiteral("1"));
+                field.Edit()->setText(m_host.Service().Driver().OverSdi12() ? QStringLiteral("0")
+                                                                            : QStringLiteral("1"));
                 field.SetChanged(true);
             }
         }
@@ -854,13 +849,10 @@ void CWorkflowController::StartWriteWorker(WRITEREQUESTSTRUCT request) {
         return;
     }
     m_host.SetCommandButtons(false);
-    if (m_host.State().Identity().bSdi12) {
-        const SDI12WRITEREQUESTSTRUCT sdi12 =
-            CSdi12Requests::WriteRequest(m_lastWrite, m_host.PageSet(), m_host.State().Identity());
-        m_host.StartWorker([this, sdi12] { m_pSdi12Workflows->WriteWorker(sdi12); });
-        return;
-    }
-    m_host.StartWorker([this, request = m_lastWrite] { m_pWorkflows->WriteWorker(request); });
+    // Over SDI-12 the write also takes every configuration row and the depths the probe reported.
+    m_host.BeforeJob();
+    m_host.Service().StartWrite(
+        CSdi12Requests::WriteRequest(m_lastWrite, m_host.PageSet(), m_host.State().Identity()));
 }
 
 void CWorkflowController::OnWriteFinished(bool bSensorsOk, bool bAddressOk,
@@ -978,7 +970,7 @@ void CWorkflowController::TotalWritten() {
 
 void CWorkflowController::OnAutoDetectButton() {
     m_host.Log(QStringLiteral("[Auto-detect Sensors]"));
-    if (MayStartWorkflow() && !m_host.State().Identity().bSdi12)
+    if (MayStartWorkflow() && m_host.Service().Driver().SpeaksZelp2())
         StartAutoDetect();
 }
 
@@ -1011,7 +1003,8 @@ void CWorkflowController::StartAutoDetect() {
     pConfiguration->SetDirty(false);
     m_host.SetCommandButtons(false);
     m_host.Sheet().SetActivePage(0);
-    m_host.StartWorker([this] { m_pWorkflows->AutoDetectWorker(); });
+    m_host.BeforeJob();
+    m_host.Service().StartAutoDetect();
 }
 
 void CWorkflowController::OnAutoDetectFinished(bool bDetected) {

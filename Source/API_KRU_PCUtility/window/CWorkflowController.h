@@ -13,7 +13,6 @@
 
 #include "controller/CLastReadConfig.h"
 #include "controller/CProbeListener.h"
-#include "controller/CSdi12Workflows.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
 #include "controller/WRITEREQUESTSTRUCT.h"
 #include "model/SENSORINFOSTRUCT.h"
@@ -23,7 +22,6 @@
 class CBackupRestoreController;
 class CClockController;
 class CPageOwner;
-class CProbeWorkflows;
 class CWorkflowHost;
 class CPropertyPageBase;
 
@@ -114,9 +112,6 @@ public:
     bool AddressIncluded() const { return m_bAddressIncluded; }
     int SensorCount() const { return m_nSensorCount; }
     const QString& IdText() const { return m_strIdText; }
-    CProbeWorkflows& Workflows() { return *m_pWorkflows; }
-    // The workers of a probe on SDI-12.
-    CSdi12Workflows& Sdi12Workflows() { return *m_pSdi12Workflows; }
     // The probe's configuration as last read (what an automatic backup saves).
     const CLastReadConfig& LastRead() const { return m_lastRead; }
     // The automatic backup of that, before a write that is not Write To Probe's.
@@ -160,8 +155,6 @@ private:
 
     CWorkflowHost& m_host;
     CPageOwner& m_pageOwner;
-    std::unique_ptr<CProbeWorkflows> m_pWorkflows;
-    std::unique_ptr<CSdi12Workflows> m_pSdi12Workflows = std::make_unique<CSdi12Workflows>(m_host.Session());
     std::unique_ptr<CQueryController> m_pQueries;
     std::unique_ptr<CClockController> m_pClock;
     std::unique_ptr<CBackupRestoreController> m_pBackupRestore;

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the workflow and query controllers need from the window that hosts them: the shared
-// session state and options, the pages, the worker, and a few things only the window's own
-// controls can do. The main window implements it; the controllers never see the window's members.
+// session state and options, the pages, the probe service that runs their jobs, and a few things
+// only the window's own controls can do. The main window implements it; the controllers never see the
+// window's members.
 
 #include <QList>
 #include <QString>
@@ -14,7 +15,7 @@
 class CAddressField;
 class CPageSet;
 class CProbeListener;
-class CProbeSession;
+class CProbeService;
 class CPropertyPageBase;
 class CPropertySheetBase;
 class CSessionState;
@@ -32,7 +33,8 @@ public:
     virtual CSessionState& State() = 0;
     virtual CStartupOptions& Options() = 0;
     virtual CControllerFlags& Flags() = 0;
-    virtual CProbeSession& Session() = 0;
+    // Runs every job on the probe; its reports reach the window through Listener().
+    virtual CProbeService& Service() = 0;
     // Where workers report; the reports reach the window on its own thread.
     virtual CProbeListener& Listener() = 0;
     // The sensor queries' reports still on their way to the window are dropped (their query's
@@ -50,8 +52,9 @@ public:
     // The status line's word on what finished and how it went; it stays until the next one.
     virtual void ShowOutcome(const QString& text) = 0;
 
-    // Starts a worker (stopping a running query first); the periodic check pauses meanwhile.
-    virtual void StartWorker(std::function<void()> routine, bool bWaitCursor = true) = 0;
+    // The window's side of starting a job on the service: the periodic check pauses meanwhile and,
+    // for a job that holds the probe, the wait cursor shows. Call it just before the job's start.
+    virtual void BeforeJob(bool bWaitCursor = true) = 0;
     // Stops the worker and restores the cursor, the progress line and the periodic check.
     virtual void StopWorker(bool bGently) = 0;
     // Only the thread: waits for a stopped worker without touching the window's controls.
@@ -75,9 +78,10 @@ public:
     // modem's shut-down, the goodbye) runs as jobs on the worker; fnThen runs on the window's
     // thread once the connection has ended (at once when nothing had to wait).
     virtual void Disconnect(std::function<void()> fnThen = {}) = 0;
-    // Runs job on the worker; its end calls fnEnd on the window's thread, or nLimitMs does when it
-    // is above zero and the job overstays. The window keeps handling its events meanwhile.
-    virtual void RunJob(std::function<void()> job, int nLimitMs, std::function<void()> fnEnd) = 0;
+    // The service just started job nJob: its end calls fnEnd on the window's thread, or nLimitMs
+    // does when it is above zero and the job overstays. The window keeps handling its events
+    // meanwhile.
+    virtual void FollowJob(int nJob, int nLimitMs, std::function<void()> fnEnd) = 0;
     // The serial-number question for a probe that changed under a read or a write.
     virtual void AskAboutNewSerial(int nMode, const std::string& strNewSerial) = 0;
     // An unattended run ends here: the exit code says whether it did its job. strFailedStep says

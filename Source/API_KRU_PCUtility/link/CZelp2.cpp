@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "link/CProbeSpecifyLoggerID.h"
 #include "link/CProbeSpecifyNone.h"
+#include "link/CSerialTransport.h"
+#include "link/CUdpTransport.h"
 #include "link/CZelp2Log.h"
 #include "link/CZelp2SerialPort.h"
 
@@ -36,86 +37,96 @@ int CZelp2::OpenSerial(const SERIALPARAMSSTRUCT* pParams, int* pnPort, const std
     m_lastError.Clear();
     // A second open must not leave the first reader running on the old descriptor.
     StopTransport();
-    {
-        std::lock_guard lock(m_mutexRx);
-        if (strLoggerId.empty()) {
-            m_pProbeSpecify = std::make_unique<CProbeSpecifyNone>();
-        } else {
-            m_pProbeSpecify = std::make_unique<CProbeSpecifyLoggerID>(strLoggerId);
-        }
-        ResetIgnoreRingLocked();
+    if (strLoggerId.empty()) {
+        SetAddressing(std::make_unique<CProbeSpecifyNone>());
+    } else {
+        SetAddressing(std::make_unique<CProbeSpecifyLoggerID>(strLoggerId));
     }
-    m_bUdpMode = false;
+    m_eKind = CByteTransport::EKind::Stream;
+    m_bClosesPort = true;
 
     if (pnPort == nullptr) {
         m_lastError.strText = "No serial port given";
         return 1;
     }
-    int nFd = *pnPort;
-    bool bOpenedHere = false;
+    std::unique_ptr<CSerialTransport> pTransport;
     if (pParams != nullptr) {
-        nFd = CZelp2SerialPort::Open(*pParams, m_lastError);
-        if (nFd < 0) {
+        pTransport = CSerialTransport::OpenDevice(*pParams, m_lastError);
+        if (!pTransport) {
             return 1;
         }
-        *pnPort = nFd;
-        bOpenedHere = true;
+        *pnPort = pTransport->Descriptor();
         m_nStopBitsCode = pParams->byStopBits;
     } else {
         // An inherited descriptor is used exactly as the parent set it up.
-        if (nFd < 0 || ::fcntl(nFd, F_GETFD) < 0) {
-            m_lastError.nErrno = nFd < 0 ? EBADF : errno;
-            m_lastError.strText = "Inherited port handle " + std::to_string(nFd) +
-                                  " is not open: " + std::strerror(m_lastError.nErrno);
+        pTransport = CSerialTransport::Inherit(*pnPort, m_lastError);
+        if (!pTransport) {
             return 1;
         }
         m_nStopBitsCode = -1;
     }
 
-    SetPreamble(nFd, DEFAULT_PREAMBLE_MS);
-    m_receiver.Reset();
-    m_pSerialReader = std::make_unique<CZelp2SerialReader>();
-    const bool bStarted =
-        m_pSerialReader->Start(nFd, {
-                                        [this](std::span<const std::uint8_t> bytes) { OnSerialBytes(bytes); },
-                                        [this] { return m_pLog != nullptr && m_pLog->HasCollectedText(); },
-                                        [this] {
-                                            if (m_pLog != nullptr) {
-                                                m_pLog->FlushText();
-                                            }
-                                        },
-                                        [this](int nErrno) { OnPortLost(nErrno); },
-                                    });
-    if (!bStarted) {
-        m_lastError.nErrno = errno;
-        m_lastError.strText = std::string("Cannot start the serial reader: ") + std::strerror(errno);
-        m_pSerialReader.reset();
+    SetPreamble(pTransport->Descriptor(), DEFAULT_PREAMBLE_MS);
+    const bool bOpenedHere = pParams != nullptr;
+    if (StartTransport(std::move(pTransport)) != 0) {
         if (bOpenedHere) {
-            ::close(nFd);
-            *pnPort = INVALID_PORT;
+            *pnPort = INVALID_PORT; // the transport closed the port it could not start on
         }
         return 1;
     }
-    m_bRunning.store(true);
     return 0;
 }
 
 int CZelp2::OpenUdp(const std::string& strServerHost, std::uint16_t wServerPort, std::uint16_t wClientPort) {
     m_lastError.Clear();
     StopTransport();
-    m_bUdpMode = true;
-    {
-        std::lock_guard lock(m_mutexRx);
-        m_pProbeSpecify = std::make_unique<CProbeSpecifyLoggerID>(std::string());
-        ResetIgnoreRingLocked();
-    }
-    m_pUdpThread = std::make_unique<CZelp2UDPThread>(m_udpResolver);
-    const bool bStarted = m_pUdpThread->Start(
-        strServerHost, wServerPort, wClientPort,
-        [this](std::span<const std::uint8_t> bytes) { DeliverFrame(bytes); }, m_udpStartLimit, m_lastError);
-    if (!bStarted) {
-        m_pUdpThread.reset();
+    m_eKind = CByteTransport::EKind::Datagram;
+    m_bClosesPort = false;
+    SetAddressing(std::make_unique<CProbeSpecifyLoggerID>(std::string()));
+    return StartTransport(std::make_shared<CUdpTransport>(strServerHost, wServerPort, wClientPort,
+                                                          m_udpStartLimit, m_udpResolver));
+}
+
+int CZelp2::OpenTransport(std::shared_ptr<CByteTransport> pTransport,
+                          std::unique_ptr<CProbeSpecifyBase> pAddressing) {
+    m_lastError.Clear();
+    StopTransport();
+    SetAddressing(pAddressing ? std::move(pAddressing) : std::make_unique<CProbeSpecifyNone>());
+    m_bClosesPort = false;
+    m_nPreambleBytes.store(0); // no line speed to time a preamble by
+    if (!pTransport) {
+        m_lastError.strText = "No transport given";
         return 1;
+    }
+    m_eKind = pTransport->Kind();
+    return StartTransport(std::move(pTransport));
+}
+
+void CZelp2::SetAddressing(std::unique_ptr<CProbeSpecifyBase> pAddressing) {
+    std::lock_guard lock(m_mutexRx);
+    m_pProbeSpecify = std::move(pAddressing);
+    ResetIgnoreRingLocked();
+}
+
+int CZelp2::StartTransport(std::shared_ptr<CByteTransport> pTransport) {
+    m_receiver.Reset();
+    CByteTransport::Callbacks callbacks;
+    callbacks.onBytes = [this](std::span<const std::uint8_t> bytes) { OnBytes(bytes); };
+    callbacks.onLost = [this](int nErrno) { OnPortLost(nErrno); };
+    if (pTransport->Kind() == CByteTransport::EKind::Stream) {
+        callbacks.hasPendingText = [this] { return m_pLog != nullptr && m_pLog->HasCollectedText(); };
+        callbacks.onQuiet = [this] {
+            if (m_pLog != nullptr) {
+                m_pLog->FlushText();
+            }
+        };
+    }
+    if (!pTransport->Start(std::move(callbacks), m_lastError)) {
+        return 1;
+    }
+    {
+        std::lock_guard lock(m_mutexTransport);
+        m_pTransport = std::move(pTransport);
     }
     m_bRunning.store(true);
     return 0;
@@ -123,8 +134,9 @@ int CZelp2::OpenUdp(const std::string& strServerHost, std::uint16_t wServerPort,
 
 int CZelp2::Close(int nPort) {
     StopTransport();
+    const bool bStream = m_eKind == CByteTransport::EKind::Stream;
     // The reader has ended, so its text collector may be emptied from here.
-    if (m_pLog != nullptr && !m_bUdpMode && m_pLog->HasCollectedText()) {
+    if (m_pLog != nullptr && bStream && m_pLog->HasCollectedText()) {
         m_pLog->FlushText();
     }
     {
@@ -133,7 +145,7 @@ int CZelp2::Close(int nPort) {
         ++m_nWakeGeneration;
     }
     m_cvRx.notify_all();
-    if (!m_bUdpMode && nPort != INVALID_PORT) {
+    if (m_bClosesPort && nPort != INVALID_PORT) {
         if (::close(nPort) != 0) {
             m_lastError.nErrno = errno;
             m_lastError.strText = std::string("Cannot close the serial port: ") + std::strerror(errno);
@@ -154,14 +166,20 @@ void CZelp2::StopTransport() {
     m_bRunning.store(false);
     m_bPortLost.store(false);
     m_nPortLostErrno.store(0);
-    if (m_pSerialReader) {
-        m_pSerialReader->Stop();
-        m_pSerialReader.reset();
+    std::shared_ptr<CByteTransport> pTransport;
+    {
+        std::lock_guard lock(m_mutexTransport);
+        pTransport = std::move(m_pTransport);
     }
-    if (m_pUdpThread) {
-        m_pUdpThread->Stop();
-        m_pUdpThread.reset();
+    if (pTransport) {
+        pTransport->Stop();
     }
+}
+
+std::uint16_t CZelp2::UdpLocalPort() const {
+    std::lock_guard lock(m_mutexTransport);
+    const auto* pUdp = dynamic_cast<const CUdpTransport*>(m_pTransport.get());
+    return pUdp != nullptr ? pUdp->LocalPort() : 0;
 }
 
 int CZelp2::SetPreamble(int nPort, int nMilliseconds) {
@@ -185,7 +203,7 @@ int CZelp2::SetPortBaudRate(int nPort, std::uint32_t dwBaudRate) {
     return CZelp2SerialPort::SetBaudRate(nPort, dwBaudRate, m_lastError) ? 0 : 1;
 }
 
-int CZelp2::SendRequest(int nPort, std::uint16_t* pwNewTid, std::span<const std::uint8_t> payload) {
+int CZelp2::SendRequest(int /*nPort*/, std::uint16_t* pwNewTid, std::span<const std::uint8_t> payload) {
     // Answers to earlier transactions must never be taken for answers to this one.
     ClearReceiveList();
     std::uint16_t wTid = m_tidCounter.Current();
@@ -204,7 +222,13 @@ int CZelp2::SendRequest(int nPort, std::uint16_t* pwNewTid, std::span<const std:
     if (m_pLog != nullptr) {
         m_pLog->LogFrame(frame);
     }
-    if (!SendFrame(nPort, frame) && !m_bUdpMode && nPort >= 0) {
+    std::shared_ptr<CByteTransport> pTransport;
+    {
+        std::lock_guard lock(m_mutexTransport);
+        pTransport = m_pTransport;
+    }
+    if (pTransport && !WriteFrame(*pTransport, frame) &&
+        pTransport->Kind() == CByteTransport::EKind::Stream) {
         // An unplugged adapter or a closed line: waiting for an answer would only end in time-outs.
         OnPortLost(errno);
         return SEND_PORT_LOST;
@@ -212,26 +236,37 @@ int CZelp2::SendRequest(int nPort, std::uint16_t* pwNewTid, std::span<const std:
     return 0;
 }
 
-bool CZelp2::SendFrame(int nPort, const Zelp2Frame& frame) {
-    if (m_bUdpMode) {
-        return m_pUdpThread && m_pUdpThread->Send(Zelp2EncodeUdp(frame));
+bool CZelp2::SendFrame(int /*nPort*/, const Zelp2Frame& frame) {
+    std::shared_ptr<CByteTransport> pTransport;
+    {
+        std::lock_guard lock(m_mutexTransport);
+        pTransport = m_pTransport;
     }
-    if (nPort < 0) {
-        return false;
+    return pTransport && WriteFrame(*pTransport, frame);
+}
+
+bool CZelp2::WriteFrame(CByteTransport& transport, const Zelp2Frame& frame) {
+    if (transport.Kind() == CByteTransport::EKind::Datagram) {
+        return transport.Write(Zelp2EncodeUdp(frame));
     }
     // Wake-up pairs go out one per write so that a sleeping probe sees them spread over the preamble.
     static constexpr std::uint8_t PAIR[2] = {zelp2::START_1, zelp2::START_2};
     const int nPreamble = m_nPreambleBytes.load();
     for (int i = 0; i < nPreamble; i += 2) {
-        if (!CZelp2SerialPort::WriteAll(nPort, PAIR)) {
+        if (!transport.Write(PAIR)) {
             return false;
         }
     }
-    return CZelp2SerialPort::WriteAll(nPort, Zelp2EncodeSerial(frame));
+    return transport.Write(Zelp2EncodeSerial(frame));
 }
 
-void CZelp2::OnSerialBytes(std::span<const std::uint8_t> bytes) {
-    m_receiver.Feed(bytes);
+void CZelp2::OnBytes(std::span<const std::uint8_t> bytes) {
+    if (m_eKind == CByteTransport::EKind::Stream) {
+        m_receiver.Feed(bytes);
+    } else if (!bytes.empty()) {
+        // One frame per datagram; its last byte is the checksum, which is not checked.
+        DeliverFrame(bytes.first(bytes.size() - 1));
+    }
 }
 
 void CZelp2::DeliverFrame(std::span<const std::uint8_t> bytes) {

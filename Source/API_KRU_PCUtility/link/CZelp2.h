@@ -1,9 +1,10 @@
 #pragma once
 
-// The ZELP2 link to one probe: opens a serial port (with its reader thread) or a UDP link (with its
-// socket thread), writes request frames and collects every received frame in the receive list, from
-// which the transaction engine takes the answers. The engine waits on the list's condition variable,
-// so an answer is taken the moment it has been inserted.
+// The ZELP2 link to one probe over one byte transport (a serial port, an inherited descriptor, UDP,
+// or any other pipe): frames requests for the transport's kind, writes them, and collects every
+// received frame in the receive list, from which the transaction engine takes the answers. The
+// engine waits on the list's condition variable, so an answer is taken the moment it has been
+// inserted.
 
 #include <array>
 #include <atomic>
@@ -19,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "link/CByteTransport.h"
 #include "link/CProbeSpecifyBase.h"
 #include "link/CZelp2Receiver.h"
-#include "link/CZelp2SerialReader.h"
 #include "link/CZelp2UDPThread.h"
 #include "link/LINKERRORSTRUCT.h"
 #include "link/SERIALPARAMSSTRUCT.h"
@@ -47,7 +48,7 @@ public:
     CZelp2();
     CZelp2(const CZelp2&) = delete;
     CZelp2& operator=(const CZelp2&) = delete;
-    // Stops the reader or UDP thread; a serial descriptor is left to its owner.
+    // Stops the transport; a serial descriptor is left to its owner.
     virtual ~CZelp2();
 
     // With a parameters record the port is opened and its descriptor stored in *pnPort; without
@@ -57,8 +58,12 @@ public:
     // 0 once the UDP thread is ready, 1 when it could not start within UDP_START_LIMIT (LastError()).
     virtual int OpenUdp(const std::string& strServerHost, std::uint16_t wServerPort,
                         std::uint16_t wClientPort);
-    // Stops the transport and empties the receive list; closes nPort unless it is INVALID_PORT.
-    // 0, or 1 when closing the descriptor failed.
+    // Opens the link on a transport that was made elsewhere, addressing requests by pAddressing
+    // (every probe when null). 0, or 1 when the transport did not start (LastError()).
+    int OpenTransport(std::shared_ptr<CByteTransport> pTransport,
+                      std::unique_ptr<CProbeSpecifyBase> pAddressing);
+    // Stops the transport and empties the receive list; over a descriptor (serial or inherited)
+    // closes nPort unless it is INVALID_PORT. 0, or 1 when closing the descriptor failed.
     virtual int Close(int nPort);
     // Preamble for nMilliseconds at the port's current settings; 0, or 1 when they cannot be read.
     virtual int SetPreamble(int nPort, int nMilliseconds);
@@ -183,13 +188,15 @@ public:
 
     // Request path: empties the receive list and the ignore ring, takes a new TID when pwNewTid is
     // given (else reuses the current one), builds the request for the strategy's address, logs and
-    // sends it. Returns 0, or SEND_PORT_LOST when the serial port refused the write (the link then
-    // counts its port as lost). Over UDP a datagram that cannot go out is left to the time-out.
+    // sends it. Returns 0, or SEND_PORT_LOST when a stream transport refused the write (the link then
+    // counts its port as lost). A datagram that cannot go out, or a request while no transport is
+    // open, is left to the time-out. nPort is the caller's handle; the open transport is written.
     int SendRequest(int nPort, std::uint16_t* pwNewTid, std::span<const std::uint8_t> payload);
-    // Writes one frame (serial: preamble pairs, then the stuffed frame; UDP: one datagram).
+    // Writes one frame (stream: preamble pairs, then the stuffed frame; datagrams: one datagram).
+    // False without an open transport.
     bool SendFrame(int nPort, const Zelp2Frame& frame);
 
-    // Frame delivery from the receiver or the UDP thread: decode, log, insert.
+    // Frame delivery from the stream receiver or a datagram less its checksum: decode, log, insert.
     void DeliverFrame(std::span<const std::uint8_t> bytes);
     // Into the receive list (newest first) unless its TID is in the ignore ring; wakes waiters.
     void InsertFrame(Zelp2Frame frame);
@@ -222,13 +229,14 @@ public:
     std::uint16_t NewAddress() const { return m_wNewAddress; }
     void SetNewAddress(std::uint16_t wAddress) { m_wNewAddress = wAddress; }
     int PreambleBytes() const { return m_nPreambleBytes.load(); }
-    bool IsUdp() const { return m_bUdpMode; }
+    // The link carries datagrams (one frame each) rather than a byte stream.
+    bool IsUdp() const { return m_eKind == CByteTransport::EKind::Datagram; }
     bool IsOpen() const { return m_bRunning.load(); }
-    // The serial port went away while open (a write failed, or the reader saw a hang-up or a
-    // device error); stays set until the link is closed or opened again.
+    // The port went away while open (a write failed, or the reader saw a hang-up or a device
+    // error); stays set until the link is closed or opened again.
     bool PortLost() const { return m_bPortLost.load(); }
     int PortLostErrno() const { return m_nPortLostErrno.load(); }
-    std::uint16_t UdpLocalPort() const { return m_pUdpThread ? m_pUdpThread->LocalPort() : 0; }
+    std::uint16_t UdpLocalPort() const;
 
     // Why the last open, baud change or preamble failed.
     const LINKERRORSTRUCT& LastError() const { return m_lastError; }
@@ -242,12 +250,16 @@ public:
     void SetUdpResolver(CZelp2UDPThread::Resolver resolver) { m_udpResolver = std::move(resolver); }
 
 private:
+    // Starts pTransport with the link's callbacks; 0, or 1 with the reason in LastError().
+    int StartTransport(std::shared_ptr<CByteTransport> pTransport);
     void StopTransport();
+    void SetAddressing(std::unique_ptr<CProbeSpecifyBase> pAddressing);
+    void OnBytes(std::span<const std::uint8_t> bytes);
+    bool WriteFrame(CByteTransport& transport, const Zelp2Frame& frame);
     void ResetIgnoreRingLocked();
     void IgnoreTidLocked(std::uint16_t wTid);
     bool IsTidIgnoredLocked(std::uint16_t wTid) const;
     bool HasFrameLocked(std::uint16_t wTid) const;
-    void OnSerialBytes(std::span<const std::uint8_t> bytes);
     void OnPortLost(int nErrno);
 
     CZelp2Log* m_pLog = nullptr;
@@ -256,15 +268,19 @@ private:
     CZelp2TidCounter m_tidCounter;
     std::atomic<int> m_nPreambleBytes{0};
     int m_nStopBitsCode = -1; // stop-bit code the port was opened with, -1 for an inherited port
-    bool m_bUdpMode = false;
+    // Kind of the last transport opened; a stream until one says otherwise.
+    CByteTransport::EKind m_eKind = CByteTransport::EKind::Stream;
+    // Close(nPort) closes the caller's descriptor: false only after a transport without one.
+    bool m_bClosesPort = true;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bPortLost{false};
     std::atomic<int> m_nPortLostErrno{0};
     std::unique_ptr<CProbeSpecifyBase> m_pProbeSpecify;
 
     CZelp2Receiver m_receiver; // reader thread only while open
-    std::unique_ptr<CZelp2SerialReader> m_pSerialReader;
-    std::unique_ptr<CZelp2UDPThread> m_pUdpThread;
+    // A request copies the pointer, so a close meanwhile cannot pull the transport from under it.
+    mutable std::mutex m_mutexTransport;
+    std::shared_ptr<CByteTransport> m_pTransport;
     CZelp2UDPThread::Resolver m_udpResolver;
     std::chrono::milliseconds m_udpStartLimit = UDP_START_LIMIT;
 

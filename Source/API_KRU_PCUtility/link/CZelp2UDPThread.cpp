@@ -249,7 +249,7 @@ void CZelp2UDPThread::Run(const std::shared_ptr<CONTEXTSTRUCT>& pContext) {
         }
         std::lock_guard lock(ctx.deliverMutex);
         if (ctx.bDeliver && ctx.sink) {
-            ctx.sink(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(nReceived) - 1));
+            ctx.sink(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(nReceived)));
         }
     }
     ctx.bSocketUsable.store(false);

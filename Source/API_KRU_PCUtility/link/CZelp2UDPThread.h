@@ -1,10 +1,10 @@
 #pragma once
 
 // UDP side of the ZELP2 link: one thread owns a datagram socket bound to the client port, waits in
-// poll() and hands on every datagram that comes from the configured server, less its trailing
-// checksum byte. Sends go out from the caller's thread through the same socket, resolving the server
-// for every datagram. Datagrams from any other address or port are dropped: on an open port anyone
-// on the network could otherwise inject answers.
+// poll() and hands on every non-empty datagram that comes from the configured server, whole. Sends
+// go out from the caller's thread through the same socket, resolving the server for every datagram. Datagrams
+// from any other address or port are dropped: on an open port anyone on the network could otherwise inject
+// answers.
 
 #include <chrono>
 #include <cstdint>

@@ -1,0 +1,43 @@
+#pragma once
+
+// A byte pipe under the ZELP2 link: it opens, writes what the link hands it, reports the bytes that
+// arrive and the loss of the line, and stops. It knows nothing of frames; it only says whether it
+// carries a byte stream (the link stuffs frames and sends a wake-up preamble) or datagrams (one
+// frame per datagram, checksum byte last).
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "link/LINKERRORSTRUCT.h"
+
+class CByteTransport {
+public:
+    enum class EKind { Stream, Datagram };
+
+    struct Callbacks {
+        // Bytes as they arrived: any chunk of a stream, or one whole datagram. Called on the
+        // transport's reader thread.
+        std::function<void(std::span<const std::uint8_t>)> onBytes;
+        // The line went away for good (errno, 0 for end of file or a hang-up without one); called
+        // once.
+        std::function<void(int)> onLost;
+        // Streams only: true while the link holds text collected between frames, asked on the
+        // reader thread; onQuiet then follows once the line has been quiet for a while.
+        std::function<bool()> hasPendingText;
+        std::function<void()> onQuiet;
+    };
+
+    CByteTransport() = default;
+    CByteTransport(const CByteTransport&) = delete;
+    CByteTransport& operator=(const CByteTransport&) = delete;
+    virtual ~CByteTransport() = default;
+
+    virtual EKind Kind() const = 0;
+    // Begins delivering; false with the reason in error.
+    virtual bool Start(Callbacks callbacks, LINKERRORSTRUCT& error) = 0;
+    // Every byte of a stream write, or one datagram. False (errno set) when they did not all go out.
+    virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
+    // After Stop() returns no callback is made again. Stopping twice is harmless.
+    virtual void Stop() = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+// A serial line as a byte stream: a port opened here from its settings, or a descriptor a parent
+// program handed over. Its reader thread blocks in poll() and stops promptly.
+//
+// The descriptor outlives the transport: whoever opened the link holds it (OpenSerial hands it
+// out) and closes it through the link's Close, so a link may be reopened on the same descriptor.
+// Only a port opened here that never started is closed again here.
+
+#include <memory>
+
+#include "link/CByteTransport.h"
+#include "link/CZelp2SerialReader.h"
+#include "link/SERIALPARAMSSTRUCT.h"
+
+class CSerialTransport : public CByteTransport {
+public:
+    // Opens the port exclusively with the record's settings; null with the reason in error.
+    static std::unique_ptr<CSerialTransport> OpenDevice(const SERIALPARAMSSTRUCT& params,
+                                                        LINKERRORSTRUCT& error);
+    // Uses an inherited descriptor exactly as the parent set it up; null when it is not open.
+    static std::unique_ptr<CSerialTransport> Inherit(int nFd, LINKERRORSTRUCT& error);
+
+    ~CSerialTransport() override;
+
+    EKind Kind() const override { return EKind::Stream; }
+    bool Start(Callbacks callbacks, LINKERRORSTRUCT& error) override;
+    bool Write(std::span<const std::uint8_t> bytes) override;
+    void Stop() override;
+
+    int Descriptor() const { return m_nFd; }
+
+private:
+    CSerialTransport(int nFd, bool bOpenedHere) : m_nFd(nFd), m_bOpenedHere(bOpenedHere) {}
+
+    int m_nFd;
+    bool m_bOpenedHere;
+    CZelp2SerialReader m_reader;
+};

@@ -104,7 +104,7 @@ double Run(std::uint32_t dwBaud) {
     std::size_t nFailed = 0;
     const auto t0 = Clock::now();
     for (const auto& [nOperation, nArgument] : ops) {
-        if (!engine.Perform(nOperation, nArgument, true).Accepted())
+        if (!engine.Transact(nOperation, nArgument, true).Accepted())
             ++nFailed;
     }
     const double dElapsed = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -379,8 +379,9 @@ TEST_F(ModemSessionSimTest, ServerCommandsEndWithTheServersResult) {
         }
         Start({{"\"result\": \"pass\"", std::string("\"result\": \"") + c.pszResult + "\""}});
         m_reports.Clear();
-        m_engine.Args().internet.strDestinationUrl = "ftp://ftp.example.net/in/";
-        WithDeadline([this] { m_server.Test(0x50000); }); // low 16 bits 0 still give a token
+        WithDeadline([this] {
+            m_server.Test(0x50000, "ftp://ftp.example.net/in/");
+        }); // low 16 bits 0 still give a token
         EXPECT_EQ(LastParam(m_reports, testsupport::EV_SERVER_TEST_FINISHED), c.nTestResult);
         EXPECT_EQ(m_reports.Texts(testsupport::EV_LOGGER_SERVER_RESPONSE), c.texts);
     }

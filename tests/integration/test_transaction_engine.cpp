@@ -394,8 +394,8 @@ protected:
         Open(m_pFake->Start(std::move(script)), strLoggerId);
     }
 
-    bool Run(int nOperation, std::uint32_t nArgument = 0, bool bIdentificationMode = false) {
-        const TRANSACTIONRESULTSTRUCT result = m_runner.Perform(nOperation, nArgument, bIdentificationMode);
+    bool Run(int nOperation, const ZELP2REQUESTSTRUCT& request = {}, bool bIdentificationMode = false) {
+        const TRANSACTIONRESULTSTRUCT result = m_runner.Perform(nOperation, request, bIdentificationMode);
         m_dwStatus = result.dwStatus;
         m_eResult = result.eResult;
         if (result.Accepted()) {
@@ -779,15 +779,23 @@ TEST_F(TransactionEngineTest, AcceptanceDependsOnTheOperation) {
     static_assert(std::endian::native == std::endian::little, "expected host-order bytes are little-endian");
 
     OpenFake({});
-    m_engine.Args().sensor.byAddress = 0x21;
-    m_engine.Args().output.byOutput = 0x03;
+    ZELP2SENSORWRITESTRUCT sensorWrite;
+    sensorWrite.sensor.byAddress = 0x21;
+    ZELP2OUTPUTWRITESTRUCT outputWrite;
+    outputWrite.output.byOutput = 0x03;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         m_listener.Clear();
         m_flags.m_bRun.store(true);
         m_pFake->SetScript(AlwaysAnswer(c.byFlags, c.answer));
 
-        ASSERT_EQ(Run(Op(c.eOperation), c.nArgument), c.bSucceeds);
+        ZELP2REQUESTSTRUCT request(c.nArgument);
+        if (c.eOperation == SetSensorConfig) {
+            request.record = sensorWrite;
+        } else if (c.eOperation == SetOutputConfig) {
+            request.record = outputWrite;
+        }
+        ASSERT_EQ(Run(Op(c.eOperation), request), c.bSucceeds);
         if (c.bSucceeds) {
             EXPECT_EQ(m_engine.ResponseBuffer(), c.handedOver);
             EXPECT_TRUE(m_listener.Posted().empty());
@@ -920,31 +928,58 @@ TEST_F(TransactionEngineTest, EveryOperationSendsItsCommand) {
     ASSERT_EQ(std::size(cases), static_cast<std::size_t>(ZELP2_OPERATION_LAST)); // all but the dummy
 
     OpenFake(AlwaysAnswer(zelp2::FLAG_RSP));
-    TRANSACTIONARGSSTRUCT& args = m_engine.Args();
-    args.bExtendedFormat = true;
-    args.bySensorCount = 4;
-    args.byOutputCount = 6;
-    args.output.byOutput = 3;
-    args.byMeasurement = 9;
-    args.clock = {2026, 3, 14, 15, 9, 26};
-    args.modbus = {1, 5, 2, 100, 60};
-    args.abyTestData = {0x01, 0x7D, 0xFF};
-    args.internet.byBaudRate = 6;
-    args.internet.byParity = 2;
-    args.internet.strLoggerId = "LGR-9";
-    args.internet.strDestinationUrl = "ftp://h/";
-    args.abyPortData = Str("AT\r");
-    args.network = {"user", "pw", "E1", "OK", "D1", "OK", "ATZ", "OK", "ATD", "CONNECT", "ATH", "OK"};
-    args.fVoltage = 12.5f;
-    args.bySoftSerialKind = 'M';
-    args.strSoftSerial = "AB-12";
+    const NETWORKSETTINGSSTRUCT network{"user", "pw", "E1",  "OK",      "D1",  "OK",
+                                        "ATZ",  "OK", "ATD", "CONNECT", "ATH", "OK"};
+    // What each structured request carries beside its argument.
+    const auto requestFor = [&](EZelp2Operation eOperation, std::uint32_t nArgument) {
+        if (auto networkWrite = Zelp2NetworkRequest(Op(eOperation), network)) {
+            networkWrite->nArgument = nArgument;
+            return *networkWrite;
+        }
+        switch (eOperation) {
+        case GetSensorConfig:
+            return ZELP2REQUESTSTRUCT(nArgument, true);
+        case SetSensorConfig:
+            return ZELP2REQUESTSTRUCT(nArgument, ZELP2SENSORWRITESTRUCT{4, {}});
+        case TakeReadings:
+            return ZELP2REQUESTSTRUCT(9); // the reading cycle number
+        case SetTotalMoistureConfig:
+        case SetExtSensorSettings:
+            return ZELP2REQUESTSTRUCT(nArgument, Bytes{2, 11, 12});
+        case SetClock:
+            return ZELP2REQUESTSTRUCT(nArgument, ZELP2DATETIMESTRUCT{2026, 3, 14, 15, 9, 26});
+        case SetOutputConfig: {
+            ZELP2OUTPUTWRITESTRUCT write;
+            write.byOutputCount = 6;
+            write.output.byOutput = 3;
+            return ZELP2REQUESTSTRUCT(nArgument, write);
+        }
+        case SetModbusSettings:
+            return ZELP2REQUESTSTRUCT(nArgument, MODBUSSETTINGSSTRUCT{1, 5, 2, 100, 60});
+        case SendTestData:
+            return ZELP2REQUESTSTRUCT(nArgument, Bytes{0x01, 0x7D, 0xFF});
+        case SetExtPortParameters:
+            return ZELP2REQUESTSTRUCT(nArgument, ZELP2PORTPARAMSSTRUCT{6, 2});
+        case SetExtPortData:
+            return ZELP2REQUESTSTRUCT(nArgument, Str("AT\r"));
+        case SetLoggerId:
+            return ZELP2REQUESTSTRUCT(nArgument, std::string("LGR-9"));
+        case SetDestinationUrl:
+            return ZELP2REQUESTSTRUCT(nArgument, std::string("ftp://h/"));
+        case SetVoltageSettings:
+            return ZELP2REQUESTSTRUCT(nArgument, 12.5f);
+        case SetSoftSerialNumber:
+            return ZELP2REQUESTSTRUCT('M', std::string("AB-12"));
+        default:
+            return ZELP2REQUESTSTRUCT(nArgument);
+        }
+    };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(Op(c.eOperation));
         m_flags.m_bRun.store(true);
         m_pFake->ClearRequests();
-        m_engine.ResponseBuffer().assign({2, 11, 12}); // what operations 8 and 68 send
-        m_runner.Perform(Op(c.eOperation), c.nArgument, false);
+        m_runner.Perform(Op(c.eOperation), requestFor(c.eOperation, c.nArgument), false);
 
         const auto requests = m_pFake->Requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -965,7 +1000,7 @@ TEST_F(TransactionEngineTest, ReadingCommandsFollowTheSelections) {
     };
     const Case cases[] = {
         {"all sensors", {}, {}, Cat({Str("Mt"), {5, 0}}), Str("drs"), Str("dcs")},
-        {"taken selectively", {1, 2}, {7}, Cat({Str("m"), {5, 2, 1, 2}}), Str("drs"), Str("dcs")},
+        {"taken selectively", {1, 2}, {}, Cat({Str("m"), {5, 2, 1, 2}}), Str("drs"), Str("dcs")},
         {"read selectively",
          {},
          {4, 6, 8},
@@ -974,15 +1009,12 @@ TEST_F(TransactionEngineTest, ReadingCommandsFollowTheSelections) {
          Cat({Str("dcs"), {3, 4, 6, 8}})},
     };
     OpenFake(AlwaysAnswer(zelp2::FLAG_RSP));
-    m_engine.Args().byMeasurement = 5;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
-        m_engine.Args().abyTakeSelection = c.take;
-        m_engine.Args().abyReadingSelection = c.reading;
         m_pFake->ClearRequests();
-        for (EZelp2Operation e : {TakeReadings, GetRawReadings, GetCalibratedReadings}) {
-            ASSERT_TRUE(Run(Op(e)));
-        }
+        ASSERT_TRUE(Run(Op(TakeReadings), ZELP2REQUESTSTRUCT(5, c.take))); // cycle 5
+        ASSERT_TRUE(Run(Op(GetRawReadings), ZELP2REQUESTSTRUCT(0, c.reading)));
+        ASSERT_TRUE(Run(Op(GetCalibratedReadings), ZELP2REQUESTSTRUCT(0, c.reading)));
         const auto requests = m_pFake->Requests();
         ASSERT_EQ(requests.size(), 3u);
         EXPECT_EQ(Hex(requests[0].payload), Hex(c.expectTake));
@@ -991,16 +1023,16 @@ TEST_F(TransactionEngineTest, ReadingCommandsFollowTheSelections) {
     }
 }
 
-TEST_F(TransactionEngineTest, PreparedResponseBufferSurvivesARetryAndIsReplacedByTheAnswer) {
+TEST_F(TransactionEngineTest, PreparedRecordGoesOutAgainOnARetryAndTheAnswerReplacesTheBuffer) {
     // The first attempt goes unanswered; the retry must carry the same prepared list.
     OpenFake([](const Zelp2Frame&, std::size_t nIndex) {
         return nIndex == 0 ? std::vector<FAKEANSWERSTRUCT>{}
                            : std::vector<FAKEANSWERSTRUCT>{{0ms, zelp2::FLAG_RSP, {}}};
     });
     m_engine.Settings().nRetries = 1;
-    m_engine.ResponseBuffer().assign({2, 0x0B, 0x0C});
+    m_engine.ResponseBuffer().assign({7, 7}); // left over from an earlier transaction
 
-    ASSERT_TRUE(Run(Op(SetTotalMoistureConfig)));
+    ASSERT_TRUE(Run(Op(SetTotalMoistureConfig), ZELP2REQUESTSTRUCT(0, Bytes{2, 0x0B, 0x0C})));
     const auto requests = m_pFake->Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].tid, requests[0].tid);
@@ -1058,7 +1090,7 @@ TEST_F(TransactionEngineTest, EngineEndsAtAResultAndTheRunnerTurnsItIntoNotices)
         OpenSim(c.faults);
         m_listener.Clear();
 
-        const TRANSACTIONRESULTSTRUCT result = m_engine.Perform(Op(GetProbeType), 0, false);
+        const TRANSACTIONRESULTSTRUCT result = m_engine.Transact(Op(GetProbeType), 0, false);
         EXPECT_EQ(TransactionResultName(result.eResult), TransactionResultName(c.eResult));
         EXPECT_TRUE(m_listener.Posted().empty());
         EXPECT_TRUE(m_flags.m_bRun.load());

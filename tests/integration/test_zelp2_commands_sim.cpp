@@ -96,10 +96,10 @@ protected:
     }
 
     // One operation; true on success. The request the probe received is then in LastRequest().
-    bool Run(EZelp2Operation eOperation, std::uint32_t nArgument = 0) {
+    bool Run(EZelp2Operation eOperation, const ZELP2REQUESTSTRUCT& request = {}) {
         m_flags.m_bRun.store(true);
         m_flags.m_bTimeoutLatch.store(false);
-        const TRANSACTIONRESULTSTRUCT result = m_runner.Perform(Op(eOperation), nArgument, false);
+        const TRANSACTIONRESULTSTRUCT result = m_runner.Perform(Op(eOperation), request, false);
         if (result.Accepted()) {
             EXPECT_EQ(result.nLength, m_engine.ResponseBuffer().size());
         }
@@ -140,7 +140,7 @@ protected:
 struct OPERATIONCASESTRUCT {
     EZelp2Operation eOperation;
     std::uint32_t nArgument;
-    std::function<void(CTransactionEngine&)> prepare; // may be empty
+    std::function<void(ZELP2REQUESTSTRUCT&)> prepare; // may be empty
     const char* szRequest;                            // what the probe must receive
     std::function<void(Payload)> check;               // the handed-over answer
 };
@@ -203,7 +203,7 @@ TEST_F(Zelp2CommandsSimTest, EveryReadingOperationSendsItsRequestAndDecodesThePr
         return [=](Payload payload) { EXPECT_EQ(CZelp2Decode::Value32(payload), std::optional(dwExpected)); };
     };
     const auto nothing = [](Payload payload) { EXPECT_TRUE(payload.empty()); };
-    const auto measure9 = [](CTransactionEngine& engine) { engine.Args().byMeasurement = 9; };
+    const auto measure9 = [](ZELP2REQUESTSTRUCT& request) { request.nArgument = 9; };
 
     const OPERATIONCASESTRUCT cases[] = {
         {GetProbeType,
@@ -220,7 +220,9 @@ TEST_F(Zelp2CommandsSimTest, EveryReadingOperationSendsItsRequestAndDecodesThePr
              EXPECT_EQ(identity->abyVersion[3], (std::array<std::uint8_t, 4>{0, 0, 0, 4}));
          }},
         {DetectSensors, 0, {}, "73", {}},
-        {GetSensorConfig, 0, [](CTransactionEngine& engine) { engine.Args().bExtendedFormat = true; },
+        {GetSensorConfig,
+         0,
+         {},
          "6B0001",
          [](Payload payload) {
              EXPECT_TRUE(CZelp2Decode::IsSensorCountAnswer(payload));
@@ -301,17 +303,13 @@ TEST_F(Zelp2CommandsSimTest, EveryReadingOperationSendsItsRequestAndDecodesThePr
         // A selection taken with "m"; then readings of a selection of their own.
         {TakeReadings,
          0,
-         [](CTransactionEngine& engine) {
-             engine.Args().byMeasurement = 10;
-             engine.Args().abyTakeSelection = {0x23, 0x21};
+         [](ZELP2REQUESTSTRUCT& request) {
+             request.nArgument = 10;
+             request.record = Bytes{0x23, 0x21};
          },
          "6D0A022321",
          {}},
-        {GetCalibratedReadings, 0,
-         [](CTransactionEngine& engine) {
-             engine.Args().abyTakeSelection.clear();
-             engine.Args().abyReadingSelection = {0x22};
-         },
+        {GetCalibratedReadings, 0, [](ZELP2REQUESTSTRUCT& request) { request.record = Bytes{0x22}; },
          "6463730122",
          [](Payload payload) {
              const auto readings = CZelp2Decode::CalibratedReadings(payload);
@@ -320,10 +318,7 @@ TEST_F(Zelp2CommandsSimTest, EveryReadingOperationSendsItsRequestAndDecodesThePr
              EXPECT_EQ(readings->abySensors, (std::vector<std::uint8_t>{0x22}));
              EXPECT_EQ(readings->afValues, (std::vector<float>{0.5f}));
          }},
-        {GetRawReadings,
-         0,
-         {},
-         "6472730122",
+        {GetRawReadings, 0, [](ZELP2REQUESTSTRUCT& request) { request.record = Bytes{0x22}; }, "6472730122",
          [](Payload payload) {
              const auto readings = CZelp2Decode::RawReadings(payload);
              ASSERT_TRUE(readings.has_value());
@@ -396,8 +391,8 @@ TEST_F(Zelp2CommandsSimTest, EveryReadingOperationSendsItsRequestAndDecodesThePr
              EXPECT_EQ(modbus->settings.dwSampleDelay, 60u);
              EXPECT_TRUE(modbus->bTurnaroundPresent && modbus->bSampleDelayPresent);
          }},
-        {SendTestData, 0, [](CTransactionEngine& engine) { engine.Args().abyTestData = Str("ping"); },
-         "70696E67", [](Payload payload) { EXPECT_EQ(Bytes(payload.begin(), payload.end()), Str("pong")); }},
+        {SendTestData, 0, [](ZELP2REQUESTSTRUCT& request) { request.record = Str("ping"); }, "70696E67",
+         [](Payload payload) { EXPECT_EQ(Bytes(payload.begin(), payload.end()), Str("pong")); }},
         {GetExtPortParameters,
          0,
          {},
@@ -570,10 +565,14 @@ TEST_F(Zelp2CommandsSimTest, EveryReadingOperationSendsItsRequestAndDecodesThePr
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("operation ") + std::to_string(Op(c.eOperation)) + " " + c.szRequest);
-        if (c.prepare) {
-            c.prepare(m_engine);
+        ZELP2REQUESTSTRUCT request(c.nArgument);
+        if (c.eOperation == GetSensorConfig) {
+            request.record = true; // the simulated probe takes the extended format
         }
-        ASSERT_TRUE(Run(c.eOperation, c.nArgument)) << m_notices.Reports().size();
+        if (c.prepare) {
+            c.prepare(request);
+        }
+        ASSERT_TRUE(Run(c.eOperation, request)) << m_notices.Reports().size();
         EXPECT_EQ(LastRequest(), c.szRequest);
         if (c.check) {
             c.check(Answer());
@@ -586,7 +585,7 @@ struct WRITECASESTRUCT {
     const char* szWhat;
     EZelp2Operation eWrite;
     std::uint32_t nWriteArgument;
-    std::function<void(CTransactionEngine&)> prepare;
+    std::function<void(ZELP2REQUESTSTRUCT&)> prepare;
     const char* szRequest; // the write as the probe must receive it
     EZelp2Operation eRead;
     std::uint32_t nReadArgument;
@@ -595,7 +594,6 @@ struct WRITECASESTRUCT {
 
 TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
     Start();
-    m_engine.Args().bExtendedFormat = true;
     const SENSORINFOSTRUCT salinity = Sensor(2, 0x22, 9, 20.0f, 0x0900, 0x7100, 0.5f, 1.0f, 0.0f, 0.25f, 28);
     const SENSORINFOSTRUCT moisture = Sensor(1, 0x21, 7, 12.5f, 0x0B00, 0x7C00, 1.0f, 2.0f, 3.0f, NAN_F, 24);
     SENSOROPINFOSTRUCT output;
@@ -634,30 +632,29 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
     const auto value32 = [](std::uint32_t dwExpected) {
         return [=](Payload payload) { EXPECT_EQ(CZelp2Decode::Value32(payload), std::optional(dwExpected)); };
     };
-    const auto withNetwork = [network](CTransactionEngine& engine) { engine.Args().network = network; };
+    // Network writes take their part of the network record (the loop below asks for it by operation).
+    const std::function<void(ZELP2REQUESTSTRUCT&)> withNetwork;
 
     const WRITECASESTRUCT cases[] = {
         {"salinity sensor gains a D", SetSensorConfig, 0,
-         [&](CTransactionEngine& engine) {
-             engine.Args().bySensorCount = 3;
-             engine.Args().sensor = salinity;
+         [&](ZELP2REQUESTSTRUCT& request) {
+             request.record = ZELP2SENSORWRITESTRUCT{3, salinity};
          },
          "4B03180209224"
          "1A00000090071003F0000003F800000000000003E800000",
          GetSensorConfig, 2,
          [&](Payload payload) { ExpectSensor(CZelp2Decode::SensorConfig(payload, 3), salinity, 0); }},
         {"moisture sensor loses its D", SetSensorConfig, 0,
-         [&](CTransactionEngine& engine) {
-             engine.Args().bySensorCount = 3;
-             engine.Args().sensor = moisture;
+         [&](ZELP2REQUESTSTRUCT& request) {
+             request.record = ZELP2SENSORWRITESTRUCT{3, moisture};
          },
          "4B031801072141480000"
          "0B007C003F8000004000000040400000",
          GetSensorConfig, 1,
          [&](Payload payload) { ExpectSensor(CZelp2Decode::SensorConfig(payload, 3), moisture, 0); }},
         {"total moisture list", SetTotalMoistureConfig, 0,
-         [](CTransactionEngine& engine) {
-             engine.ResponseBuffer() = CZelp2Decode::EncodeTotalMoistureConfig(Bytes{});
+         [](ZELP2REQUESTSTRUCT& request) {
+             request.record = CZelp2Decode::EncodeTotalMoistureConfig(Bytes{});
          },
          "64746300", GetTotalMoistureConfig, 0,
          [](Payload payload) {
@@ -665,7 +662,7 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
                        std::optional(std::vector<std::uint8_t>{}));
          }},
         {"clock", SetClock, 0,
-         [](CTransactionEngine& engine) { engine.Args().clock = {2030, 6, 15, 12, 0, 0}; },
+         [](ZELP2REQUESTSTRUCT& request) { request.record = ZELP2DATETIMESTRUCT{2030, 6, 15, 12, 0, 0}; },
          "5407EE060F0C0000", GetClock, 0,
          [](Payload payload) {
              const auto clock = CZelp2Decode::DateTime(payload);
@@ -686,9 +683,8 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
          0,
          value32(600)},
         {"analog output", SetOutputConfig, 0,
-         [&](CTransactionEngine& engine) {
-             engine.Args().byOutputCount = 2;
-             engine.Args().output = output;
+         [&](ZELP2REQUESTSTRUCT& request) {
+             request.record = ZELP2OUTPUTWRITESTRUCT{2, output};
          },
          "41021701224"
          "1A800003F0000004080000042700000"
@@ -703,8 +699,8 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
              EXPECT_EQ(read->fUpperCalib, 60.0f);
          }},
         {"Modbus port", SetModbusSettings, 0,
-         [](CTransactionEngine& engine) {
-             engine.Args().modbus = {0, 3, 1, 1000, 601200};
+         [](ZELP2REQUESTSTRUCT& request) {
+             request.record = MODBUSSETTINGSSTRUCT{0, 3, 1, 1000, 601200};
          },
          "4200030103E800092C70", GetModbusSettings, 0,
          [](Payload payload) {
@@ -717,9 +713,8 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
              EXPECT_EQ(modbus->settings.dwSampleDelay, 601200u);
          }},
         {"external port parameters", SetExtPortParameters, 0,
-         [](CTransactionEngine& engine) {
-             engine.Args().internet.byBaudRate = 7;
-             engine.Args().internet.byParity = 1;
+         [](ZELP2REQUESTSTRUCT& request) {
+             request.record = ZELP2PORTPARAMSSTRUCT{7, 1};
          },
          "420207010103", GetExtPortParameters, 0,
          [](Payload payload) {
@@ -729,13 +724,13 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
              EXPECT_EQ(port->byParity, 1);
          }},
         {"logger ID", SetLoggerId, 0,
-         [](CTransactionEngine& engine) { engine.Args().internet.strLoggerId = "RIVER-9"; },
+         [](ZELP2REQUESTSTRUCT& request) { request.record = std::string("RIVER-9"); },
          "554E4D2252495645522D3922", GetLoggerId, 0,
          [](Payload payload) {
              EXPECT_EQ(CZelp2Decode::QuotedText(payload), std::optional<std::string>("RIVER-9"));
          }},
         {"destination URL", SetDestinationUrl, 0,
-         [](CTransactionEngine& engine) { engine.Args().internet.strDestinationUrl = "ftp://b/up"; },
+         [](ZELP2REQUESTSTRUCT& request) { request.record = std::string("ftp://b/up"); },
          "55524C0000226674703A2F2F622F757022", GetDestinationUrl, 0,
          [](Payload payload) {
              EXPECT_EQ(CZelp2Decode::QuotedText(payload), std::optional<std::string>("ftp://b/up"));
@@ -777,16 +772,14 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
          0,
          [](Payload payload) { EXPECT_EQ(CZelp2Decode::TelemetryPower(payload), std::optional(true)); }},
         {"sample origin", SetSampleOrigin, 0,
-         [](CTransactionEngine& engine) {
-             engine.Args().sampleOrigin = ZELP2DATETIMESTRUCT{2025, 12, 31, 23, 59, 59};
-         },
+         [](ZELP2REQUESTSTRUCT& request) { request.record = ZELP2DATETIMESTRUCT{2025, 12, 31, 23, 59, 59}; },
          "55505307E90C1F173B3B", GetSampleOrigin, 0,
          [](Payload payload) {
              EXPECT_EQ(CZelp2Decode::DateTime(payload),
                        std::optional(ZELP2DATETIMESTRUCT{2025, 12, 31, 23, 59, 59}));
          }},
         {"no sample origin", SetSampleOrigin, 0,
-         [](CTransactionEngine& engine) { engine.Args().sampleOrigin.reset(); }, "555053FFFFFFFFFFFFFF",
+         [](ZELP2REQUESTSTRUCT& request) { request.record = std::monostate{}; }, "555053FFFFFFFFFFFFFF",
          GetSampleOrigin, 0,
          [](Payload payload) { EXPECT_EQ(Bytes(payload.begin(), payload.end()), P("FFFF FF FF FF FF FF")); }},
         {"transfer method",
@@ -832,8 +825,7 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
          "4E4F204341525249455200",
          GetDisconnectStrings, 0, pair("+++", "NO CARRIER")},
         {"disable-probe threshold", SetVoltageSettings, 1,
-         [](CTransactionEngine& engine) { engine.Args().fVoltage = 9.0f; }, "560141100000",
-         GetVoltageSettings, 1,
+         [](ZELP2REQUESTSTRUCT& request) { request.record = 9.0f; }, "560141100000", GetVoltageSettings, 1,
          [](Payload payload) {
              const auto voltage = CZelp2Decode::VoltageSetting(payload);
              ASSERT_TRUE(voltage.has_value());
@@ -843,9 +835,7 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
          }},
         {"dial-in uptime", SetDialInUptime, 7200, {}, "55504400001C20", GetDialInUptime, 0, value32(7200)},
         {"pulse inputs", SetExtSensorSettings, 0,
-         [&](CTransactionEngine& engine) {
-             engine.ResponseBuffer() = CZelp2Decode::EncodePulseSettings(inputs);
-         },
+         [&](ZELP2REQUESTSTRUCT& request) { request.record = CZelp2Decode::EncodePulseSettings(inputs); },
          "4773"
          "00"
          "0001"
@@ -864,8 +854,8 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
              EXPECT_EQ(read.fP2Pulse, 0.25f);
          }},
         {"temperature inputs", SetExtSensorSettings, 1,
-         [&](CTransactionEngine& engine) {
-             engine.ResponseBuffer() = CZelp2Decode::EncodeTemperatureSettings(inputs);
+         [&](ZELP2REQUESTSTRUCT& request) {
+             request.record = CZelp2Decode::EncodeTemperatureSettings(inputs);
          },
          "4773"
          "01"
@@ -881,9 +871,7 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
              EXPECT_EQ(read.fT2Depth, 40.0f);
          }},
         {"logged supply values", SetExtSensorSettings, 2,
-         [&](CTransactionEngine& engine) {
-             engine.ResponseBuffer() = CZelp2Decode::EncodePowerLogFlags(logFlags);
-         },
+         [&](ZELP2REQUESTSTRUCT& request) { request.record = CZelp2Decode::EncodePowerLogFlags(logFlags); },
          "4773"
          "02"
          "00010000",
@@ -896,21 +884,29 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
              EXPECT_EQ(read.bLogSolarCharge, 0);
          }},
         {"soft serial number", SetSoftSerialNumber, 0,
-         [](CTransactionEngine& engine) {
-             engine.Args().bySoftSerialKind = 'M';
-             engine.Args().strSoftSerial = "NEW123";
+         [](ZELP2REQUESTSTRUCT& request) {
+             request.nArgument = 'M';
+             request.record = std::string("NEW123");
          },
          "48534E4D4E455731323300", GetSoftSerialNumber, 0,
          [](Payload payload) { EXPECT_EQ(CZelp2Decode::Text(payload), "NEW123"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szWhat);
+        ZELP2REQUESTSTRUCT write(c.nWriteArgument);
         if (c.prepare) {
-            c.prepare(m_engine);
+            c.prepare(write);
         }
-        ASSERT_TRUE(Run(c.eWrite, c.nWriteArgument));
+        if (const auto networkWrite = Zelp2NetworkRequest(Op(c.eWrite), network)) {
+            write = *networkWrite;
+        }
+        ASSERT_TRUE(Run(c.eWrite, write));
         EXPECT_EQ(LastRequest(), c.szRequest);
-        ASSERT_TRUE(Run(c.eRead, c.nReadArgument));
+        ZELP2REQUESTSTRUCT read(c.nReadArgument);
+        if (c.eRead == GetSensorConfig) {
+            read.record = true; // the simulated probe takes the extended format
+        }
+        ASSERT_TRUE(Run(c.eRead, read));
         c.check(Answer());
     }
     // The new soft serial number is the one the probe now identifies with.
@@ -924,16 +920,17 @@ TEST_F(Zelp2CommandsSimTest, EverySettableItemReadsBackWhatWasWritten) {
 TEST_F(Zelp2CommandsSimTest, RejectedWritesHandOverTheItemAndLeaveTheProbeAsItWas) {
     Start();
     // The temperature sensor is set to refuse writes; output 3 does not exist.
-    m_engine.Args().bySensorCount = 3;
-    m_engine.Args().sensor = Sensor(4, 0x23, 2, 41.0f, 0, 0, 0.0625f, 1.0f, -40.0f, NAN_F, 20);
-    ASSERT_TRUE(Run(SetSensorConfig));
+    ASSERT_TRUE(Run(SetSensorConfig,
+                    ZELP2REQUESTSTRUCT(0, ZELP2SENSORWRITESTRUCT{3, Sensor(4, 0x23, 2, 41.0f, 0, 0, 0.0625f,
+                                                                           1.0f, -40.0f, NAN_F, 20)})));
     EXPECT_EQ(LastRequest(), "4B0314040223"
                              "42240000"
                              "3D8000003F800000C2200000");
     EXPECT_EQ(Bytes(Answer().begin(), Answer().end()), Bytes{0x23});
-    m_engine.Args().byOutputCount = 2;
-    m_engine.Args().output.byOutput = 3;
-    ASSERT_TRUE(Run(SetOutputConfig));
+    ZELP2OUTPUTWRITESTRUCT missing;
+    missing.byOutputCount = 2;
+    missing.output.byOutput = 3;
+    ASSERT_TRUE(Run(SetOutputConfig, ZELP2REQUESTSTRUCT(0, missing)));
     EXPECT_EQ(Bytes(Answer().begin(), Answer().end()), Bytes{3});
     ASSERT_TRUE(Run(GetSensorConfig, 3));
     const auto sensor = CZelp2Decode::SensorConfig(Answer(), 3);
@@ -942,8 +939,7 @@ TEST_F(Zelp2CommandsSimTest, RejectedWritesHandOverTheItemAndLeaveTheProbeAsItWa
     EXPECT_TRUE(m_notices.Reports().empty());
 
     // A threshold outside the probe's range is refused, which the engine reports.
-    m_engine.Args().fVoltage = 20.0f;
-    EXPECT_FALSE(Run(SetVoltageSettings, 1));
+    EXPECT_FALSE(Run(SetVoltageSettings, ZELP2REQUESTSTRUCT(1, 20.0f)));
     ASSERT_EQ(m_notices.Reports().size(), 1u);
     EXPECT_EQ(m_notices.Reports()[0].nId, unsigned{EV_REJECTED});
 }
@@ -1015,8 +1011,7 @@ TEST_F(Zelp2CommandsSimTest, BaudChangeAndNewAddressAreFollowedByTheLink) {
 TEST_F(Zelp2CommandsSimTest, ServerTestAndModemSessionRunOverSeveralPolls) {
     Start();
     // A URL test: "ure" is polled until the answer with the test's token carries a status of 40 or more.
-    m_engine.Args().internet.strDestinationUrl = "ftp://t/";
-    ASSERT_TRUE(Run(SetDestinationUrl, 0x5A5A));
+    ASSERT_TRUE(Run(SetDestinationUrl, ZELP2REQUESTSTRUCT(0x5A5A, std::string("ftp://t/"))));
     int nPolls = 0;
     std::optional<CZelp2Decode::SERVERRESPONSESTRUCT> response;
     do {
@@ -1042,8 +1037,7 @@ TEST_F(Zelp2CommandsSimTest, ServerTestAndModemSessionRunOverSeveralPolls) {
 
     // An AT line through the external port, its answer collected over the following polls.
     ASSERT_TRUE(Run(SetTelemetryPower, 1));
-    m_engine.Args().abyPortData = Str("AT+CPIN?\r");
-    ASSERT_TRUE(Run(SetExtPortData));
+    ASSERT_TRUE(Run(SetExtPortData, ZELP2REQUESTSTRUCT(0, Str("AT+CPIN?\r"))));
     EXPECT_EQ(LastRequest(), "4203000001"
                              "41542B4350494E3F0D");
     std::string strModem;

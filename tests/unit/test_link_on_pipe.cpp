@@ -172,7 +172,7 @@ protected:
     // one step per request. Returns the result; the requests seen are in m_requests.
     TRANSACTIONRESULTSTRUCT Run(int nOperation, const std::vector<STEP>& steps) {
         auto result = std::async(std::launch::async, [&] {
-            auto r = m_engine.Perform(nOperation, 0, false);
+            auto r = m_engine.Transact(nOperation, 0, false);
             m_tEnded = Clock::now();
             return r;
         });
@@ -398,7 +398,8 @@ TEST_P(LinkOnPipeTest, LateAnswersAreNeverTakenForANewerTransaction) {
     // The next transaction: the old answer again first, then its own.
     m_requests.clear();
     m_engine.Settings().nTimeoutMs = 1000;
-    auto second = std::async(std::launch::async, [&] { return m_engine.Perform(OP_GET_INTERVAL, 0, false); });
+    auto second =
+        std::async(std::launch::async, [&] { return m_engine.Transact(OP_GET_INTERVAL, 0, false); });
     const auto request = m_probe.NextRequest(Clock::now() + 3s);
     ASSERT_TRUE(request);
     EXPECT_NE(request->tid, wFirstTid);
@@ -423,7 +424,7 @@ TEST_P(LinkOnPipeTest, ALostLineEndsTheWaitAndRefusesLaterRequests) {
     EXPECT_EQ(m_link.PortLostErrno(), EIO);
 
     const std::size_t nWrites = m_pPipe->WriteCount();
-    EXPECT_EQ(m_engine.Perform(OP_GET_INTERVAL, 0, false).eResult, ETransactionResult::PortLost);
+    EXPECT_EQ(m_engine.Transact(OP_GET_INTERVAL, 0, false).eResult, ETransactionResult::PortLost);
     EXPECT_EQ(m_pPipe->WriteCount(), nWrites);
 
     // Closing and opening again starts from a working line.
@@ -438,7 +439,7 @@ TEST_P(LinkOnPipeTest, ALostLineEndsTheWaitAndRefusesLaterRequests) {
 TEST_P(LinkOnPipeTest, ARefusedWriteLosesAStreamButNotADatagramLink) {
     m_pPipe->FailWrites(ENXIO);
     m_engine.Settings().nTimeoutMs = 100;
-    const auto result = m_engine.Perform(OP_GET_INTERVAL, 0, false);
+    const auto result = m_engine.Transact(OP_GET_INTERVAL, 0, false);
     if (GetParam() == EKind::Stream) {
         EXPECT_EQ(result.eResult, ETransactionResult::PortLost) << TransactionResultName(result.eResult);
         EXPECT_TRUE(m_link.PortLost());

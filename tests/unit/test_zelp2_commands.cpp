@@ -8,6 +8,7 @@
 #include "link/CZelp2Decode.h"
 #include "link/CZelp2Payload.h"
 #include "link/EZelp2Operation.h"
+#include "link/Zelp2Commands.h"
 #include "link/Zelp2Frame.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,15 @@ Bytes Repeat(std::size_t n, std::uint8_t by) {
 
 constexpr int Op(EZelp2Operation e) {
     return Zelp2OperationNumber(e);
+}
+
+using enum EZelp2Operation;
+
+// The request of an operation as the command table builds it.
+Bytes Req(EZelp2Operation eOperation, const ZELP2REQUESTSTRUCT& request = {}) {
+    const auto payload = Zelp2RequestPayload(Op(eOperation), request);
+    EXPECT_TRUE(payload.has_value()) << Op(eOperation);
+    return payload.value_or(Bytes{});
 }
 
 // Answer bytes as the caller gets them: byte order fixed for the operation.
@@ -130,7 +140,7 @@ std::vector<PAYLOADCASE> PayloadCases() {
         {"e with logger ID", [] { return P::Identify("LOG1"); }, S("e\"LOG1\"")},
         {"e cuts a 40-char ID to 37", [id40] { return P::Identify(id40); },
          Cat({S("e\""), Repeat(37, 'L'), S("\"")})},
-        {"s", [] { return P::DetectSensors(); }, S("s")},
+        {"s", [] { return Req(DetectSensors); }, S("s")},
         {"k 0 extended", [] { return P::GetSensorConfig(0, true); }, B({'k', 0, 1})},
         {"k 3 plain", [] { return P::GetSensorConfig(3, false); }, B({'k', 3})},
         {"K moisture with D: 28 announced as 24", [] { return P::SetSensorConfig(5, Sensor(28, 1, 0.5f)); },
@@ -162,10 +172,10 @@ std::vector<PAYLOADCASE> PayloadCases() {
         {"dcs all", [] { return P::GetCalibratedReadingsAll(); }, S("dcs")},
         {"dcs with 1 selected", [] { return P::GetCalibratedReadingsSelected(B({17})); },
          B({'d', 'c', 's', 1, 17})},
-        {"dri", [] { return P::GetRawReading(4); }, B({'d', 'r', 'i', 4})},
-        {"dci", [] { return P::GetCalibratedReading(2); }, B({'d', 'c', 'i', 2})},
-        {"dct", [] { return P::GetTotalMoisture(); }, S("dct")},
-        {"dtg", [] { return P::GetTotalMoistureConfig(); }, S("dtg")},
+        {"dri", [] { return Req(GetRawReading, 4); }, B({'d', 'r', 'i', 4})},
+        {"dci", [] { return Req(GetCalibratedReading, 2); }, B({'d', 'c', 'i', 2})},
+        {"dct", [] { return Req(GetTotalMoisture); }, S("dct")},
+        {"dtg", [] { return Req(GetTotalMoistureConfig); }, S("dtg")},
         {"dtc from a read list",
          [] {
              return P::SetTotalMoistureConfig(B({3, 10, 20, 30}));
@@ -179,9 +189,9 @@ std::vector<PAYLOADCASE> PayloadCases() {
         {"dtc empty buffer", [] { return P::SetTotalMoistureConfig({}); }, B({'d', 't', 'c', 0})},
 
         // Clock, interval, baud rate, address
-        {"i", [] { return P::GetSamplingInterval(); }, S("i")},
-        {"I 3600", [] { return P::SetSamplingInterval(3600); }, B({'I', 0, 0, 0x0E, 0x10})},
-        {"t", [] { return P::GetClock(); }, S("t")},
+        {"i", [] { return Req(GetSamplingInterval); }, S("i")},
+        {"I 3600", [] { return Req(SetSamplingInterval, 3600); }, B({'I', 0, 0, 0x0E, 0x10})},
+        {"t", [] { return Req(GetClock); }, S("t")},
         {"T",
          [] {
              return P::SetClock({2024, 3, 15, 13, 45, 30});
@@ -194,29 +204,28 @@ std::vector<PAYLOADCASE> PayloadCases() {
         {"X 19200", [] { return P::SetBaudRate(19200); }, B({'X', 4})},
         {"X 38400", [] { return P::SetBaudRate(38400); }, B({'X', 5})},
         {"X 115200 has no code", [] { return P::SetBaudRate(115200); }, B({'X', 0})},
-        {"E", [] { return P::SetAddress(0x1234); }, B({'E', 0x12, 0x34})},
+        {"E", [] { return Req(SetAddress, 0x1234); }, B({'E', 0x12, 0x34})},
 
         // Outputs
-        {"a", [] { return P::GetOutputConfig(2); }, B({'a', 2})},
+        {"a", [] { return Req(GetOutputConfig, 2); }, B({'a', 2})},
         {"A is 25 bytes, error level first", [] { return P::SetOutputConfig(4, Output()); },
          B({'A',  4,    23, 2, 3,    0x41, 0xA0, 0, 0,    0,    0, 0, 0,
             0x40, 0x80, 0,  0, 0x42, 0xC8, 0,    0, 0x41, 0xA0, 0, 0})},
 
         // Cancel, serial numbers, disconnect
-        {"can", [] { return P::Cancel(); }, S("can")},
-        {"hsn", [] { return P::GetSoftSerialNumber(); }, S("hsn")},
-        {"hsi", [] { return P::GetHardSerialNumber(); }, S("hsi")},
+        {"can", [] { return Req(Cancel); }, S("can")},
+        {"hsn", [] { return Req(GetSoftSerialNumber); }, S("hsn")},
+        {"hsi", [] { return Req(GetHardSerialNumber); }, S("hsi")},
         {"HSN", [] { return P::SetSoftSerialNumber(P::SOFT_SERIAL_SENSOR, "AB12"); },
          Cat({S("HSNSAB12"), B({0})})},
         {"HSN cuts to 13", [] { return P::SetSoftSerialNumber(P::SOFT_SERIAL_MODULE, "0123456789ABCDEFG"); },
          Cat({S("HSNM0123456789ABC"), B({0})})},
-        {"dis", [] { return P::Disconnect(); }, S("dis")},
-        {"est", [] { return P::SendEst(); }, S("est")},
+        {"dis", [] { return Req(Disconnect); }, S("dis")},
 
         // External sensors
-        {"gd", [] { return P::GetExtSensorData(1); }, B({'g', 'd', 1})},
-        {"Gd", [] { return P::RequestExtSensorMeasurement(0); }, B({'G', 'd', 0})},
-        {"gs", [] { return P::GetExtSensorSettings(2); }, B({'g', 's', 2})},
+        {"gd", [] { return Req(GetExtSensorData, 1); }, B({'g', 'd', 1})},
+        {"Gd", [] { return Req(RequestExtSensorMeasurement, 0); }, B({'G', 'd', 0})},
+        {"gs", [] { return Req(GetExtSensorSettings, 2); }, B({'g', 's', 2})},
         {"Gs 0 pulses, amounts big-endian",
          [] { return *P::SetExtSensorSettings(0, D::EncodePulseSettings(Inputs())); },
          B({'G', 's', 0, 1, 2, 0x3F, 0, 0, 0, 0, 1, 0x41, 0x20, 0, 0})},
@@ -237,32 +246,42 @@ std::vector<PAYLOADCASE> PayloadCases() {
          B({'G', 's', 2, 1, 0, 0, 0})},
 
         // Modbus, uptime, voltages, transfer method
-        {"b", [] { return P::GetModbusSettings(); }, S("b")},
+        {"b", [] { return Req(GetModbusSettings); }, S("b")},
         {"B Modbus is 10 bytes",
          [] {
              return P::SetModbusSettings(MODBUSSETTINGSSTRUCT{1, 5, 2, 500, 601200});
          },
          B({'B', 1, 5, 2, 0x01, 0xF4, 0x00, 0x09, 0x2C, 0x70})},
-        {"upd", [] { return P::GetDialInUptime(); }, S("upd")},
-        {"UPD", [] { return P::SetDialInUptime(5400); }, B({'U', 'P', 'D', 0, 0, 0x15, 0x18})},
-        {"v", [] { return P::GetVoltageSettings(3); }, B({'v', 3})},
+        {"upd", [] { return Req(GetDialInUptime); }, S("upd")},
+        {"UPD", [] { return Req(SetDialInUptime, 5400); }, B({'U', 'P', 'D', 0, 0, 0x15, 0x18})},
+        {"v", [] { return Req(GetVoltageSettings, 3); }, B({'v', 3})},
         {"V is 6 bytes", [] { return P::SetVoltageSettings(1, 8.5f); }, B({'V', 1, 0x41, 0x08, 0, 0})},
-        {"upm", [] { return P::GetTransferMethod(); }, S("upm")},
-        {"UPM", [] { return P::SetTransferMethod(0x41); }, B({'U', 'P', 'M', 0x41})},
+        {"upm", [] { return Req(GetTransferMethod); }, S("upm")},
+        {"UPM", [] { return Req(SetTransferMethod, 0x41); }, B({'U', 'P', 'M', 0x41})},
 
         // Network strings
-        {"nus", [] { return P::GetNetworkUsername(); }, S("nus")},
-        {"npw", [] { return P::GetNetworkPassword(); }, S("npw")},
-        {"NUS", [] { return P::SetNetworkUsername("user"); }, Cat({S("NUSuser"), B({0})})},
-        {"NPW cut at an embedded NUL", [] { return P::SetNetworkPassword(std::string("pa\0ss", 5)); },
+        {"nus", [] { return Req(GetNetworkUsername); }, S("nus")},
+        {"npw", [] { return Req(GetNetworkPassword); }, S("npw")},
+        {"NUS",
+         [] {
+             return Req(SetNetworkUsername, {0, std::string("user")});
+         },
+         Cat({S("NUSuser"), B({0})})},
+        {"NPW cut at an embedded NUL",
+         [] {
+             return Req(SetNetworkPassword, {0, std::string(std::string("pa\0ss", 5))});
+         },
          Cat({S("NPWpa"), B({0})})},
-        {"NUS at most 1020", [long1030] { return P::SetNetworkUsername(long1030); },
+        {"NUS at most 1020",
+         [long1030] {
+             return Req(SetNetworkUsername, {0, std::string(long1030)});
+         },
          Cat({S("NUS"), Repeat(1020, 'x'), B({0})})},
-        {"nte", [] { return P::GetDialInEnableStrings(); }, S("nte")},
-        {"ntd", [] { return P::GetDialInDisableStrings(); }, S("ntd")},
-        {"nis", [] { return P::GetInitStrings(); }, S("nis")},
-        {"ncs", [] { return P::GetConnectStrings(); }, S("ncs")},
-        {"nds", [] { return P::GetDisconnectStrings(); }, S("nds")},
+        {"nte", [] { return Req(GetDialInEnableStrings); }, S("nte")},
+        {"ntd", [] { return Req(GetDialInDisableStrings); }, S("ntd")},
+        {"nis", [] { return Req(GetInitStrings); }, S("nis")},
+        {"ncs", [] { return Req(GetConnectStrings); }, S("ncs")},
+        {"nds", [] { return Req(GetDisconnectStrings); }, S("nds")},
         {"NTE two texts", [] { return P::SetDialInEnableStrings("AT", "OK"); },
          Cat({S("NTEAT"), B({0}), S("OK"), B({0})})},
         {"NTE 1020-char first leaves the second empty",
@@ -274,13 +293,14 @@ std::vector<PAYLOADCASE> PayloadCases() {
         {"NCS", [] { return P::SetConnectStrings("ATD*99***1#", "CONNECT"); },
          Cat({S("NCSATD*99***1#"), B({0}), S("CONNECT"), B({0})})},
         {"NDS", [] { return P::SetDisconnectStrings("", ""); }, Cat({S("NDS"), B({0, 0})})},
-        {"NIS from the network record", [net] { return *P::NetworkSettings(51, net); },
+        {"NIS from the network record", [net] { return Req(SetInitStrings, *Zelp2NetworkRequest(51, net)); },
          Cat({S("NISAT&F"), B({0}), S("OK"), B({0})})},
-        {"NUS from the network record", [net] { return *P::NetworkSettings(47, net); },
+        {"NUS from the network record",
+         [net] { return Req(SetNetworkUsername, *Zelp2NetworkRequest(47, net)); },
          Cat({S("NUSuser"), B({0})})},
 
         // Sample origin, external port
-        {"ups", [] { return P::GetSampleOrigin(); }, S("ups")},
+        {"ups", [] { return Req(GetSampleOrigin); }, S("ups")},
         {"UPS",
          [] {
              return P::SetSampleOrigin(ZELP2DATETIMESTRUCT{2023, 1, 2, 3, 4, 5});
@@ -288,15 +308,22 @@ std::vector<PAYLOADCASE> PayloadCases() {
          B({'U', 'P', 'S', 0x07, 0xE7, 1, 2, 3, 4, 5})},
         {"UPS without a date is all ones", [] { return P::SetSampleOrigin(std::nullopt); },
          B({'U', 'P', 'S', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
-        {"b 2", [] { return P::GetExtPortParameters(); }, B({'b', 2})},
+        {"b 2", [] { return Req(GetExtPortParameters); }, B({'b', 2})},
         {"B 2", [] { return P::SetExtPortParameters(6, 2); }, B({'B', 2, 6, 1, 2, 3})},
-        {"b 3", [] { return P::GetExtPortData(); }, B({'b', 3})},
-        {"B 3", [] { return P::SetExtPortData(S("AT\r")); }, B({'B', 3, 0, 0, 1, 'A', 'T', '\r'})},
-        {"B 3 at most 1018 data bytes", [data2000] { return P::SetExtPortData(data2000); },
+        {"b 3", [] { return Req(GetExtPortData); }, B({'b', 3})},
+        {"B 3",
+         [] {
+             return Req(SetExtPortData, {0, Bytes(S("AT\r"))});
+         },
+         B({'B', 3, 0, 0, 1, 'A', 'T', '\r'})},
+        {"B 3 at most 1018 data bytes",
+         [data2000] {
+             return Req(SetExtPortData, {0, Bytes(data2000)});
+         },
          Cat({B({'B', 3, 0, 0, 1}), Repeat(1018, 0x41)})},
 
         // Logger ID, URL, server response, time-outs, counts, power, test data
-        {"unm", [] { return P::GetLoggerId(); }, S("unm")},
+        {"unm", [] { return Req(GetLoggerId); }, S("unm")},
         {"UNM quoted", [] { return P::SetLoggerId("LOGGER_1"); }, S("UNM\"LOGGER_1\"")},
         {"UNM at most 1019", [long1030] { return P::SetLoggerId(long1030); },
          Cat({S("UNM\""), Repeat(1019, 'x'), S("\"")})},
@@ -306,26 +333,30 @@ std::vector<PAYLOADCASE> PayloadCases() {
          Cat({S("URL"), B({0xBE, 0xEF}), S("\"x\"")})},
         {"URL at most 1017", [long1030] { return P::SetDestinationUrl(0, long1030); },
          Cat({S("URL"), B({0, 0}), S("\""), Repeat(1017, 'x'), S("\"")})},
-        {"url", [] { return P::GetDestinationUrl(); }, S("url")},
-        {"ure", [] { return P::GetServerResponse(); }, S("ure")},
-        {"urt c", [] { return P::GetTimeout(P::TIMEOUT_CONNECTION); }, S("urtc")},
-        {"urt r", [] { return P::GetTimeout(P::TIMEOUT_RESPONSE); }, S("urtr")},
-        {"URT c 30 s", [] { return P::SetTimeout(P::TIMEOUT_CONNECTION, 30000); },
+        {"url", [] { return Req(GetDestinationUrl); }, S("url")},
+        {"ure", [] { return Req(GetServerResponse); }, S("ure")},
+        {"urt c", [] { return Req(GetConnectionTimeout); }, S("urtc")},
+        {"urt r", [] { return Req(GetResponseTimeout); }, S("urtr")},
+        {"URT c 30 s", [] { return Req(SetConnectionTimeout, 30000); },
          B({'U', 'R', 'T', 'c', 0, 0, 0x75, 0x30})},
-        {"URT r 600 s", [] { return P::SetTimeout(P::TIMEOUT_RESPONSE, 600000); },
+        {"URT r 600 s", [] { return Req(SetResponseTimeout, 600000); },
          B({'U', 'R', 'T', 'r', 0, 0x09, 0x27, 0xC0})},
-        {"UPL", [] { return P::SetSampleCount(144); }, B({'U', 'P', 'L', 0, 0x90})},
-        {"upl", [] { return P::GetSampleCount(); }, S("upl")},
-        {"upf delete", [] { return P::FlushStoredData(0); }, B({'u', 'p', 'f', 0, 0})},
-        {"upf upload", [] { return P::FlushStoredData(0x1234); }, B({'u', 'p', 'f', 0x12, 0x34})},
-        {"p", [] { return P::GetTelemetryPower(); }, S("p")},
-        {"P", [] { return P::SetTelemetryPower(0); }, B({'P', 0})},
+        {"UPL", [] { return Req(SetSampleCount, 144); }, B({'U', 'P', 'L', 0, 0x90})},
+        {"upl", [] { return Req(GetSampleCount); }, S("upl")},
+        {"upf delete", [] { return Req(FlushStoredData, 0); }, B({'u', 'p', 'f', 0, 0})},
+        {"upf upload", [] { return Req(FlushStoredData, 0x1234); }, B({'u', 'p', 'f', 0x12, 0x34})},
+        {"p", [] { return Req(GetTelemetryPower); }, S("p")},
+        {"P", [] { return Req(SetTelemetryPower, 0); }, B({'P', 0})},
         {"test data as entered",
          [] {
-             return P::SendTestData(B({0x41, 0x62, 0x43, 0x64, 0x0C, 0x05}));
+             return Req(SendTestData, {0, Bytes(B({0x41, 0x62, 0x43, 0x64, 0x0C, 0x05}))});
          },
          B({0x41, 0x62, 0x43, 0x64, 0x0C, 0x05})},
-        {"test data at most 1023", [data2000] { return P::SendTestData(data2000); }, Repeat(1023, 0x41)},
+        {"test data at most 1023",
+         [data2000] {
+             return Req(SendTestData, {0, Bytes(data2000)});
+         },
+         Repeat(1023, 0x41)},
     };
 }
 
@@ -358,8 +389,8 @@ TEST(Zelp2Payload, SelectionsNeverAnnounceMoreIndexesThanTheCountByteHolds) {
 TEST(Zelp2Payload, UnknownExternalSettingsTypeAndNonNetworkOperationsBuildNothing) {
     EXPECT_FALSE(P::SetExtSensorSettings(4, B({1, 2, 3, 4})).has_value());
     EXPECT_FALSE(P::SetExtSensorSettings(255, {}).has_value());
-    EXPECT_FALSE(P::NetworkSettings(54, NETWORKSETTINGSSTRUCT{}).has_value());
-    EXPECT_FALSE(P::NetworkSettings(46, NETWORKSETTINGSSTRUCT{}).has_value());
+    EXPECT_FALSE(Zelp2NetworkRequest(54, NETWORKSETTINGSSTRUCT{}).has_value());
+    EXPECT_FALSE(Zelp2NetworkRequest(46, NETWORKSETTINGSSTRUCT{}).has_value());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,21 +1,17 @@
-// The link's response operations on a receive list filled by hand: what the transaction engine
-// sees of an answer, and what it removes.
+// The link's answer operations on a receive list filled by hand: what the transaction engine sees
+// of an answer (status and bytes together, as received), and what it removes.
 
 #include "link/CZelp2.h"
-#include "link/EZelp2Operation.h"
 #include "link/Zelp2Frame.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr int PORT = CZelp2::INVALID_PORT; // the response operations never touch the port
 
 Zelp2Frame Answer(std::uint16_t wTid, std::uint8_t byFlags, Bytes payload = {}) {
     Zelp2Frame frame;
@@ -31,37 +27,28 @@ constexpr std::uint32_t Status(std::uint8_t byFlags) {
     return std::uint32_t{byFlags} << 8;
 }
 
-constexpr int OP_INTERVAL = Zelp2OperationNumber(EZelp2Operation::GetSamplingInterval);
-
 } // namespace
 
 TEST(Zelp2TakeResponse, ReportsTheNewestFrameOfTheTidAndLeavesItInTheList) {
     CZelp2 link;
-    std::uint32_t dwStatus = 99;
-    std::size_t nLength = 99;
-    link.TakeResponse(PORT, OP_INTERVAL, 7, &dwStatus, &nLength, nullptr);
-    EXPECT_EQ(dwStatus, zelp2::STATUS_NONE);
-    EXPECT_EQ(nLength, 0u);
+    CZelp2::ANSWERSTRUCT answer = link.PeekAnswer(7);
+    EXPECT_EQ(answer.dwStatus, zelp2::STATUS_NONE);
+    EXPECT_EQ(answer.nLength, 0u);
+    EXPECT_TRUE(answer.abyPayload.empty());
 
     link.InsertFrame(Answer(7, zelp2::FLAG_HLD));
     link.InsertFrame(Answer(8, zelp2::FLAG_REJ));
-    Zelp2Frame answer = Answer(7, zelp2::FLAG_RSP, {0, 0, 0x0E, 0x10});
-    answer.reserved = 0x05; // the status word carries the reserved byte too
-    Zelp2FillCrcs(answer);
-    link.InsertFrame(answer);
+    Zelp2Frame frame = Answer(7, zelp2::FLAG_RSP, {0, 0, 0x0E, 0x10});
+    frame.reserved = 0x05; // the status word carries the reserved byte too
+    Zelp2FillCrcs(frame);
+    link.InsertFrame(frame);
 
-    link.TakeResponse(PORT, OP_INTERVAL, 7, &dwStatus, &nLength, nullptr);
-    EXPECT_EQ(dwStatus, Status(zelp2::FLAG_RSP) + 5);
-    EXPECT_EQ(nLength, 4u);
-    EXPECT_EQ(link.ReceiveListSize(), 3u);
-
-    // With a destination the payload arrives in host order, sized to the frame.
-    Bytes destination(64, 0xEE);
-    link.TakeResponse(PORT, OP_INTERVAL, 7, &dwStatus, &nLength, &destination);
-    ASSERT_EQ(destination.size(), 4u);
-    std::uint32_t dwInterval = 0;
-    std::memcpy(&dwInterval, destination.data(), 4);
-    EXPECT_EQ(dwInterval, 3600u);
+    // Status and bytes come together, as received: the byte order is the engine's business.
+    answer = link.PeekAnswer(7);
+    EXPECT_EQ(answer.dwStatus, Status(zelp2::FLAG_RSP) + 5);
+    EXPECT_EQ(answer.nLength, 4u);
+    EXPECT_EQ(answer.abyPayload, (Bytes{0, 0, 0x0E, 0x10}));
+    EXPECT_EQ(answer.wAddress, 0x0042);
     EXPECT_EQ(link.ReceiveListSize(), 3u);
 }
 
@@ -77,13 +64,10 @@ TEST(Zelp2TakeResponse, BadCrcGivesTheCorruptStatusAndNoPayload) {
         (c.bHeader ? frame.headerCrc : frame.dataCrc) ^= 0x0100;
         link.InsertFrame(frame);
 
-        std::uint32_t dwStatus = 0;
-        std::size_t nLength = 0;
-        Bytes destination;
-        link.TakeResponse(PORT, OP_INTERVAL, 3, &dwStatus, &nLength, &destination);
-        EXPECT_EQ(dwStatus, zelp2::STATUS_CRC_ERROR);
-        EXPECT_EQ(nLength, 3u);
-        EXPECT_TRUE(destination.empty());
+        const CZelp2::ANSWERSTRUCT answer = link.PeekAnswer(3);
+        EXPECT_EQ(answer.dwStatus, zelp2::STATUS_CRC_ERROR);
+        EXPECT_EQ(answer.nLength, 3u);
+        EXPECT_TRUE(answer.abyPayload.empty());
     }
 }
 
@@ -94,14 +78,14 @@ TEST(Zelp2TakeResponse, DiscardAndFinishWorkOnOneTid) {
     link.InsertFrame(Answer(6, zelp2::FLAG_HLD));
     link.InsertFrame(Answer(5, zelp2::FLAG_RSP));
 
-    link.DiscardFrames(PORT, 5, Status(zelp2::FLAG_HLD));
+    link.DiscardFrames(5, Status(zelp2::FLAG_HLD));
     EXPECT_EQ(link.ReceiveListSize(), 2u); // the other TID's hold and the final answer stay
 
-    link.FinishTransaction(PORT, 5);
+    link.FinishTransaction(5);
     EXPECT_EQ(link.ReceiveListSize(), 1u);
     EXPECT_FALSE(link.IsTidIgnored(5)); // it had its answer
 
-    link.FinishTransaction(PORT, 9);
+    link.FinishTransaction(9);
     EXPECT_TRUE(link.IsTidIgnored(9)); // nothing came: a late answer is dropped
     link.InsertFrame(Answer(9, zelp2::FLAG_RSP));
     EXPECT_EQ(link.ReceiveListSize(), 1u);

@@ -115,9 +115,10 @@ void CModemPortWorkflows::Close() {
 bool CModemPortWorkflows::WriteCommand(const std::string& strCommand) {
     // A longer command would be cut by the probe anyway; cut it here, where it is known.
     const std::size_t nLength = std::min(strCommand.size(), PORT_WRITE_MAX);
-    m_runner.Engine().Args().abyPortData.assign(strCommand.begin(),
-                                                strCommand.begin() + static_cast<std::ptrdiff_t>(nLength));
-    return m_runner.RunWithStatus(OP_SET_PORT_DATA, 0, IDS_SETTING_PORT_DATA);
+    const ZELP2REQUESTSTRUCT request(
+        0, ZELP2REQUESTSTRUCT::Bytes(strCommand.begin(),
+                                     strCommand.begin() + static_cast<std::ptrdiff_t>(nLength)));
+    return m_runner.RunWithStatus(OP_SET_PORT_DATA, request, IDS_SETTING_PORT_DATA);
 }
 
 bool CModemPortWorkflows::PollOnce(std::string& strText) {

@@ -11,22 +11,22 @@ COperationRunner::COperationRunner(CTransactionEngine& engine, CControllerFlags&
     m_engine.SetObserver(&m_reporter);
 }
 
-TRANSACTIONRESULTSTRUCT COperationRunner::Perform(int nOperation, std::uint32_t nArgument,
+TRANSACTIONRESULTSTRUCT COperationRunner::Perform(int nOperation, const ZELP2REQUESTSTRUCT& request,
                                                   bool bIdentificationMode) {
     if (m_flags.m_bTimeoutLatch.load() && m_flags.m_bRun.load()) {
         // The user has not answered the time-out question yet; keep the caller's loop slow.
         std::this_thread::sleep_for(CTransactionEngine::LATCH_PAUSE);
         TRANSACTIONRESULTSTRUCT result;
         result.nOperation = nOperation;
-        result.nArgument = nArgument;
+        result.nArgument = request.nArgument;
         return result;
     }
-    const TRANSACTIONRESULTSTRUCT result = m_engine.Perform(nOperation, nArgument, bIdentificationMode);
+    const TRANSACTIONRESULTSTRUCT result = m_engine.Transact(nOperation, request, bIdentificationMode);
     m_reporter.Report(result, bIdentificationMode, m_engine.EnteredLoggerId());
     return result;
 }
 
-bool COperationRunner::Run(int nOperation, std::uint32_t nArgument, unsigned nStatusId,
+bool COperationRunner::Run(int nOperation, const ZELP2REQUESTSTRUCT& request, unsigned nStatusId,
                            std::size_t& nLength) {
     nLength = 0;
     // An operation without a request can never succeed; asking again would only spin.
@@ -37,7 +37,7 @@ bool COperationRunner::Run(int nOperation, std::uint32_t nArgument, unsigned nSt
         if (nStatusId != 0 && !m_flags.m_bTimeoutLatch.load()) {
             m_listener.OnProgressText(nStatusId);
         }
-        const TRANSACTIONRESULTSTRUCT result = Perform(nOperation, nArgument, false);
+        const TRANSACTIONRESULTSTRUCT result = Perform(nOperation, request, false);
         if (result.Accepted()) {
             nLength = result.nLength;
             return true;
@@ -47,17 +47,18 @@ bool COperationRunner::Run(int nOperation, std::uint32_t nArgument, unsigned nSt
     return false;
 }
 
-bool COperationRunner::RunWithStatus(int nOperation, std::uint32_t nArgument, unsigned nStatusId) {
+bool COperationRunner::RunWithStatus(int nOperation, const ZELP2REQUESTSTRUCT& request, unsigned nStatusId) {
     std::size_t nLength = 0;
-    return Run(nOperation, nArgument, nStatusId, nLength);
+    return Run(nOperation, request, nStatusId, nLength);
 }
 
-std::size_t COperationRunner::RunForData(int nOperation, std::uint32_t nArgument, unsigned nStatusId) {
+std::size_t COperationRunner::RunForData(int nOperation, const ZELP2REQUESTSTRUCT& request,
+                                         unsigned nStatusId) {
     std::size_t nLength = 0;
-    return Run(nOperation, nArgument, nStatusId, nLength) ? nLength : 0;
+    return Run(nOperation, request, nStatusId, nLength) ? nLength : 0;
 }
 
-bool COperationRunner::TryOperation(int nOperation, std::uint32_t nArgument, bool* pbSilent) {
+bool COperationRunner::TryOperation(int nOperation, const ZELP2REQUESTSTRUCT& request, bool* pbSilent) {
     if (pbSilent != nullptr) {
         *pbSilent = false;
     }
@@ -65,7 +66,7 @@ bool COperationRunner::TryOperation(int nOperation, std::uint32_t nArgument, boo
         return false;
     }
     while (MayGoOn()) {
-        const TRANSACTIONRESULTSTRUCT result = Perform(nOperation, nArgument, true);
+        const TRANSACTIONRESULTSTRUCT result = Perform(nOperation, request, true);
         if (result.Accepted()) {
             return result.nLength > 0;
         }

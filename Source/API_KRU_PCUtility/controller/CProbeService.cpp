@@ -251,12 +251,7 @@ int CProbeService::StartServerUpload() {
 }
 
 int CProbeService::StartServerTest(const std::string& strUrl) {
-    return StartJob(
-        [this, strUrl] {
-            m_session.Engine().Args().internet.strDestinationUrl = strUrl;
-            m_server.Test(std::time(nullptr));
-        },
-        true);
+    return StartJob([this, strUrl] { m_server.Test(std::time(nullptr), strUrl); }, true);
 }
 
 int CProbeService::StartServerCancel() {

@@ -479,13 +479,13 @@ void CProbeSession::DisconnectCommandWorker() {
 
     const std::uint16_t wTidBefore = m_link.TidCounter().Current();
     // Nobody is asked anything about the goodbye: its result is not reported.
-    const bool bAnswered = m_engine.Perform(Op(Disconnect), 0, false).Accepted();
+    const bool bAnswered = m_engine.Transact(Op(Disconnect), 0, false).Accepted();
     const std::uint16_t wTid = m_link.TidCounter().Current();
     if (!bAnswered && m_flags.m_bAbort.load() && wTid != wTidBefore) {
         // Disconnect and exit raise the abort flag first, so the engine did not wait. The probe
         // should still hear the command before the port closes, within the same bound.
         m_link.WaitForFrame(wTid, CZelp2::Clock::now() + std::chrono::milliseconds(DISCONNECT_TIMEOUT_MS));
-        m_link.FinishTransaction(m_nPort, wTid);
+        m_link.FinishTransaction(wTid);
     }
 
     settings.nRetries = saved.nRetries;

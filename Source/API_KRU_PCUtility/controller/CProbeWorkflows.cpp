@@ -61,8 +61,8 @@ void CProbeWorkflows::PostProgress(unsigned nStringId) {
     m_listener.OnProgressText(nStringId);
 }
 
-bool CProbeWorkflows::Run(int nOperation, std::uint32_t nArgument, unsigned nStatusId) {
-    return m_runner.RunWithStatus(nOperation, nArgument, nStatusId);
+bool CProbeWorkflows::Run(int nOperation, const ZELP2REQUESTSTRUCT& request, unsigned nStatusId) {
+    return m_runner.RunWithStatus(nOperation, request, nStatusId);
 }
 
 bool CProbeWorkflows::LastRejected() const {
@@ -165,15 +165,14 @@ bool CProbeWorkflows::ReadWorker(const READREQUESTSTRUCT& request) {
     return bSucceeded;
 }
 
-bool CProbeWorkflows::ReadSensorCount(bool bExtendedFirst, std::uint8_t& byCount) {
+bool CProbeWorkflows::ReadSensorCount(bool& bExtended, std::uint8_t& byCount) {
     byCount = 0;
-    m_engine.Args().bExtendedFormat = bExtendedFirst;
-    if (!Run(Op(GetSensorConfig), 0))
+    if (!Run(Op(GetSensorConfig), ZELP2REQUESTSTRUCT(0, bExtended)))
         return false;
-    if (bExtendedFirst && (LastRejected() || !CZelp2Decode::IsSensorCountAnswer(m_runner.Response()))) {
+    if (bExtended && (LastRejected() || !CZelp2Decode::IsSensorCountAnswer(m_runner.Response()))) {
         // Older firmware does not know the extended format; it stays off for the later requests.
-        m_engine.Args().bExtendedFormat = false;
-        if (!Run(Op(GetSensorConfig), 0))
+        bExtended = false;
+        if (!Run(Op(GetSensorConfig), ZELP2REQUESTSTRUCT(0, bExtended)))
             return false;
     }
     if (!LastRejected())
@@ -189,13 +188,14 @@ bool CProbeWorkflows::ReadSensors(const READREQUESTSTRUCT& request) {
         CZelp2Decode::TotalMoistureConfig(m_runner.Response()).value_or(std::vector<std::uint8_t>{});
 
     std::uint8_t byCount = 0;
-    if (!ReadSensorCount(request.bExtendedFormat, byCount))
+    bool bExtended = request.bExtendedFormat;
+    if (!ReadSensorCount(bExtended, byCount))
         return false;
     sensors.bySensorCount = byCount;
 
     for (unsigned i = 1; i <= byCount && MayGoOn(); ++i) {
         m_listener.OnReadingSensor(static_cast<int>(i), byCount);
-        if (!Run(Op(GetSensorConfig), i))
+        if (!Run(Op(GetSensorConfig), ZELP2REQUESTSTRUCT(i, bExtended)))
             return false;
         if (LastRejected()) {
             AddRejected(m_rejected.abySensors);
@@ -439,8 +439,9 @@ void CProbeWorkflows::WriteClock(const WRITEREQUESTSTRUCT& request) {
         return;
     PostProgress(IDS_WRITING_CLOCK);
     if (request.bClockSupported && request.bClockChanged) {
-        m_engine.Args().clock = request.bSynchronise ? m_localTime() : request.config.clock.dateTime;
-        const bool bSet = Run(Op(SetClock), 0, IDS_WRITING_CLOCK);
+        const ZELP2DATETIMESTRUCT clock =
+            request.bSynchronise ? m_localTime() : request.config.clock.dateTime;
+        const bool bSet = Run(Op(SetClock), ZELP2REQUESTSTRUCT(0, clock), IDS_WRITING_CLOCK);
         m_listener.OnClockSet(bSet);
     }
     if (request.bIntervalSupported && request.bIntervalChanged) {
@@ -465,9 +466,9 @@ bool CProbeWorkflows::WriteSensors(const WRITEREQUESTSTRUCT& request) {
     PostProgress(IDS_WRITING_CONFIGURATION);
     // Every "K" repeats the probe's sensor count; without it nothing can be written.
     std::uint8_t byCount = 0;
-    if (!ReadSensorCount(true, byCount) || byCount == 0)
+    bool bExtended = true;
+    if (!ReadSensorCount(bExtended, byCount) || byCount == 0)
         return false;
-    m_engine.Args().bySensorCount = byCount;
 
     const std::size_t nRecords = aSensors.size();
     bool bAllAccepted = true;
@@ -478,8 +479,9 @@ bool CProbeWorkflows::WriteSensors(const WRITEREQUESTSTRUCT& request) {
         }
         const SENSORINFOSTRUCT& sensor = aSensors[i];
         m_listener.OnWritingSensor(static_cast<int>(i + 1), static_cast<int>(nRecords));
-        m_engine.Args().sensor = sensor;
-        if (!Run(Op(SetSensorConfig), static_cast<std::uint32_t>(i + 1))) {
+        const ZELP2REQUESTSTRUCT write(static_cast<std::uint32_t>(i + 1),
+                                       ZELP2SENSORWRITESTRUCT{byCount, sensor});
+        if (!Run(Op(SetSensorConfig), write)) {
             bAllAccepted = false;
             break;
         }
@@ -491,10 +493,9 @@ bool CProbeWorkflows::WriteSensors(const WRITEREQUESTSTRUCT& request) {
         }
     }
 
-    // "dtc" sends what is prepared in the response buffer.
-    m_engine.ResponseBuffer() =
-        CZelp2Decode::EncodeTotalMoistureConfig(request.config.sensors.abyTotalAddresses);
-    const bool bTotalWritten = Run(Op(SetTotalMoistureConfig), 0);
+    const ZELP2REQUESTSTRUCT total(
+        0, CZelp2Decode::EncodeTotalMoistureConfig(request.config.sensors.abyTotalAddresses));
+    const bool bTotalWritten = Run(Op(SetTotalMoistureConfig), total);
     m_listener.OnTotalWritten(bTotalWritten);
     return bAllAccepted;
 }
@@ -510,7 +511,6 @@ bool CProbeWorkflows::WriteOutputs(const WRITEREQUESTSTRUCT& request) {
         LastRejected() ? 0 : CZelp2Decode::ItemCount(m_runner.Response()).value_or(0);
     if (byCount == 0)
         return false;
-    m_engine.Args().byOutputCount = byCount;
 
     const std::size_t nRecords = aOutputs.size();
     bool bAllAccepted = true;
@@ -521,8 +521,9 @@ bool CProbeWorkflows::WriteOutputs(const WRITEREQUESTSTRUCT& request) {
         }
         const SENSOROPINFOSTRUCT& output = aOutputs[i];
         m_listener.OnWritingOutput(static_cast<int>(i + 1), static_cast<int>(nRecords));
-        m_engine.Args().output = output;
-        if (!Run(Op(SetOutputConfig), static_cast<std::uint32_t>(i + 1))) {
+        const ZELP2REQUESTSTRUCT write(static_cast<std::uint32_t>(i + 1),
+                                       ZELP2OUTPUTWRITESTRUCT{byCount, output});
+        if (!Run(Op(SetOutputConfig), write)) {
             bAllAccepted = false;
             break;
         }
@@ -538,16 +539,15 @@ bool CProbeWorkflows::WriteOutputs(const WRITEREQUESTSTRUCT& request) {
 
 void CProbeWorkflows::WriteModbus(const WRITEREQUESTSTRUCT& request) {
     PostProgress(IDS_WRITING_MODBUS);
-    m_engine.Args().modbus = request.config.modbus.settings;
-    Run(Op(SetModbusSettings), 0, IDS_WRITING_MODBUS);
+    Run(Op(SetModbusSettings), ZELP2REQUESTSTRUCT(0, request.config.modbus.settings), IDS_WRITING_MODBUS);
 }
 
 void CProbeWorkflows::WriteLogger(const WRITEREQUESTSTRUCT& request) {
     const INTERNETSETTINGSSTRUCT& settings = request.config.logger.settings;
     PostProgress(IDS_WRITING_LOGGER);
-    m_engine.Args().internet = settings;
 
-    if (request.bLoggerIdChanged && Run(Op(SetLoggerId), 0, IDS_WRITING_LOGGER)) {
+    if (request.bLoggerIdChanged &&
+        Run(Op(SetLoggerId), ZELP2REQUESTSTRUCT(0, settings.strLoggerId), IDS_WRITING_LOGGER)) {
         m_rejected.bLoggerIdWritten = true;
         m_rejected.strLoggerId = settings.strLoggerId;
     }
@@ -559,10 +559,13 @@ void CProbeWorkflows::WriteLogger(const WRITEREQUESTSTRUCT& request) {
             Run(Op(SetResponseTimeout), Milliseconds(settings.nResponseTimeout), IDS_WRITING_LOGGER);
         if (request.bUrlChanged) {
             PostProgress(IDS_SETTING_URL);
-            Run(Op(SetDestinationUrl), 0, IDS_SETTING_URL); // token 0 stores the URL
+            // Token 0 stores the URL.
+            Run(Op(SetDestinationUrl), ZELP2REQUESTSTRUCT(0, settings.strDestinationUrl), IDS_SETTING_URL);
         }
         if (request.bPortParamsChanged)
-            Run(Op(SetExtPortParameters), 0, IDS_WRITING_LOGGER);
+            Run(Op(SetExtPortParameters),
+                ZELP2REQUESTSTRUCT(0, ZELP2PORTPARAMSSTRUCT{settings.byBaudRate, settings.byParity}),
+                IDS_WRITING_LOGGER);
         if (request.bSampleCountChanged)
             Run(Op(SetSampleCount), static_cast<std::uint32_t>(std::clamp(settings.nUploadCount, 0, 0xFFFF)),
                 IDS_WRITING_LOGGER);
@@ -571,17 +574,16 @@ void CProbeWorkflows::WriteLogger(const WRITEREQUESTSTRUCT& request) {
             Run(Op(SetDialInUptime), static_cast<std::uint32_t>(settings.nUptime), IDS_WRITING_LOGGER);
     }
     if (request.bSampleOriginChanged && request.bSampleOriginSupported) {
-        if (request.config.logger.bSampleOriginEmpty)
-            m_engine.Args().sampleOrigin.reset();
-        else
-            m_engine.Args().sampleOrigin = request.config.logger.sampleOrigin;
-        Run(Op(SetSampleOrigin), 0, IDS_WRITING_LOGGER);
+        // An empty origin goes out as all ones.
+        ZELP2REQUESTSTRUCT origin;
+        if (!request.config.logger.bSampleOriginEmpty)
+            origin.record = request.config.logger.sampleOrigin;
+        Run(Op(SetSampleOrigin), origin, IDS_WRITING_LOGGER);
     }
 }
 
 void CProbeWorkflows::WriteNetwork(const WRITEREQUESTSTRUCT& request) {
     PostProgress(IDS_WRITING_NETWORK);
-    m_engine.Args().network = request.config.network.settings;
     struct NETWORKWRITESTRUCT {
         bool WRITEREQUESTSTRUCT::*pbChanged;
         EZelp2Operation eOperation;
@@ -598,18 +600,20 @@ void CProbeWorkflows::WriteNetwork(const WRITEREQUESTSTRUCT& request) {
     }};
     for (const NETWORKWRITESTRUCT& write : WRITES) {
         if (request.*write.pbChanged && (write.bOvinToo || !request.bOvin))
-            Run(Op(write.eOperation), 0, IDS_WRITING_NETWORK);
+            Run(Op(write.eOperation),
+                *Zelp2NetworkRequest(Op(write.eOperation), request.config.network.settings),
+                IDS_WRITING_NETWORK);
     }
 }
 
 void CProbeWorkflows::WriteInputs(const WRITEREQUESTSTRUCT& request) {
     const KAVRISETTINGSSTRUCT& settings = request.config.inputs.settings;
     PostProgress(IDS_WRITING_INPUTS);
-    // "Gs" sends what is prepared in the response buffer.
-    m_engine.ResponseBuffer() = CZelp2Decode::EncodePulseSettings(settings);
-    Run(Op(SetExtSensorSettings), 0, IDS_WRITING_INPUTS);
-    m_engine.ResponseBuffer() = CZelp2Decode::EncodeTemperatureSettings(settings);
-    Run(Op(SetExtSensorSettings), 1, IDS_WRITING_INPUTS);
+    // The argument is the input group.
+    Run(Op(SetExtSensorSettings), ZELP2REQUESTSTRUCT(0, CZelp2Decode::EncodePulseSettings(settings)),
+        IDS_WRITING_INPUTS);
+    Run(Op(SetExtSensorSettings), ZELP2REQUESTSTRUCT(1, CZelp2Decode::EncodeTemperatureSettings(settings)),
+        IDS_WRITING_INPUTS);
 }
 
 void CProbeWorkflows::WritePower(const WRITEREQUESTSTRUCT& request) {
@@ -623,8 +627,8 @@ void CProbeWorkflows::WritePower(const WRITEREQUESTSTRUCT& request) {
     for (std::size_t i = 0; i < thresholds.size(); ++i) {
         if (!thresholds[i].first)
             continue;
-        m_engine.Args().fVoltage = thresholds[i].second;
-        Run(Op(SetVoltageSettings), static_cast<std::uint32_t>(i + 1), IDS_WRITING_POWER);
+        Run(Op(SetVoltageSettings),
+            ZELP2REQUESTSTRUCT(static_cast<std::uint32_t>(i + 1), thresholds[i].second), IDS_WRITING_POWER);
     }
     if (request.bDuonOrKavri && request.bLowerThresholdChanged) {
         // Only the lower-threshold bit is ours; the rest of the byte goes back as it was read.
@@ -633,8 +637,8 @@ void CProbeWorkflows::WritePower(const WRITEREQUESTSTRUCT& request) {
         Run(Op(SetTransferMethod), byMethod, IDS_WRITING_POWER);
     }
     if (request.bHasInputsPage && request.bLogFlagsChanged) {
-        m_engine.ResponseBuffer() = CZelp2Decode::EncodePowerLogFlags(power.logFlags);
-        Run(Op(SetExtSensorSettings), 2, IDS_WRITING_POWER);
+        Run(Op(SetExtSensorSettings),
+            ZELP2REQUESTSTRUCT(2, CZelp2Decode::EncodePowerLogFlags(power.logFlags)), IDS_WRITING_POWER);
     }
 }
 
@@ -650,7 +654,6 @@ bool CProbeWorkflows::AutoDetectWorker() {
 
 bool CProbeWorkflows::ReadQueryGroup(const QUERYREQUESTSTRUCT& request, std::uint8_t byMeasurement,
                                      const std::vector<std::uint8_t>& abyReadingSelection) {
-    m_engine.Args().abyReadingSelection = abyReadingSelection;
     // Values without a sensor list follow the order of the sensors that were asked for.
     const auto AddressAt = [&](const std::vector<std::uint8_t>& abyListed, std::size_t i) -> int {
         if (i < abyListed.size())
@@ -660,7 +663,9 @@ bool CProbeWorkflows::ReadQueryGroup(const QUERYREQUESTSTRUCT& request, std::uin
         return static_cast<int>(i + 1);
     };
 
-    if (!Run(Op(GetRawReadings), 0))
+    // An empty selection reads every sensor.
+    const ZELP2REQUESTSTRUCT reading(0, abyReadingSelection);
+    if (!Run(Op(GetRawReadings), reading))
         return false;
     if (const auto raw = CZelp2Decode::RawReadings(m_runner.Response());
         raw && raw->byMeasurement == byMeasurement) {
@@ -670,7 +675,7 @@ bool CProbeWorkflows::ReadQueryGroup(const QUERYREQUESTSTRUCT& request, std::uin
     if (request.eTarget == EQueryTarget::ConfigurationPage)
         return true;
 
-    if (!Run(Op(GetCalibratedReadings), 0))
+    if (!Run(Op(GetCalibratedReadings), reading))
         return false;
     if (const auto values = CZelp2Decode::CalibratedReadings(m_runner.Response());
         values && values->byMeasurement == byMeasurement) {
@@ -715,10 +720,8 @@ void CProbeWorkflows::QueryWorker(const QUERYREQUESTSTRUCT& request) {
             continue;
         }
         ++byMeasurement; // wraps to 0 for the first cycle
-        m_engine.Args().byMeasurement = byMeasurement;
-        m_engine.Args().abyTakeSelection = abySelection;
-        m_engine.Args().abyReadingSelection.clear();
-        if (!Run(Op(TakeReadings), 0, IDS_QUERYING_SENSORS))
+        // The argument is the reading cycle's number; without a selection every sensor is taken.
+        if (!Run(Op(TakeReadings), ZELP2REQUESTSTRUCT(byMeasurement, abySelection), IDS_QUERYING_SENSORS))
             break;
         for (const std::vector<std::uint8_t>& group : groups) {
             if (!MayGoOn() || m_flags.m_bTimeoutLatch.load())
@@ -734,8 +737,6 @@ void CProbeWorkflows::QueryWorker(const QUERYREQUESTSTRUCT& request) {
             m_flags.m_bRun.store(false);
     }
 
-    m_engine.Args().abyTakeSelection.clear();
-    m_engine.Args().abyReadingSelection.clear();
     if (request.eTarget == EQueryTarget::ConfigurationPage)
         m_listener.OnRawReadingEnded();
     else

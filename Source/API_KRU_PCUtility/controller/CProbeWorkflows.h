@@ -126,8 +126,9 @@ private:
     bool ReadNetwork(const READREQUESTSTRUCT& request);
     bool ReadInputs(const READREQUESTSTRUCT& request);
     bool ReadPower(const READREQUESTSTRUCT& request);
-    // "k" 0, in the extended format first when asked; byCount is 0 after a rejection.
-    bool ReadSensorCount(bool bExtendedFirst, std::uint8_t& byCount);
+    // "k" 0, in the extended format first when bExtended is set; bExtended then tells whether the
+    // probe takes it. byCount is 0 after a rejection.
+    bool ReadSensorCount(bool& bExtended, std::uint8_t& byCount);
 
     // Write steps.
     void WriteClock(const WRITEREQUESTSTRUCT& request);
@@ -145,7 +146,7 @@ private:
                         const std::vector<std::uint8_t>& abyReadingSelection);
 
     // The wrapper every step uses: repeats until success or until the run flag goes.
-    bool Run(int nOperation, std::uint32_t nArgument, unsigned nStatusId = 0);
+    bool Run(int nOperation, const ZELP2REQUESTSTRUCT& request, unsigned nStatusId = 0);
     // The operation just run was answered with a rejection (its item byte is in the response).
     bool LastRejected() const;
     void AddRejected(std::vector<std::uint8_t>& abyList);

@@ -80,10 +80,10 @@ void CProductionSteps::Zelp2Identified(CProbeSession& session, const CONNECTREQU
     }
     if (!identity.bProductionAccepted)
         return;
-    session.Engine().Args().bySoftSerialKind =
-        static_cast<std::uint8_t>(CBackupRestore::ProbeKind(request.bHalomet));
-    session.Engine().Args().strSoftSerial = request.strProductionSerial;
-    if (!session.Runner().RunWithStatus(static_cast<int>(EZelp2Operation::SetSoftSerialNumber), 0)) {
+    // The argument is the kind of probe the serial number is for.
+    const ZELP2REQUESTSTRUCT serial(static_cast<std::uint8_t>(CBackupRestore::ProbeKind(request.bHalomet)),
+                                    request.strProductionSerial);
+    if (!session.Runner().RunWithStatus(static_cast<int>(EZelp2Operation::SetSoftSerialNumber), serial)) {
         identity.bProductionAccepted = false;
         return;
     }

@@ -47,11 +47,11 @@ void CServerCommandWorkflows::Upload(std::time_t tStarted) {
     m_listener.OnUploadFinished(m_flags.m_bTimeoutLatch.load());
 }
 
-void CServerCommandWorkflows::Test(std::time_t tStarted) {
+void CServerCommandWorkflows::Test(std::time_t tStarted, const std::string& strUrl) {
     const std::uint16_t wToken = TokenAt(tStarted);
     std::optional<int> result;
     if (!m_flags.m_bTimeoutLatch.load() && m_runner.RunWithStatus(OP_SET_TELEMETRY_POWER, 0) &&
-        m_runner.RunWithStatus(OP_SET_URL, wToken, IDS_TESTING_SERVER)) {
+        m_runner.RunWithStatus(OP_SET_URL, ZELP2REQUESTSTRUCT(wToken, strUrl), IDS_TESTING_SERVER)) {
         result = PollResponse(wToken);
     }
     if (m_flags.m_bTimeoutLatch.load()) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <string>
 
 class CServerCommandWorkflows {
 public:
@@ -30,10 +31,9 @@ public:
     // because token 0 means "store the URL" or "delete the stored data" to the probe.
     static std::uint16_t TokenAt(std::time_t tNow);
 
-    // tStarted gives the token. The destination URL to test is taken from the engine's arguments
-    // (the logger page's URL).
+    // tStarted gives the token. strUrl is the destination to test (the logger page's URL).
     void Upload(std::time_t tStarted);
-    void Test(std::time_t tStarted);
+    void Test(std::time_t tStarted, const std::string& strUrl);
     // After the user cancelled: telemetry off, the probe's cancel, and its last response once.
     void Cancel();
 

@@ -12,12 +12,10 @@ void CTestMessageWorker::Post(TESTRESULTSTRUCT result) {
 
 void CTestMessageWorker::SendZelp2(const std::vector<std::uint8_t>& abyPayload) {
     COperationRunner& runner = m_session.Runner();
-    CTransactionEngine& engine = m_session.Engine();
-    engine.Args().abyTestData = abyPayload;
     TESTRESULTSTRUCT result;
-    result.bAnswered = runner.RunWithStatus(Zelp2OperationNumber(EZelp2Operation::SendTestData), 0);
-    engine.Args().abyTestData.clear();
-    result.dwStatus = engine.LastStatus();
+    result.bAnswered = runner.RunWithStatus(Zelp2OperationNumber(EZelp2Operation::SendTestData),
+                                            ZELP2REQUESTSTRUCT(0, abyPayload));
+    result.dwStatus = m_session.Engine().LastStatus();
     if (result.bAnswered)
         result.abyData = runner.Response();
     Post(std::move(result));

@@ -1,6 +1,6 @@
 #include "link/CTransactionEngine.h"
 
-#include "link/CZelp2Payload.h"
+#include "link/CZelp2ByteOrder.h"
 
 #include <algorithm>
 #include <thread>
@@ -16,11 +16,6 @@ constexpr int Op(EZelp2Operation eOperation) {
 std::uint8_t Flags(std::uint32_t dwStatus) {
     // A CRC failure carries no flags at all.
     return dwStatus >= zelp2::STATUS_CRC_ERROR ? 0 : static_cast<std::uint8_t>((dwStatus >> 8) & 0xFFu);
-}
-
-// These two send what was prepared in the response buffer, so it must survive their request.
-bool SendsFromResponseBuffer(int nOperation) {
-    return nOperation == Op(SetTotalMoistureConfig) || nOperation == Op(SetExtSensorSettings);
 }
 
 } // namespace
@@ -49,11 +44,11 @@ void CTransactionEngine::NotifyBusy() {
     }
 }
 
-TRANSACTIONRESULTSTRUCT CTransactionEngine::Perform(int nOperation, std::uint32_t nArgument,
-                                                    bool bIdentificationMode) {
+TRANSACTIONRESULTSTRUCT CTransactionEngine::Transact(int nOperation, const ZELP2REQUESTSTRUCT& request,
+                                                     bool bIdentificationMode) {
     TRANSACTIONRESULTSTRUCT result;
     result.nOperation = nOperation;
-    result.nArgument = nArgument;
+    result.nArgument = request.nArgument;
     auto finish = [&](ETransactionResult eResult) {
         result.eResult = eResult;
         result.dwStatus = m_dwLastStatus.load();
@@ -70,7 +65,8 @@ TRANSACTIONRESULTSTRUCT CTransactionEngine::Perform(int nOperation, std::uint32_
         return finish(ETransactionResult::PortLost);
     }
 
-    const ZELP2ACCEPTANCESTRUCT rule = Zelp2Acceptance(nOperation, nArgument);
+    const ZELP2COMMANDSTRUCT& command = Zelp2Command(nOperation);
+    const ZELP2ACCEPTANCESTRUCT rule = Zelp2Acceptance(nOperation, request.nArgument);
     const std::chrono::milliseconds timeout(
         std::max(0, bIdentificationMode ? m_settings.nIdentTimeoutMs : m_settings.nTimeoutMs));
     int nRetriesLeft = std::max(0, m_settings.nRetries);
@@ -79,21 +75,18 @@ TRANSACTIONRESULTSTRUCT CTransactionEngine::Perform(int nOperation, std::uint32_
     std::uint16_t wTid = m_link.TidCounter().Current();
 
     for (;;) {
-        const int nResult = SendOperation(nOperation, nArgument, bNewTid ? &wTid : nullptr);
+        const int nResult = SendOperation(nOperation, request, bNewTid ? &wTid : nullptr);
         bNewTid = false;
-        if (!SendsFromResponseBuffer(nOperation)) {
-            m_abyResponse.clear();
-        }
+        m_abyResponse.clear();
         if (nResult == CZelp2::SEND_PORT_LOST) {
             return finish(ETransactionResult::PortLost);
         }
 
-        std::uint32_t dwStatus = zelp2::STATUS_NONE;
-        std::size_t nAnswerLength = 0;
+        CZelp2::ANSWERSTRUCT answer;
         bool bTimedOut = false;
         bool bSucceeded = false;
         if (nResult == 0) {
-            const EWaitEnd eEnd = WaitForAnswer(nOperation, wTid, timeout, dwStatus, nAnswerLength);
+            const EWaitEnd eEnd = WaitForAnswer(wTid, timeout, answer);
             if (eEnd == EWaitEnd::Aborted) {
                 // Disconnect or exit: the frames no longer matter.
                 return finish(ETransactionResult::Aborted);
@@ -104,11 +97,13 @@ TRANSACTIONRESULTSTRUCT CTransactionEngine::Perform(int nOperation, std::uint32_
             bTimedOut = eEnd == EWaitEnd::TimedOut;
             EZelp2Handover eHandover = EZelp2Handover::Payload;
             if (!bTimedOut && m_flags.m_bRun.load() &&
-                Zelp2Accepts(rule, Flags(dwStatus), nAnswerLength, &eHandover)) {
-                bSucceeded = HandOver(nOperation, wTid, nArgument, eHandover, dwStatus);
+                Zelp2Accepts(rule, Flags(answer.dwStatus), answer.nLength, &eHandover)) {
+                HandOver(command, request, eHandover, answer);
+                bSucceeded = true;
             }
-            m_link.FinishTransaction(m_nPort, wTid);
+            m_link.FinishTransaction(wTid);
         }
+        const std::uint32_t dwStatus = answer.dwStatus;
 
         if (bSucceeded) {
             result.nLength = m_abyResponse.size();
@@ -180,10 +175,9 @@ ETransactionResult CTransactionEngine::Classify(std::uint32_t dwStatus, int nRes
     return ETransactionResult::NotAccepted;
 }
 
-CTransactionEngine::EWaitEnd CTransactionEngine::WaitForAnswer(int nOperation, std::uint16_t wTid,
+CTransactionEngine::EWaitEnd CTransactionEngine::WaitForAnswer(std::uint16_t wTid,
                                                                std::chrono::milliseconds timeout,
-                                                               std::uint32_t& dwStatus,
-                                                               std::size_t& nLength) {
+                                                               CZelp2::ANSWERSTRUCT& answer) {
     int nHolds = 0;
     Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
@@ -196,17 +190,17 @@ CTransactionEngine::EWaitEnd CTransactionEngine::WaitForAnswer(int nOperation, s
         // Woken by the answer's arrival or by Wake(); the ceiling covers a flag set without a wake.
         const Clock::time_point until = std::min(deadline, Clock::now() + POLL_CEILING);
         const bool bFrame = m_link.WaitForFrame(wTid, until);
-        m_link.TakeResponse(m_nPort, nOperation, wTid, &dwStatus, &nLength, nullptr);
-        m_dwLastStatus.store(dwStatus);
+        answer = m_link.PeekAnswer(wTid);
+        m_dwLastStatus.store(answer.dwStatus);
 
-        if ((dwStatus & STATUS_HLD) != 0) {
+        if ((answer.dwStatus & STATUS_HLD) != 0) {
             ++nHolds;
             if (nHolds <= HOLD_RESTARTS) {
                 deadline = Clock::now() + timeout;
             }
             NotifyBusy();
-            m_link.DiscardFrames(m_nPort, wTid, STATUS_HLD);
-        } else if (dwStatus != zelp2::STATUS_NONE) {
+            m_link.DiscardFrames(wTid, STATUS_HLD);
+        } else if (answer.dwStatus != zelp2::STATUS_NONE) {
             return EWaitEnd::Final;
         } else if (bFrame) {
             // A frame without flags is no answer yet; look again later instead of spinning on it.
@@ -218,32 +212,24 @@ CTransactionEngine::EWaitEnd CTransactionEngine::WaitForAnswer(int nOperation, s
     }
 }
 
-bool CTransactionEngine::HandOver(int nOperation, std::uint16_t wTid, std::uint32_t nArgument,
-                                  EZelp2Handover eHandover, std::uint32_t dwStatus) {
+void CTransactionEngine::HandOver(const ZELP2COMMANDSTRUCT& command, const ZELP2REQUESTSTRUCT& request,
+                                  EZelp2Handover eHandover, CZelp2::ANSWERSTRUCT& answer) {
     switch (eHandover) {
-    case EZelp2Handover::Payload: {
-        std::uint32_t dwCopyStatus = zelp2::STATUS_NONE;
-        std::size_t nCopyLength = 0;
-        m_link.TakeResponse(m_nPort, nOperation, wTid, &dwCopyStatus, &nCopyLength, &m_abyResponse);
-        // Only the answer that was judged may be handed over.
-        if (dwCopyStatus != dwStatus) {
-            m_abyResponse.clear();
-            return false;
-        }
-        return true;
-    }
+    case EZelp2Handover::Payload:
+        m_abyResponse = std::move(answer.abyPayload);
+        CZelp2ByteOrder::FixUp(command, m_abyResponse);
+        m_link.LearnAddress(command.eOperation == SetAddress, answer.wAddress);
+        return;
     case EZelp2Handover::Nothing:
         m_abyResponse.clear();
-        return true;
+        return;
     case EZelp2Handover::ArgumentByte:
-        m_abyResponse.assign(1, static_cast<std::uint8_t>(nArgument & 0xFFu));
-        return true;
+        m_abyResponse.assign(1, static_cast<std::uint8_t>(request.nArgument & 0xFFu));
+        return;
     case EZelp2Handover::WrittenItemByte:
-        m_abyResponse.assign(1, nOperation == Op(SetOutputConfig) ? m_args.output.byOutput
-                                                                  : m_args.sensor.byAddress);
-        return true;
+        m_abyResponse.assign(1, request.WrittenItem());
+        return;
     }
-    return false;
 }
 
 bool CTransactionEngine::PauseUnlessAborted(std::chrono::milliseconds pause) {
@@ -259,181 +245,25 @@ bool CTransactionEngine::PauseUnlessAborted(std::chrono::milliseconds pause) {
     return false;
 }
 
-int CTransactionEngine::SendOperation(int nOperation, std::uint32_t nArgument, std::uint16_t* pwNewTid) {
-    const int nPort = m_nPort;
-    const TRANSACTIONARGSSTRUCT& args = m_args;
-    const auto byArgument = static_cast<std::uint8_t>(nArgument & 0xFFu);
-    const auto wArgument = static_cast<std::uint16_t>(nArgument & 0xFFFFu);
-    CZelp2& link = m_link;
-
-    if (!Zelp2OperationHasRequest(nOperation)) {
+int CTransactionEngine::SendOperation(int nOperation, const ZELP2REQUESTSTRUCT& request,
+                                      std::uint16_t* pwNewTid) {
+    const ZELP2COMMANDSTRUCT& command = Zelp2Command(nOperation);
+    if (command.eShape == EZelp2RequestShape::None) {
         return -1;
     }
-    switch (static_cast<EZelp2Operation>(nOperation)) {
-    case DetectSensors:
-        return link.DetectSensors(nPort, pwNewTid);
-    case GetProbeType:
-        return link.Identify(nPort, pwNewTid);
-    case DummyCommand:
-        return -1;
-    case GetSensorConfig:
-        return link.GetSensorConfig(nPort, pwNewTid, byArgument, args.bExtendedFormat);
-    case SetSensorConfig:
-        return link.SetSensorConfig(nPort, pwNewTid, args.bySensorCount, args.sensor);
-    case TakeReadings:
-        if (args.abyTakeSelection.empty()) {
-            return link.TakeReadingsAll(nPort, pwNewTid, args.byMeasurement);
-        }
-        return link.TakeReadingsSelected(nPort, pwNewTid, args.byMeasurement, args.abyTakeSelection);
-    case GetRawReadings:
-        // Sensors taken selectively are read with the plain form; so is a query of all sensors.
-        if (!args.abyTakeSelection.empty() || args.abyReadingSelection.empty()) {
-            return link.GetRawReadingsAll(nPort, pwNewTid);
-        }
-        return link.GetRawReadingsSelected(nPort, pwNewTid, args.abyReadingSelection);
-    case GetCalibratedReadings:
-        if (!args.abyTakeSelection.empty() || args.abyReadingSelection.empty()) {
-            return link.GetCalibratedReadingsAll(nPort, pwNewTid);
-        }
-        return link.GetCalibratedReadingsSelected(nPort, pwNewTid, args.abyReadingSelection);
-    case SetTotalMoistureConfig:
-        return link.SetTotalMoistureConfig(nPort, pwNewTid, m_abyResponse);
-    case GetTotalMoistureConfig:
-        return link.GetTotalMoistureConfig(nPort, pwNewTid);
-    case GetTotalMoisture:
-        return link.GetTotalMoisture(nPort, pwNewTid);
-    case GetRawReading:
-        return link.GetRawReading(nPort, pwNewTid, byArgument);
-    case GetCalibratedReading:
-        return link.GetCalibratedReading(nPort, pwNewTid, byArgument);
-    case SetBaudRate:
-        return link.SetBaudRate(nPort, pwNewTid, nArgument);
-    case SetAddress:
-        return link.SetAddress(nPort, pwNewTid, wArgument);
-    case GetClock:
-        return link.GetClock(nPort, pwNewTid);
-    case SetClock:
-        return link.SetClock(nPort, pwNewTid, args.clock);
-    case GetSamplingInterval:
-        return link.GetSamplingInterval(nPort, pwNewTid);
-    case SetSamplingInterval:
-        return link.SetSamplingInterval(nPort, pwNewTid, nArgument);
-    case GetOutputConfig:
-        return link.GetOutputConfig(nPort, pwNewTid, byArgument);
-    case SetOutputConfig:
-        return link.SetOutputConfig(nPort, pwNewTid, args.byOutputCount, args.output);
-    case GetModbusSettings:
-        return link.GetModbusSettings(nPort, pwNewTid);
-    case SetModbusSettings:
-        return link.SetModbusSettings(nPort, pwNewTid, args.modbus);
-    case SendTestData:
-        return link.SendTestData(nPort, pwNewTid, args.abyTestData);
-    case GetExtPortParameters:
-        return link.GetExtPortParameters(nPort, pwNewTid);
-    case SetExtPortParameters:
-        return link.SetExtPortParameters(nPort, pwNewTid, args.internet.byBaudRate, args.internet.byParity);
-    case GetExtPortData:
-        return link.GetExtPortData(nPort, pwNewTid);
-    case SetExtPortData:
-        return link.SetExtPortData(nPort, pwNewTid, args.abyPortData);
-    case GetLoggerId:
-        return link.GetLoggerId(nPort, pwNewTid);
-    case SetLoggerId:
-        return link.SetLoggerId(nPort, pwNewTid, args.internet.strLoggerId);
-    case SetDestinationUrl:
-        return link.SetDestinationUrl(nPort, pwNewTid, wArgument, args.internet.strDestinationUrl);
-    case GetDestinationUrl:
-        return link.GetDestinationUrl(nPort, pwNewTid);
-    case GetServerResponse:
-        return link.GetServerResponse(nPort, pwNewTid);
-    case GetConnectionTimeout:
-        return link.GetTimeout(nPort, pwNewTid, CZelp2Payload::TIMEOUT_CONNECTION);
-    case SetConnectionTimeout:
-        return link.SetTimeout(nPort, pwNewTid, CZelp2Payload::TIMEOUT_CONNECTION, nArgument);
-    case GetResponseTimeout:
-        return link.GetTimeout(nPort, pwNewTid, CZelp2Payload::TIMEOUT_RESPONSE);
-    case SetResponseTimeout:
-        return link.SetTimeout(nPort, pwNewTid, CZelp2Payload::TIMEOUT_RESPONSE, nArgument);
-    case SetSampleCount:
-        return link.SetSampleCount(nPort, pwNewTid, wArgument);
-    case GetSampleCount:
-        return link.GetSampleCount(nPort, pwNewTid);
-    case FlushStoredData:
-        return link.FlushStoredData(nPort, pwNewTid, wArgument);
-    case GetTelemetryPower:
-        return link.GetTelemetryPower(nPort, pwNewTid);
-    case SetTelemetryPower:
-        return link.SetTelemetryPower(nPort, pwNewTid, byArgument);
-    case Cancel:
-        return link.Cancel(nPort, pwNewTid);
-    case GetSampleOrigin:
-        return link.GetSampleOrigin(nPort, pwNewTid);
-    case SetSampleOrigin:
-        return link.SetSampleOrigin(nPort, pwNewTid, args.sampleOrigin);
-    case SetTransferMethod:
-        return link.SetTransferMethod(nPort, pwNewTid, byArgument);
-    case GetTransferMethod:
-        return link.GetTransferMethod(nPort, pwNewTid);
-    case SetNetworkUsername:
-        return link.SetNetworkUsername(nPort, pwNewTid, args.network.strUsername);
-    case SetNetworkPassword:
-        return link.SetNetworkPassword(nPort, pwNewTid, args.network.strPassword);
-    case SetDialInEnableStrings:
-        return link.SetDialInEnableStrings(nPort, pwNewTid, args.network.strTelemEnable,
-                                           args.network.strTelemEnableResponse);
-    case SetDialInDisableStrings:
-        return link.SetDialInDisableStrings(nPort, pwNewTid, args.network.strTelemDisable,
-                                            args.network.strTelemDisableResponse);
-    case SetInitStrings:
-        return link.SetInitStrings(nPort, pwNewTid, args.network.strInit, args.network.strInitResponse);
-    case SetConnectStrings:
-        return link.SetConnectStrings(nPort, pwNewTid, args.network.strConnect,
-                                      args.network.strConnectResponse);
-    case SetDisconnectStrings:
-        return link.SetDisconnectStrings(nPort, pwNewTid, args.network.strDisconnect,
-                                         args.network.strDisconnectResponse);
-    case GetNetworkUsername:
-        return link.GetNetworkUsername(nPort, pwNewTid);
-    case GetNetworkPassword:
-        return link.GetNetworkPassword(nPort, pwNewTid);
-    case GetDialInEnableStrings:
-        return link.GetDialInEnableStrings(nPort, pwNewTid);
-    case GetDialInDisableStrings:
-        return link.GetDialInDisableStrings(nPort, pwNewTid);
-    case GetInitStrings:
-        return link.GetInitStrings(nPort, pwNewTid);
-    case GetConnectStrings:
-        return link.GetConnectStrings(nPort, pwNewTid);
-    case GetDisconnectStrings:
-        return link.GetDisconnectStrings(nPort, pwNewTid);
-    case GetVoltageSettings:
-        return link.GetVoltageSettings(nPort, pwNewTid, byArgument);
-    case SetVoltageSettings:
-        return link.SetVoltageSettings(nPort, pwNewTid, byArgument, args.fVoltage);
-    case GetDialInUptime:
-        return link.GetDialInUptime(nPort, pwNewTid);
-    case SetDialInUptime:
-        return link.SetDialInUptime(nPort, pwNewTid, nArgument);
-    case GetExtSensorData:
-        return link.GetExtSensorData(nPort, pwNewTid, byArgument);
-    case RequestExtSensorMeasurement:
-        return link.RequestExtSensorMeasurement(nPort, pwNewTid, byArgument);
-    case GetExtSensorSettings:
-        return link.GetExtSensorSettings(nPort, pwNewTid, byArgument);
-    case SetExtSensorSettings:
-        // A type beyond one byte would otherwise wrap onto a real input group.
-        if (nArgument > 0xFFu) {
-            return 1;
-        }
-        return link.SetExtSensorSettings(nPort, pwNewTid, byArgument, m_abyResponse);
-    case Disconnect:
-        return link.Disconnect(nPort, pwNewTid);
-    case GetSoftSerialNumber:
-        return link.GetSoftSerialNumber(nPort, pwNewTid);
-    case SetSoftSerialNumber:
-        return link.SetSoftSerialNumber(nPort, pwNewTid, args.bySoftSerialKind, args.strSoftSerial);
-    case GetHardSerialNumber:
-        return link.GetHardSerialNumber(nPort, pwNewTid);
+    std::string strLoggerId;
+    if (command.bUsesLoggerId) {
+        strLoggerId = m_link.WithProbeSpecify([](const CProbeSpecifyBase* pSpecify) {
+            return pSpecify ? pSpecify->GetLoggerIdText() : std::string();
+        });
     }
-    return -1;
+    const auto payload = Zelp2RequestPayload(nOperation, request, ZELP2SENDCONTEXTSTRUCT{strLoggerId});
+    if (!payload) {
+        return 1; // nothing is sent
+    }
+    if (nOperation == Op(SetAddress)) {
+        // The strategy moves to the new address once the probe has answered from it.
+        m_link.SetNewAddress(static_cast<std::uint16_t>(request.nArgument & 0xFFFFu));
+    }
+    return m_link.SendRequest(m_nPort, pwNewTid, *payload);
 }

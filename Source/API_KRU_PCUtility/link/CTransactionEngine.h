@@ -13,9 +13,9 @@
 #include "link/CTransactionObserver.h"
 #include "link/CZelp2.h"
 #include "link/EZelp2Operation.h"
-#include "link/TRANSACTIONARGSSTRUCT.h"
 #include "link/TRANSACTIONRESULTSTRUCT.h"
 #include "link/TRANSACTIONSETTINGSSTRUCT.h"
+#include "link/Zelp2Commands.h"
 
 #include <atomic>
 #include <chrono>
@@ -58,10 +58,7 @@ public:
 
     TRANSACTIONSETTINGSSTRUCT& Settings() { return m_settings; }
     const TRANSACTIONSETTINGSSTRUCT& Settings() const { return m_settings; }
-    TRANSACTIONARGSSTRUCT& Args() { return m_args; }
-    const TRANSACTIONARGSSTRUCT& Args() const { return m_args; }
-
-    // Payload of the last successful transaction. Operations 8 and 68 send what was prepared here.
+    // Payload of the last successful transaction, in host order.
     std::vector<std::uint8_t>& ResponseBuffer() { return m_abyResponse; }
     const std::vector<std::uint8_t>& ResponseBuffer() const { return m_abyResponse; }
 
@@ -74,11 +71,13 @@ public:
     // The status word of the latest look at the receive list (the test page shows it).
     std::uint32_t LastStatus() const { return m_dwLastStatus.load(); }
 
-    // One operation to its end. On Accepted the payload is in the response buffer. nArgument is
-    // the operation's index or value. Identification mode uses the identification time-out.
-    // Ends at once with PortLost when the link has lost its port, and with Aborted when the run
-    // flag is clear; with the abort flag set the request is sent but not waited for.
-    TRANSACTIONRESULTSTRUCT Perform(int nOperation, std::uint32_t nArgument, bool bIdentificationMode);
+    // One operation to its end. The request carries what the operation sends (see the command
+    // table). On Accepted the payload is in the response buffer. Identification mode uses the
+    // identification time-out. Ends at once with PortLost when the link has lost its port, and
+    // with Aborted when the run flag is clear; with the abort flag set the request is sent but not
+    // waited for.
+    TRANSACTIONRESULTSTRUCT Transact(int nOperation, const ZELP2REQUESTSTRUCT& request,
+                                     bool bIdentificationMode = false);
 
     // Window's thread: sets the abort flag and wakes a waiting transaction, which then ends
     // with Aborted.
@@ -86,18 +85,19 @@ public:
     // Wakes a waiting transaction so that it looks at the flags now.
     void Wake();
 
-    // The request of one operation with the current arguments: the link's result, or -1 when the
-    // operation has no request.
-    int SendOperation(int nOperation, std::uint32_t nArgument, std::uint16_t* pwNewTid);
+    // Builds the operation's request and sends it: the link's result, -1 when the operation has no
+    // request, 1 when the request cannot be built (nothing is sent then).
+    int SendOperation(int nOperation, const ZELP2REQUESTSTRUCT& request, std::uint16_t* pwNewTid);
 
 private:
     enum class EWaitEnd { Final, TimedOut, Aborted, PortLost };
 
-    EWaitEnd WaitForAnswer(int nOperation, std::uint16_t wTid, std::chrono::milliseconds timeout,
-                           std::uint32_t& dwStatus, std::size_t& nLength);
-    // Fills the response buffer for an accepted answer; false when the answer went away meanwhile.
-    bool HandOver(int nOperation, std::uint16_t wTid, std::uint32_t nArgument, EZelp2Handover eHandover,
-                  std::uint32_t dwStatus);
+    // Ends with the final answer in answer (its status STATUS_NONE when there is none).
+    EWaitEnd WaitForAnswer(std::uint16_t wTid, std::chrono::milliseconds timeout,
+                           CZelp2::ANSWERSTRUCT& answer);
+    // Fills the response buffer for an accepted answer, the payload put into host order.
+    void HandOver(const ZELP2COMMANDSTRUCT& command, const ZELP2REQUESTSTRUCT& request,
+                  EZelp2Handover eHandover, CZelp2::ANSWERSTRUCT& answer);
     // Sleeps unless the abort flag is or becomes set; false when aborted.
     bool PauseUnlessAborted(std::chrono::milliseconds pause);
     // What a final answer that was not accepted means.
@@ -111,7 +111,6 @@ private:
     int m_nPort = CZelp2::INVALID_PORT;
 
     TRANSACTIONSETTINGSSTRUCT m_settings;
-    TRANSACTIONARGSSTRUCT m_args;
     std::vector<std::uint8_t> m_abyResponse;
     std::string m_strEnteredLoggerId;
     std::atomic<std::uint32_t> m_dwLastStatus{0};

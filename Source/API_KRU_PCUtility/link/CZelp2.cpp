@@ -387,3 +387,30 @@ bool CZelp2::HasFrameLocked(std::uint16_t wTid) const {
     return std::any_of(m_listRx.begin(), m_listRx.end(),
                        [wTid](const Zelp2Frame& f) { return f.tid == wTid; });
 }
+
+CZelp2::ANSWERSTRUCT CZelp2::PeekAnswer(std::uint16_t wTid) const {
+    ANSWERSTRUCT answer;
+    std::lock_guard lock(m_mutexRx);
+    // The list holds the newest frame first.
+    const auto it =
+        std::find_if(m_listRx.begin(), m_listRx.end(), [wTid](const Zelp2Frame& f) { return f.tid == wTid; });
+    if (it == m_listRx.end()) {
+        return answer;
+    }
+    answer.nLength = it->payload.size();
+    if (!Zelp2CheckCrcs(*it)) {
+        answer.dwStatus = zelp2::STATUS_CRC_ERROR;
+        return answer;
+    }
+    answer.dwStatus = it->StatusWord();
+    answer.abyPayload = it->payload;
+    answer.wAddress = it->address;
+    return answer;
+}
+
+void CZelp2::LearnAddress(bool bSetAddress, std::uint16_t wAnswerAddress) {
+    std::lock_guard lock(m_mutexRx);
+    if (m_pProbeSpecify) {
+        m_pProbeSpecify->UpdateAddress(bSetAddress, bSetAddress ? m_wNewAddress : wAnswerAddress);
+    }
+}

@@ -26,11 +26,7 @@
 #include "link/CZelp2UDPThread.h"
 #include "link/LINKERRORSTRUCT.h"
 #include "link/SERIALPARAMSSTRUCT.h"
-#include "link/ZELP2DATETIMESTRUCT.h"
 #include "link/Zelp2Frame.h"
-#include "model/MODBUSSETTINGSSTRUCT.h"
-#include "model/SENSORINFOSTRUCT.h"
-#include "model/SENSOROPINFOSTRUCT.h"
 
 class CZelp2Log;
 
@@ -39,7 +35,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr int INVALID_PORT = -1;
-    // A request operation's result when the request could not be written to the serial port.
+    // SendRequest's result when the request could not be written to the serial port.
     static constexpr int SEND_PORT_LOST = 2;
     static constexpr int DEFAULT_PREAMBLE_MS = 18;
     static constexpr std::size_t IGNORE_RING_SIZE = 16;
@@ -70,121 +66,20 @@ public:
     // Changes only the local port's speed. 0, or 1 when the port refused it (LastError()).
     virtual int SetPortBaudRate(int nPort, std::uint32_t dwBaudRate);
 
-    // Request operations, one per probe command. Each builds its payload, sends it through
-    // SendRequest with a new TID when pwNewTid is given (else the current one) and returns at once
-    // with 0; only SetExtSensorSettings can refuse (1, for a type the probe has no layout for).
-    using Indexes = std::span<const std::uint8_t>;
-
-    virtual int Identify(int nPort, std::uint16_t* pwNewTid); // the strategy's logger ID, if any
-    virtual int GetExtSensorData(int nPort, std::uint16_t* pwNewTid, std::uint8_t byIndex);
-    virtual int RequestExtSensorMeasurement(int nPort, std::uint16_t* pwNewTid, std::uint8_t byIndex);
-    virtual int GetExtSensorSettings(int nPort, std::uint16_t* pwNewTid, std::uint8_t byIndex);
-    // data: the read layout of the type with its 32-bit values in host order.
-    virtual int SetExtSensorSettings(int nPort, std::uint16_t* pwNewTid, std::uint8_t byType,
-                                     std::span<const std::uint8_t> data);
-    virtual int SetModbusSettings(int nPort, std::uint16_t* pwNewTid, const MODBUSSETTINGSSTRUCT& settings);
-    virtual int SetDialInUptime(int nPort, std::uint16_t* pwNewTid, std::uint32_t dwSeconds);
-    virtual int GetDialInUptime(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetDialInEnableStrings(int nPort, std::uint16_t* pwNewTid, std::string_view strCommand,
-                                       std::string_view strResponse);
-    virtual int SetDialInDisableStrings(int nPort, std::uint16_t* pwNewTid, std::string_view strCommand,
-                                        std::string_view strResponse);
-    virtual int GetDialInEnableStrings(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetDialInDisableStrings(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetInitStrings(int nPort, std::uint16_t* pwNewTid, std::string_view strCommand,
-                               std::string_view strResponse);
-    virtual int GetVoltageSettings(int nPort, std::uint16_t* pwNewTid, std::uint8_t byIndex);
-    virtual int SetVoltageSettings(int nPort, std::uint16_t* pwNewTid, std::uint8_t byIndex, float fVolts);
-    virtual int SetTransferMethod(int nPort, std::uint16_t* pwNewTid, std::uint8_t byTransferMethod);
-    virtual int GetTransferMethod(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetNetworkUsername(int nPort, std::uint16_t* pwNewTid, std::string_view strUsername);
-    virtual int SetNetworkPassword(int nPort, std::uint16_t* pwNewTid, std::string_view strPassword);
-    virtual int SetConnectStrings(int nPort, std::uint16_t* pwNewTid, std::string_view strCommand,
-                                  std::string_view strResponse);
-    virtual int SetDisconnectStrings(int nPort, std::uint16_t* pwNewTid, std::string_view strCommand,
-                                     std::string_view strResponse);
-    virtual int GetNetworkUsername(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetNetworkPassword(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetInitStrings(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetConnectStrings(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetDisconnectStrings(int nPort, std::uint16_t* pwNewTid);
-    // Without a date every field goes out as all ones.
-    virtual int SetSampleOrigin(int nPort, std::uint16_t* pwNewTid,
-                                const std::optional<ZELP2DATETIMESTRUCT>& origin);
-    virtual int GetSampleOrigin(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetExtPortParameters(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetExtPortParameters(int nPort, std::uint16_t* pwNewTid, std::uint8_t byBaudRate,
-                                     std::uint8_t byParity);
-    virtual int GetExtPortData(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetExtPortData(int nPort, std::uint16_t* pwNewTid, std::span<const std::uint8_t> data);
-    virtual int GetLoggerId(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetLoggerId(int nPort, std::uint16_t* pwNewTid, std::string_view strLoggerId);
-    virtual int SetDestinationUrl(int nPort, std::uint16_t* pwNewTid, std::uint16_t wToken,
-                                  std::string_view strUrl);
-    virtual int GetDestinationUrl(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetServerResponse(int nPort, std::uint16_t* pwNewTid);
-    // byWhich: CZelp2Payload::TIMEOUT_CONNECTION or TIMEOUT_RESPONSE.
-    virtual int GetTimeout(int nPort, std::uint16_t* pwNewTid, std::uint8_t byWhich);
-    virtual int SetTimeout(int nPort, std::uint16_t* pwNewTid, std::uint8_t byWhich,
-                           std::uint32_t dwMilliseconds);
-    virtual int SetSampleCount(int nPort, std::uint16_t* pwNewTid, std::uint16_t wCount);
-    virtual int GetSampleCount(int nPort, std::uint16_t* pwNewTid);
-    virtual int FlushStoredData(int nPort, std::uint16_t* pwNewTid, std::uint16_t wToken);
-    virtual int GetTelemetryPower(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetTelemetryPower(int nPort, std::uint16_t* pwNewTid, std::uint8_t byState);
-    virtual int SendTestData(int nPort, std::uint16_t* pwNewTid, std::span<const std::uint8_t> data);
-    virtual int GetModbusSettings(int nPort, std::uint16_t* pwNewTid);
-    virtual int SendEst(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetOutputConfig(int nPort, std::uint16_t* pwNewTid, std::uint8_t byOutputCount,
-                                const SENSOROPINFOSTRUCT& output);
-    virtual int GetOutputConfig(int nPort, std::uint16_t* pwNewTid, std::uint8_t byIndex);
-    virtual int TakeReadingsAll(int nPort, std::uint16_t* pwNewTid, std::uint8_t byMeasurement);
-    virtual int SetSamplingInterval(int nPort, std::uint16_t* pwNewTid, std::uint32_t dwSeconds);
-    virtual int SetClock(int nPort, std::uint16_t* pwNewTid, const ZELP2DATETIMESTRUCT& clock);
-    virtual int GetSamplingInterval(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetClock(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetSensorConfig(int nPort, std::uint16_t* pwNewTid, std::uint8_t bySensorCount,
-                                const SENSORINFOSTRUCT& sensor);
-    // Remembers the address, so that the strategy can move to it with the successful answer.
-    virtual int SetAddress(int nPort, std::uint16_t* pwNewTid, std::uint16_t wAddress);
-    virtual int Cancel(int nPort, std::uint16_t* pwNewTid);
-    virtual int SetBaudRate(int nPort, std::uint16_t* pwNewTid, std::uint32_t dwBaudRate);
-    virtual int GetCalibratedReading(int nPort, std::uint16_t* pwNewTid, std::uint8_t bySensor);
-    virtual int GetRawReading(int nPort, std::uint16_t* pwNewTid, std::uint8_t bySensor);
-    virtual int GetTotalMoisture(int nPort, std::uint16_t* pwNewTid);
-    // config: a count byte followed by the addresses.
-    virtual int SetTotalMoistureConfig(int nPort, std::uint16_t* pwNewTid,
-                                       std::span<const std::uint8_t> config);
-    virtual int GetTotalMoistureConfig(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetCalibratedReadingsAll(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetCalibratedReadingsSelected(int nPort, std::uint16_t* pwNewTid, Indexes sensors);
-    virtual int GetRawReadingsAll(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetRawReadingsSelected(int nPort, std::uint16_t* pwNewTid, Indexes sensors);
-    virtual int TakeReadingsSelected(int nPort, std::uint16_t* pwNewTid, std::uint8_t byMeasurement,
-                                     Indexes sensors);
-    virtual int GetSensorConfig(int nPort, std::uint16_t* pwNewTid, std::uint8_t byIndex,
-                                bool bExtendedFormat);
-    virtual int DetectSensors(int nPort, std::uint16_t* pwNewTid);
-    virtual int Disconnect(int nPort, std::uint16_t* pwNewTid);
-    virtual int GetSoftSerialNumber(int nPort, std::uint16_t* pwNewTid);
-    // byKind: CZelp2Payload::SOFT_SERIAL_SENSOR or SOFT_SERIAL_MODULE.
-    virtual int SetSoftSerialNumber(int nPort, std::uint16_t* pwNewTid, std::uint8_t byKind,
-                                    std::string_view strSerial);
-    virtual int GetHardSerialNumber(int nPort, std::uint16_t* pwNewTid);
-
-    // Response operations for the transaction engine; all return 0.
-    // Looks at the newest frame of the TID and leaves it in the list: *pdwStatus is 0 when there is
-    // none, STATUS_CRC_ERROR when a CRC is wrong, else the frame's status word; *pnLength is the
-    // payload length. With a destination and good CRCs the payload is copied into it (resized to
-    // the payload, so a newer frame can never overrun it), put into host order for the operation,
-    // and the addressing strategy learns the probe's address, or the address just set by
-    // operation 14.
-    virtual int TakeResponse(int nPort, int nOperation, std::uint16_t wTid, std::uint32_t* pdwStatus,
-                             std::size_t* pnLength, std::vector<std::uint8_t>* pDestination);
-    // Removes the TID's frames whose status word shares a bit with dwMask.
-    virtual int DiscardFrames(int nPort, std::uint16_t wTid, std::uint32_t dwMask);
-    // Removes the TID's frames; when there were none, its late answers are dropped on arrival.
-    virtual int FinishTransaction(int nPort, std::uint16_t wTid);
+    // The newest frame of a TID as the transaction engine judges it, left in the list. dwStatus is
+    // STATUS_NONE when there is none and STATUS_CRC_ERROR when a CRC is wrong (no payload then),
+    // else the frame's status word; nLength is the payload's length either way. The payload is as
+    // received: the engine puts it into host order when it hands it over.
+    struct ANSWERSTRUCT {
+        std::uint32_t dwStatus = zelp2::STATUS_NONE;
+        std::size_t nLength = 0;
+        std::vector<std::uint8_t> abyPayload;
+        std::uint16_t wAddress = 0;
+    };
+    ANSWERSTRUCT PeekAnswer(std::uint16_t wTid) const;
+    // An answer was handed over: the addressing strategy learns the probe's address, or the address
+    // just set (bSetAddress; see SetNewAddress).
+    void LearnAddress(bool bSetAddress, std::uint16_t wAnswerAddress);
 
     // Request path: empties the receive list and the ignore ring, takes a new TID when pwNewTid is
     // given (else reuses the current one), builds the request for the strategy's address, logs and

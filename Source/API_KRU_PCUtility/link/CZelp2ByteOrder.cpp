@@ -1,53 +1,13 @@
 #include "link/CZelp2ByteOrder.h"
 
-#include "link/EZelp2Operation.h"
 #include "link/Zelp2Bytes.h"
+#include "link/Zelp2Commands.h"
 
-#include <array>
 #include <cstddef>
 
 namespace {
 
 using namespace zelp2bytes;
-using enum EZelp2Operation;
-
-enum class ELengthRule : std::uint8_t {
-    Exactly, // convert only answers of exactly this length
-    AtLeast, // convert answers of this length or longer
-};
-
-struct FIELDSTRUCT {
-    std::uint8_t byOffset;
-    std::uint8_t byWidth; // 2 or 4
-};
-
-struct FIXEDRULESTRUCT {
-    EZelp2Operation eOperation;
-    ELengthRule eRule;
-    std::size_t nLength;
-    std::array<FIELDSTRUCT, 5> aFields;
-    std::size_t nFields;
-};
-
-// Answers with fixed layouts. Operation 67 appears twice: its two input groups answer with 12 and
-// 10 bytes and carry their 32-bit values at different offsets.
-constexpr std::array<FIXEDRULESTRUCT, 15> FIXED_RULES = {{
-    {GetRawReading, ELengthRule::Exactly, 2, {{{0, 2}}}, 1},
-    {GetCalibratedReading, ELengthRule::Exactly, 4, {{{0, 4}}}, 1},
-    {GetClock, ELengthRule::AtLeast, 7, {{{0, 2}}}, 1},
-    {GetSamplingInterval, ELengthRule::Exactly, 4, {{{0, 4}}}, 1},
-    {GetOutputConfig, ELengthRule::AtLeast, 24, {{{4, 4}, {8, 4}, {12, 4}, {16, 4}, {20, 4}}}, 5},
-    {GetModbusSettings, ELengthRule::AtLeast, 9, {{{5, 4}}}, 1}, // the turn-around word stays big-endian
-    {GetServerResponse, ELengthRule::AtLeast, 2, {{{0, 2}}}, 1},
-    {GetConnectionTimeout, ELengthRule::Exactly, 4, {{{0, 4}}}, 1},
-    {GetResponseTimeout, ELengthRule::Exactly, 4, {{{0, 4}}}, 1},
-    {GetSampleCount, ELengthRule::Exactly, 2, {{{0, 2}}}, 1},
-    {GetSampleOrigin, ELengthRule::AtLeast, 7, {{{0, 2}}}, 1},
-    {GetVoltageSettings, ELengthRule::Exactly, 12, {{{0, 4}, {4, 4}, {8, 4}}}, 3},
-    {GetDialInUptime, ELengthRule::Exactly, 4, {{{0, 4}}}, 1},
-    {GetExtSensorSettings, ELengthRule::Exactly, 12, {{{2, 4}, {8, 4}}}, 2},
-    {GetExtSensorSettings, ELengthRule::Exactly, 10, {{{1, 4}, {6, 4}}}, 2},
-}};
 
 void FixField(std::span<std::uint8_t> payload, std::size_t nOffset, std::size_t nWidth) {
     if (!Fits(payload, nOffset, nWidth))
@@ -58,16 +18,15 @@ void FixField(std::span<std::uint8_t> payload, std::size_t nOffset, std::size_t 
         FixBe32(payload, nOffset);
 }
 
-void ApplyFixedRules(int nOperation, std::span<std::uint8_t> payload) {
-    for (const FIXEDRULESTRUCT& rule : FIXED_RULES) {
-        if (Zelp2OperationNumber(rule.eOperation) != nOperation)
-            continue;
-        const bool bMatches = rule.eRule == ELengthRule::Exactly ? payload.size() == rule.nLength
-                                                                 : payload.size() >= rule.nLength;
+void ApplyLayouts(const ZELP2COMMANDSTRUCT& command, std::span<std::uint8_t> payload) {
+    for (std::size_t n = 0; n < command.byLayouts; ++n) {
+        const ZELP2LAYOUTSTRUCT& layout = command.aLayouts[n];
+        const bool bMatches =
+            layout.bAtLeast ? payload.size() >= layout.wLength : payload.size() == layout.wLength;
         if (!bMatches)
             continue;
-        for (std::size_t i = 0; i < rule.nFields; ++i)
-            FixField(payload, rule.aFields[i].byOffset, rule.aFields[i].byWidth);
+        for (std::size_t i = 0; i < layout.byFields; ++i)
+            FixField(payload, layout.aFields[i].byOffset, layout.aFields[i].byWidth);
         return;
     }
 }
@@ -139,24 +98,30 @@ void FixTotalMoisture(std::span<std::uint8_t> payload) {
 } // namespace
 
 void CZelp2ByteOrder::FixUp(int nOperation, std::span<std::uint8_t> payload) {
-    switch (static_cast<EZelp2Operation>(nOperation)) {
-    case GetProbeType:
+    FixUp(Zelp2Command(nOperation), payload);
+}
+
+void CZelp2ByteOrder::FixUp(const ZELP2COMMANDSTRUCT& command, std::span<std::uint8_t> payload) {
+    switch (command.eByteOrder) {
+    case EZelp2ByteOrder::None:
+        return;
+    case EZelp2ByteOrder::Layouts:
+        ApplyLayouts(command, payload);
+        return;
+    case EZelp2ByteOrder::Identification:
         FixIdentification(payload);
         return;
-    case GetSensorConfig:
+    case EZelp2ByteOrder::SensorRecord:
         FixSensorRecord(payload);
         return;
-    case GetRawReadings:
+    case EZelp2ByteOrder::RawReadings:
         FixReadings(payload, 2);
         return;
-    case GetCalibratedReadings:
+    case EZelp2ByteOrder::CalibratedReadings:
         FixReadings(payload, 4);
         return;
-    case GetTotalMoisture:
+    case EZelp2ByteOrder::TotalMoisture:
         FixTotalMoisture(payload);
-        return;
-    default:
-        ApplyFixedRules(nOperation, payload);
         return;
     }
 }

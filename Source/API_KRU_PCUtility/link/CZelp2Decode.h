@@ -192,7 +192,7 @@ public:
     static Bytes EncodeModbusSettings(const MODBUSSETTINGSSTRUCT& settings);
 
     // Input-group data as the read answer lays it out, 32-bit values in host order: this is what
-    // is prepared in the response buffer for the "Gs" command, which puts them into wire order.
+    // a "Gs" request carries, and its builder puts them into wire order.
     static Bytes EncodePulseSettings(const KAVRISETTINGSSTRUCT& settings);       // 12 bytes
     static Bytes EncodeTemperatureSettings(const KAVRISETTINGSSTRUCT& settings); // 10 bytes
     static Bytes EncodePowerLogFlags(const POWERLOGSETTINGSSTRUCT& settings);    // 4 bytes

@@ -1,7 +1,6 @@
 #include "link/CZelp2Payload.h"
 
 #include "link/CZelp2Decode.h"
-#include "link/EZelp2Operation.h"
 #include "link/Zelp2Bytes.h"
 
 #include <algorithm>
@@ -90,10 +89,6 @@ CZelp2Payload::Bytes CZelp2Payload::Identify(std::string_view strLoggerId) {
     return out;
 }
 
-CZelp2Payload::Bytes CZelp2Payload::DetectSensors() {
-    return Command("s");
-}
-
 CZelp2Payload::Bytes CZelp2Payload::GetSensorConfig(std::uint8_t byIndex, bool bExtendedFormat) {
     Bytes out = CommandAndByte("k", byIndex);
     if (bExtendedFormat)
@@ -136,22 +131,6 @@ CZelp2Payload::Bytes CZelp2Payload::GetCalibratedReadingsSelected(Indexes sensor
     return WithIndexes("dcs", {}, sensors);
 }
 
-CZelp2Payload::Bytes CZelp2Payload::GetRawReading(std::uint8_t bySensor) {
-    return CommandAndByte("dri", bySensor);
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetCalibratedReading(std::uint8_t bySensor) {
-    return CommandAndByte("dci", bySensor);
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetTotalMoisture() {
-    return Command("dct");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetTotalMoistureConfig() {
-    return Command("dtg");
-}
-
 CZelp2Payload::Bytes CZelp2Payload::SetTotalMoistureConfig(std::span<const std::uint8_t> config) {
     // The count byte must agree with the addresses that actually follow it.
     std::size_t nCount = config.empty() ? 0 : config[0];
@@ -160,20 +139,6 @@ CZelp2Payload::Bytes CZelp2Payload::SetTotalMoistureConfig(std::span<const std::
     if (nCount > 0)
         out.insert(out.end(), config.begin() + 1, config.begin() + 1 + static_cast<std::ptrdiff_t>(nCount));
     return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetSamplingInterval() {
-    return Command("i");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SetSamplingInterval(std::uint32_t dwSeconds) {
-    Bytes out = Command("I");
-    PutBe32(out, dwSeconds);
-    return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetClock() {
-    return Command("t");
 }
 
 CZelp2Payload::Bytes CZelp2Payload::SetClock(const ZELP2DATETIMESTRUCT& clock) {
@@ -203,16 +168,6 @@ CZelp2Payload::Bytes CZelp2Payload::SetBaudRate(std::uint32_t dwBaudRate) {
     return CommandAndByte("X", BaudRateCode(dwBaudRate));
 }
 
-CZelp2Payload::Bytes CZelp2Payload::SetAddress(std::uint16_t wAddress) {
-    Bytes out = Command("E");
-    PutBe16(out, wAddress);
-    return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetOutputConfig(std::uint8_t byIndex) {
-    return CommandAndByte("a", byIndex);
-}
-
 CZelp2Payload::Bytes CZelp2Payload::SetOutputConfig(std::uint8_t byOutputCount,
                                                     const SENSOROPINFOSTRUCT& output) {
     Bytes out = Command("A");
@@ -221,42 +176,10 @@ CZelp2Payload::Bytes CZelp2Payload::SetOutputConfig(std::uint8_t byOutputCount,
     return out;
 }
 
-CZelp2Payload::Bytes CZelp2Payload::Cancel() {
-    return Command("can");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetSoftSerialNumber() {
-    return Command("hsn");
-}
-
 CZelp2Payload::Bytes CZelp2Payload::SetSoftSerialNumber(std::uint8_t byKind, std::string_view strSerial) {
     Bytes out = CommandAndByte("HSN", byKind);
     PutNulTerminated(out, Clip(strSerial, SOFT_SERIAL_MAX));
     return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetHardSerialNumber() {
-    return Command("hsi");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::Disconnect() {
-    return Command("dis");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SendEst() {
-    return Command("est");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetExtSensorData(std::uint8_t byIndex) {
-    return CommandAndByte("gd", byIndex);
-}
-
-CZelp2Payload::Bytes CZelp2Payload::RequestExtSensorMeasurement(std::uint8_t byIndex) {
-    return CommandAndByte("Gd", byIndex);
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetExtSensorSettings(std::uint8_t byIndex) {
-    return CommandAndByte("gs", byIndex);
 }
 
 std::optional<CZelp2Payload::Bytes> CZelp2Payload::SetExtSensorSettings(std::uint8_t byType,
@@ -279,10 +202,6 @@ std::optional<CZelp2Payload::Bytes> CZelp2Payload::SetExtSensorSettings(std::uin
     return out;
 }
 
-CZelp2Payload::Bytes CZelp2Payload::GetModbusSettings() {
-    return Command("b");
-}
-
 CZelp2Payload::Bytes CZelp2Payload::SetModbusSettings(const MODBUSSETTINGSSTRUCT& settings) {
     Bytes out = Command("B");
     const Bytes record = CZelp2Decode::EncodeModbusSettings(settings);
@@ -290,72 +209,10 @@ CZelp2Payload::Bytes CZelp2Payload::SetModbusSettings(const MODBUSSETTINGSSTRUCT
     return out;
 }
 
-CZelp2Payload::Bytes CZelp2Payload::GetDialInUptime() {
-    return Command("upd");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SetDialInUptime(std::uint32_t dwSeconds) {
-    Bytes out = Command("UPD");
-    PutBe32(out, dwSeconds);
-    return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetVoltageSettings(std::uint8_t byIndex) {
-    return CommandAndByte("v", byIndex);
-}
-
 CZelp2Payload::Bytes CZelp2Payload::SetVoltageSettings(std::uint8_t byIndex, float fVolts) {
     Bytes out = CommandAndByte("V", byIndex);
     PutFloatBe(out, fVolts);
     return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetTransferMethod() {
-    return Command("upm");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SetTransferMethod(std::uint8_t byTransferMethod) {
-    return CommandAndByte("UPM", byTransferMethod);
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetNetworkUsername() {
-    return Command("nus");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetNetworkPassword() {
-    return Command("npw");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SetNetworkUsername(std::string_view strUsername) {
-    Bytes out = Command("NUS");
-    PutNulTerminated(out, Clip(strUsername, NETWORK_TEXT_MAX));
-    return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SetNetworkPassword(std::string_view strPassword) {
-    Bytes out = Command("NPW");
-    PutNulTerminated(out, Clip(strPassword, NETWORK_TEXT_MAX));
-    return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetDialInEnableStrings() {
-    return Command("nte");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetDialInDisableStrings() {
-    return Command("ntd");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetInitStrings() {
-    return Command("nis");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetConnectStrings() {
-    return Command("ncs");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetDisconnectStrings() {
-    return Command("nds");
 }
 
 CZelp2Payload::Bytes CZelp2Payload::SetDialInEnableStrings(std::string_view strCommand,
@@ -383,65 +240,16 @@ CZelp2Payload::Bytes CZelp2Payload::SetDisconnectStrings(std::string_view strCom
     return TextPair("NDS", strCommand, strResponse);
 }
 
-std::optional<CZelp2Payload::Bytes> CZelp2Payload::NetworkSettings(int nOperation,
-                                                                   const NETWORKSETTINGSSTRUCT& settings) {
-    using enum EZelp2Operation;
-    switch (static_cast<EZelp2Operation>(nOperation)) {
-    case SetNetworkUsername:
-        return CZelp2Payload::SetNetworkUsername(settings.strUsername);
-    case SetNetworkPassword:
-        return CZelp2Payload::SetNetworkPassword(settings.strPassword);
-    case SetDialInEnableStrings:
-        return CZelp2Payload::SetDialInEnableStrings(settings.strTelemEnable,
-                                                     settings.strTelemEnableResponse);
-    case SetDialInDisableStrings:
-        return CZelp2Payload::SetDialInDisableStrings(settings.strTelemDisable,
-                                                      settings.strTelemDisableResponse);
-    case SetInitStrings:
-        return CZelp2Payload::SetInitStrings(settings.strInit, settings.strInitResponse);
-    case SetConnectStrings:
-        return CZelp2Payload::SetConnectStrings(settings.strConnect, settings.strConnectResponse);
-    case SetDisconnectStrings:
-        return CZelp2Payload::SetDisconnectStrings(settings.strDisconnect, settings.strDisconnectResponse);
-    default:
-        return std::nullopt;
-    }
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetSampleOrigin() {
-    return Command("ups");
-}
-
 CZelp2Payload::Bytes CZelp2Payload::SetSampleOrigin(const std::optional<ZELP2DATETIMESTRUCT>& origin) {
     Bytes out = Command("UPS");
     PutDateTime(out, origin.value_or(ZELP2DATETIMESTRUCT{0xFFFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     return out;
 }
 
-CZelp2Payload::Bytes CZelp2Payload::GetExtPortParameters() {
-    return CommandAndByte("b", 0x02);
-}
-
 CZelp2Payload::Bytes CZelp2Payload::SetExtPortParameters(std::uint8_t byBaudRate, std::uint8_t byParity) {
     Bytes out = CommandAndByte("B", 0x02);
     out.insert(out.end(), {byBaudRate, 0x01, byParity, 0x03});
     return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetExtPortData() {
-    return CommandAndByte("b", 0x03);
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SetExtPortData(std::span<const std::uint8_t> data) {
-    Bytes out = CommandAndByte("B", 0x03);
-    out.insert(out.end(), {0x00, 0x00, 0x01});
-    const std::size_t nCount = std::min(data.size(), EXT_PORT_DATA_MAX);
-    out.insert(out.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(nCount));
-    return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetLoggerId() {
-    return Command("unm");
 }
 
 CZelp2Payload::Bytes CZelp2Payload::SetLoggerId(std::string_view strLoggerId) {
@@ -455,51 +263,4 @@ CZelp2Payload::Bytes CZelp2Payload::SetDestinationUrl(std::uint16_t wToken, std:
     PutBe16(out, wToken);
     PutQuoted(out, Clip(strUrl, URL_MAX));
     return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetDestinationUrl() {
-    return Command("url");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetServerResponse() {
-    return Command("ure");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetTimeout(std::uint8_t byWhich) {
-    return CommandAndByte("urt", byWhich);
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SetTimeout(std::uint8_t byWhich, std::uint32_t dwMilliseconds) {
-    Bytes out = CommandAndByte("URT", byWhich);
-    PutBe32(out, dwMilliseconds);
-    return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SetSampleCount(std::uint16_t wCount) {
-    Bytes out = Command("UPL");
-    PutBe16(out, wCount);
-    return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetSampleCount() {
-    return Command("upl");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::FlushStoredData(std::uint16_t wToken) {
-    Bytes out = Command("upf");
-    PutBe16(out, wToken);
-    return out;
-}
-
-CZelp2Payload::Bytes CZelp2Payload::GetTelemetryPower() {
-    return Command("p");
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SetTelemetryPower(std::uint8_t byState) {
-    return CommandAndByte("P", byState);
-}
-
-CZelp2Payload::Bytes CZelp2Payload::SendTestData(std::span<const std::uint8_t> data) {
-    const std::size_t nCount = std::min(data.size(), TEST_DATA_MAX);
-    return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(nCount));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The numbered probe operations. The number selects the request, how the answer is accepted and
-// how its byte order is fixed, and names the operation in every failure message.
+// The numbered probe operations. The number selects the operation's row in the command table
+// (Zelp2Commands.h): its request, how the answer is accepted and how its byte order is fixed, and
+// the phrase naming it in every failure message. The functions below read that row.
 
 #include <cstddef>
 #include <cstdint>

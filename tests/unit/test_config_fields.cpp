@@ -1,5 +1,5 @@
 // The field tables against the records they describe: every field a user can set is previewed under
-// its people name, named by the file comparison, and survives a trip through a configuration file.
+// the name people read, named so by the file comparison, and survives a trip through a configuration file.
 
 #include "controller/ProbeConfigGroups.h"
 #include "model/CConfigDiff.h"
@@ -110,7 +110,7 @@ TEST(ConfigFields, TablesCoverEveryFieldOfTheirRecords) {
     });
 }
 
-TEST(ConfigFields, EveryFieldIsPreviewedAndComparedUnderItsPeopleName) {
+TEST(ConfigFields, EveryFieldIsPreviewedAndComparedUnderItsName) {
     // Fields a restore never changes, so no preview shows them: the keys sensors and outputs are
     // matched by, what the probe alone decides, and the serial number.
     const std::set<std::string> NOT_PREVIEWED = {"Sensor 1 address", "Sensor 1 record length",

@@ -34,19 +34,9 @@ std::string Secret(const std::string& strValue) {
 }
 
 // A list index as its entry's text; an index beyond the list as the number.
-template <std::size_t N> std::string Entry(const std::array<const char*, N>& aNames, unsigned nIndex) {
-    return nIndex < N ? std::string(aNames[nIndex]) : "#" + Whole(nIndex);
+std::string Entry(const CONFIGFIELDLISTSTRUCT& list, unsigned nIndex) {
+    return nIndex < list.nCount ? std::string(list.ppszEntries[nIndex]) : "#" + Whole(nIndex);
 }
-
-constexpr std::array<const char*, 8> MODBUS_BAUDS = {"300",  "600",  "1200",  "2400",
-                                                     "4800", "9600", "19200", "38400"};
-constexpr std::array<const char*, 10> MODEM_BAUDS = {"300",  "600",   "1200",  "2400",  "4800",
-                                                     "9600", "19200", "38400", "57600", "115200"};
-constexpr std::array<const char*, 3> PARITIES = {"none", "odd", "even"};
-constexpr std::array<const char*, 2> MODBUS_MODES = {"ASCII", "RTU"};
-constexpr std::array<const char*, 3> PULSE_TYPES = {"rainfall", "irrigation", "flow"};
-constexpr std::array<const char*, 7> SENSOR_KINDS = {"?",           "moisture", "salinity", "temperature",
-                                                     "temperature", "humidity", "kind 6"};
 
 std::string Seconds(long long llSeconds) {
     return Whole(llSeconds) + " s";
@@ -79,10 +69,10 @@ VALUESTRUCT UptimeValue(int nUptime) {
     return nUptime < 0 ? VALUESTRUCT{"no dial-in", {}} : SecondsValue(nUptime);
 }
 
-// A baud rate chosen from a list; an index beyond the list has no rate.
-template <std::size_t N> VALUESTRUCT BaudValue(const std::array<const char*, N>& aNames, unsigned nIndex) {
-    const std::string strText = Entry(aNames, nIndex);
-    return {strText, nIndex < N ? strText : std::string()};
+// An entry that is a number (a baud rate); an index beyond the list has none.
+VALUESTRUCT NumberEntryValue(const CONFIGFIELDLISTSTRUCT& list, unsigned nIndex) {
+    const std::string strText = Entry(list, nIndex);
+    return {strText, nIndex < list.nCount ? strText : std::string()};
 }
 
 std::string Numbered(const char* pszWhat, int nNumber, const char* pszField) {
@@ -93,7 +83,8 @@ std::string Numbered(const char* pszWhat, int nNumber, const char* pszField) {
 }
 
 // One side's value as shown, and the unit of its number.
-VALUESTRUCT Shown(EFieldShow eShow, const CONFIGFIELDVALUESTRUCT& value, const char*& pszUnit) {
+VALUESTRUCT Shown(EFieldShow eShow, const CONFIGFIELDLISTSTRUCT* pList, const CONFIGFIELDVALUESTRUCT& value,
+                  const char*& pszUnit) {
     pszUnit = "";
     const auto nIndex = static_cast<unsigned>(value.llInteger);
     switch (eShow) {
@@ -118,20 +109,13 @@ VALUESTRUCT Shown(EFieldShow eShow, const CONFIGFIELDVALUESTRUCT& value, const c
     case SHOW_UPTIME:
         pszUnit = "s";
         return UptimeValue(static_cast<int>(value.llInteger));
-    case SHOW_MODBUS_MODE:
-        return {Entry(MODBUS_MODES, nIndex), {}};
-    case SHOW_MODBUS_BAUD:
-        pszUnit = "baud";
-        return BaudValue(MODBUS_BAUDS, nIndex);
-    case SHOW_MODEM_BAUD:
-        pszUnit = "baud";
-        return BaudValue(MODEM_BAUDS, nIndex);
-    case SHOW_PARITY:
-        return {Entry(PARITIES, nIndex), {}};
-    case SHOW_PULSE_TYPE:
-        return {Entry(PULSE_TYPES, nIndex), {}};
-    case SHOW_SENSOR_KIND:
-        return {Entry(SENSOR_KINDS, nIndex), {}};
+    case SHOW_ENTRY:
+        if (pList == nullptr)
+            break;
+        if (pList->pszUnit == nullptr)
+            return {Entry(*pList, nIndex), {}};
+        pszUnit = pList->pszUnit;
+        return NumberEntryValue(*pList, nIndex);
     case SHOW_SECRET:
     case SHOW_URL:
     case SHOW_NONE:
@@ -172,13 +156,13 @@ public:
             if (!FieldCountsFor(field.eWhen, byCurrentKind) && !FieldCountsFor(field.eWhen, byFileKind))
                 continue;
             const std::string strName = strPrefix.empty() ? field.pszName : strPrefix + " " + field.pszName;
-            Pair(strName, field.eShow, FieldValue(field, c), FieldValue(field, f));
+            Pair(strName, field.eShow, field.pList, FieldValue(field, c), FieldValue(field, f));
         }
     }
 
 private:
-    void Pair(const std::string& strName, EFieldShow eShow, const CONFIGFIELDVALUESTRUCT& c,
-              const CONFIGFIELDVALUESTRUCT& f) {
+    void Pair(const std::string& strName, EFieldShow eShow, const CONFIGFIELDLISTSTRUCT* pList,
+              const CONFIGFIELDVALUESTRUCT& c, const CONFIGFIELDVALUESTRUCT& f) {
         if (eShow == SHOW_SECRET) {
             // A secret is shown only as whether there is one, and whether the other side's is another.
             Field(strName, Secret(c.strText),
@@ -203,8 +187,8 @@ private:
             return;
         }
         const char* pszUnit = "";
-        const VALUESTRUCT current = Shown(eShow, c, pszUnit);
-        const VALUESTRUCT file = Shown(eShow, f, pszUnit);
+        const VALUESTRUCT current = Shown(eShow, pList, c, pszUnit);
+        const VALUESTRUCT file = Shown(eShow, pList, f, pszUnit);
         // Two floats that print alike may still differ in the last bits; those are not shown.
         Values(strName, current, file, pszUnit);
     }
@@ -247,7 +231,7 @@ void CompareSensors(CDiffList& list, const std::vector<SENSORINFOSTRUCT>& aCurre
             continue;
         list.Section(SECTION_SENSORS, f.byAddress);
         list.Field(Numbered("Sensor", f.byAddress, nullptr), "not on the probe",
-                   Entry(SENSOR_KINDS, f.bySensorType) + " sensor");
+                   Entry(SENSOR_KIND_LIST, f.bySensorType) + " sensor");
     }
 }
 
@@ -276,27 +260,7 @@ void CompareOutputs(CDiffList& list, const std::vector<SENSOROPINFOSTRUCT>& aCur
 } // namespace
 
 const char* CConfigDiff::PageName(ESection eSection) {
-    switch (eSection) {
-    case SECTION_SENSORS:
-        return "Configuration";
-    case SECTION_ANALOG_OUTPUTS:
-        return "Analog Outputs";
-    case SECTION_MODBUS:
-        return "Modbus";
-    case SECTION_INTERNET:
-        return "Logger";
-    case SECTION_NETWORK:
-        return "Network";
-    case SECTION_SUPPLY:
-        return "Power";
-    case SECTION_CLOCK:
-        return "Clock";
-    case SECTION_KAVRI:
-        return "Inputs";
-    case SECTION_PROBE:
-        return "Probe";
-    }
-    return "";
+    return ConfigSectionPage(eSection);
 }
 
 std::string CConfigDiff::AddressText(int nAddress, bool bCharacterAddress) {

@@ -76,3 +76,27 @@ bool ConfigHoldsSection(const CONFIGFILESTRUCT& config, ESection eSection) {
     }
     return false;
 }
+
+const char* ConfigSectionPage(ESection eSection) {
+    switch (eSection) {
+    case SECTION_SENSORS:
+        return "Configuration";
+    case SECTION_ANALOG_OUTPUTS:
+        return "Analog Outputs";
+    case SECTION_MODBUS:
+        return "Modbus";
+    case SECTION_INTERNET:
+        return "Logger";
+    case SECTION_NETWORK:
+        return "Network";
+    case SECTION_SUPPLY:
+        return "Power";
+    case SECTION_CLOCK:
+        return "Clock";
+    case SECTION_KAVRI:
+        return "Inputs";
+    case SECTION_PROBE:
+        return "Probe";
+    }
+    return "";
+}

@@ -9,8 +9,11 @@
 #include "model/ConfigFileLayout.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 // How a field is shown to people; each side is formatted alike, so texts that differ are a difference.
@@ -26,13 +29,8 @@ enum EFieldShow {
     SHOW_SECONDS,      // "1800 s"
     SHOW_MILLISECONDS, // "500 ms"
     SHOW_UPTIME,       // seconds, or "no dial-in"
-    SHOW_MODBUS_MODE,
-    SHOW_MODBUS_BAUD,
-    SHOW_MODEM_BAUD,
-    SHOW_PARITY,
-    SHOW_PULSE_TYPE,
-    SHOW_SENSOR_KIND,
-    SHOW_ADDRESS, // a probe address: its number, or its character for a one-character address
+    SHOW_ENTRY,        // an index into the field's list (pList), shown as the entry
+    SHOW_ADDRESS,      // a probe address: its number, or its character for a one-character address
 };
 
 // How a field is printed into its configuration file column.
@@ -54,18 +52,45 @@ enum EFieldWhen {
     WHEN_SENSOR_D,      // in the file only when the sensor has a fourth coefficient
 };
 
+// A list the probe stores an index into, and the text of each entry.
+struct CONFIGFIELDLISTSTRUCT {
+    const char* const* ppszEntries;
+    std::size_t nCount;
+    const char* pszUnit; // the entries are numbers in this unit ("baud"); nullptr for names
+};
+
+inline constexpr const char* MODE_NAMES[] = {"ASCII", "RTU"};
+inline constexpr const char* PORT_BAUD_NAMES[] = {"300",  "600",  "1200",  "2400",
+                                                  "4800", "9600", "19200", "38400"};
+inline constexpr const char* MODEM_BAUD_NAMES[] = {"300",  "600",   "1200",  "2400",  "4800",
+                                                   "9600", "19200", "38400", "57600", "115200"};
+inline constexpr const char* PARITY_NAMES[] = {"none", "odd", "even"};
+inline constexpr const char* PULSE_TYPE_NAMES[] = {"rainfall", "irrigation", "flow"};
+inline constexpr const char* SENSOR_KIND_NAMES[] = {"?",           "moisture", "salinity", "temperature",
+                                                    "temperature", "humidity", "kind 6"};
+inline constexpr CONFIGFIELDLISTSTRUCT MODE_LIST = {MODE_NAMES, std::size(MODE_NAMES), nullptr};
+inline constexpr CONFIGFIELDLISTSTRUCT PORT_BAUD_LIST = {PORT_BAUD_NAMES, std::size(PORT_BAUD_NAMES), "baud"};
+inline constexpr CONFIGFIELDLISTSTRUCT MODEM_BAUD_LIST = {MODEM_BAUD_NAMES, std::size(MODEM_BAUD_NAMES),
+                                                          "baud"};
+inline constexpr CONFIGFIELDLISTSTRUCT PARITY_LIST = {PARITY_NAMES, std::size(PARITY_NAMES), nullptr};
+inline constexpr CONFIGFIELDLISTSTRUCT PULSE_TYPE_LIST = {PULSE_TYPE_NAMES, std::size(PULSE_TYPE_NAMES),
+                                                          nullptr};
+inline constexpr CONFIGFIELDLISTSTRUCT SENSOR_KIND_LIST = {SENSOR_KIND_NAMES, std::size(SENSOR_KIND_NAMES),
+                                                           nullptr};
+
 template <typename R>
 using CONFIGFIELDMEMBER = std::variant<std::uint8_t R::*, std::uint16_t R::*, std::int32_t R::*,
                                        std::uint32_t R::*, float R::*, std::string R::*>;
 
 template <typename R> struct CONFIGFIELDSTRUCT {
-    const char* pszName; // the people name; a sensor's or output's is put after "Sensor 2 "
+    const char* pszName; // the name people read; a sensor's or output's is put after "Sensor 2 "
     CONFIGFIELDMEMBER<R> member;
     EFieldShow eShow;
     int nColumn; // index of its column in the section's layout; -1 when the file does not hold it
     EFieldFile eFile;
     int nDecimals = CONFIG_DEFAULT_DECIMALS; // FILE_FIXED only
     EFieldWhen eWhen = WHEN_ALWAYS;
+    const CONFIGFIELDLISTSTRUCT* pList = nullptr; // SHOW_ENTRY only
 };
 
 // One field's value, whatever its type.
@@ -104,13 +129,16 @@ std::string FieldFileText(EFieldFile eFile, int nDecimals, const CONFIGFIELDVALU
 // Whether a sensor field counts for a sensor of this kind (always for the other fields).
 bool FieldCountsFor(EFieldWhen eWhen, std::uint8_t bySensorType);
 
+// The name of the page whose settings a section holds ("Configuration", "Logger"...).
+const char* ConfigSectionPage(ESection eSection);
+
 // Whether the configuration holds the section (for the supply section: its thresholds).
 bool ConfigHoldsSection(const CONFIGFILESTRUCT& config, ESection eSection);
 
 // Sensors, in preview order (the file's column order differs: the address first, D last).
 inline constexpr std::array<CONFIGFIELDSTRUCT<SENSORINFOSTRUCT>, 11> SENSOR_FIELDS = {{
     {"address", &SENSORINFOSTRUCT::byAddress, SHOW_NONE, 0, FILE_INT}, // the key sensors are matched by
-    {"type", &SENSORINFOSTRUCT::bySensorType, SHOW_SENSOR_KIND, 1, FILE_INT},
+    {"type", &SENSORINFOSTRUCT::bySensorType, SHOW_ENTRY, 1, FILE_INT, 0, WHEN_ALWAYS, &SENSOR_KIND_LIST},
     {"depth", &SENSORINFOSTRUCT::fDepth, SHOW_DECIMAL, 2, FILE_FIXED},
     {"air count", &SENSORINFOSTRUCT::wAirCount, SHOW_WHOLE, 3, FILE_INT, 0, WHEN_SENSOR_COUNTS},
     {"water count", &SENSORINFOSTRUCT::wWaterCount, SHOW_WHOLE, 4, FILE_INT, 0, WHEN_SENSOR_COUNTS},
@@ -136,9 +164,10 @@ inline constexpr std::array<CONFIGFIELDSTRUCT<SENSOROPINFOSTRUCT>, 8> OUTPUT_FIE
 }};
 
 inline constexpr std::array<CONFIGFIELDSTRUCT<MODBUSSETTINGSSTRUCT>, 5> MODBUS_FIELDS = {{
-    {"Mode", &MODBUSSETTINGSSTRUCT::byMode, SHOW_MODBUS_MODE, 0, FILE_INT},
-    {"Baud rate", &MODBUSSETTINGSSTRUCT::byBaudRate, SHOW_MODBUS_BAUD, 1, FILE_INT},
-    {"Parity", &MODBUSSETTINGSSTRUCT::byParity, SHOW_PARITY, 2, FILE_INT},
+    {"Mode", &MODBUSSETTINGSSTRUCT::byMode, SHOW_ENTRY, 0, FILE_INT, 0, WHEN_ALWAYS, &MODE_LIST},
+    {"Baud rate", &MODBUSSETTINGSSTRUCT::byBaudRate, SHOW_ENTRY, 1, FILE_INT, 0, WHEN_ALWAYS,
+     &PORT_BAUD_LIST},
+    {"Parity", &MODBUSSETTINGSSTRUCT::byParity, SHOW_ENTRY, 2, FILE_INT, 0, WHEN_ALWAYS, &PARITY_LIST},
     {"Turn-around time", &MODBUSSETTINGSSTRUCT::wTurnaroundMs, SHOW_MILLISECONDS, 3, FILE_INT},
     {"Sample delay", &MODBUSSETTINGSSTRUCT::dwSampleDelay, SHOW_SECONDS, 4, FILE_INT},
 }};
@@ -150,8 +179,10 @@ inline constexpr std::array<CONFIGFIELDSTRUCT<INTERNETSETTINGSSTRUCT>, 9> INTERN
     {"Response time-out", &INTERNETSETTINGSSTRUCT::nResponseTimeout, SHOW_SECONDS, INTERNET_COL_RESPONSE_TO,
      FILE_INT},
     {"Upload count", &INTERNETSETTINGSSTRUCT::nUploadCount, SHOW_WHOLE, INTERNET_COL_UPLOAD_COUNT, FILE_INT},
-    {"Modem baud rate", &INTERNETSETTINGSSTRUCT::byBaudRate, SHOW_MODEM_BAUD, INTERNET_COL_BAUD, FILE_INT},
-    {"Modem parity", &INTERNETSETTINGSSTRUCT::byParity, SHOW_PARITY, INTERNET_COL_PARITY, FILE_INT},
+    {"Modem baud rate", &INTERNETSETTINGSSTRUCT::byBaudRate, SHOW_ENTRY, INTERNET_COL_BAUD, FILE_INT, 0,
+     WHEN_ALWAYS, &MODEM_BAUD_LIST},
+    {"Modem parity", &INTERNETSETTINGSSTRUCT::byParity, SHOW_ENTRY, INTERNET_COL_PARITY, FILE_INT, 0,
+     WHEN_ALWAYS, &PARITY_LIST},
     {"Destination URL", &INTERNETSETTINGSSTRUCT::strDestinationUrl, SHOW_URL, INTERNET_COL_URL, FILE_URL},
     {"Sample origin", &INTERNETSETTINGSSTRUCT::strUploadOrigin, SHOW_TEXT, INTERNET_COL_ORIGIN, FILE_TEXT},
     {"Dial-in uptime", &INTERNETSETTINGSSTRUCT::nUptime, SHOW_UPTIME, INTERNET_COL_UPTIME, FILE_INT},
@@ -185,11 +216,11 @@ inline constexpr std::array<CONFIGFIELDSTRUCT<KAVRISETTINGSSTRUCT>, 10> KAVRI_FI
     {"T2 logged", &KAVRISETTINGSSTRUCT::bT2Log, SHOW_FLAG, 2, FILE_FLAG},
     {"T2 depth", &KAVRISETTINGSSTRUCT::fT2Depth, SHOW_DECIMAL, 3, FILE_FIXED, CONFIG_KAVRI_DEPTH_DECIMALS},
     {"P1 logged", &KAVRISETTINGSSTRUCT::bP1Log, SHOW_FLAG, 4, FILE_FLAG},
-    {"P1 type", &KAVRISETTINGSSTRUCT::byP1Type, SHOW_PULSE_TYPE, 5, FILE_INT},
+    {"P1 type", &KAVRISETTINGSSTRUCT::byP1Type, SHOW_ENTRY, 5, FILE_INT, 0, WHEN_ALWAYS, &PULSE_TYPE_LIST},
     {"P1 amount per pulse", &KAVRISETTINGSSTRUCT::fP1Pulse, SHOW_DECIMAL, 6, FILE_FIXED,
      CONFIG_KAVRI_PULSE_DECIMALS},
     {"P2 logged", &KAVRISETTINGSSTRUCT::bP2Log, SHOW_FLAG, 7, FILE_FLAG},
-    {"P2 type", &KAVRISETTINGSSTRUCT::byP2Type, SHOW_PULSE_TYPE, 8, FILE_INT},
+    {"P2 type", &KAVRISETTINGSSTRUCT::byP2Type, SHOW_ENTRY, 8, FILE_INT, 0, WHEN_ALWAYS, &PULSE_TYPE_LIST},
     {"P2 amount per pulse", &KAVRISETTINGSSTRUCT::fP2Pulse, SHOW_DECIMAL, 9, FILE_FIXED,
      CONFIG_KAVRI_PULSE_DECIMALS},
 }};
@@ -223,7 +254,7 @@ inline constexpr std::array<CONFIGFIELDSTRUCT<PROBESETTINGSSTRUCT>, 2> PROBE_FIE
     {"Serial number", &PROBESETTINGSSTRUCT::strSerial, SHOW_NONE, 1, FILE_TEXT},
 }};
 
-// The people name of a record's field.
+// The name people read for a record's field.
 template <typename R, std::size_t N, typename T>
 constexpr const char* ConfigFieldName(const std::array<CONFIGFIELDSTRUCT<R>, N>& aFields, T R::*pMember) {
     for (const CONFIGFIELDSTRUCT<R>& field : aFields)

@@ -946,7 +946,8 @@ TEST_F(ConfigFileTest, ValuesThatWouldNotReadBackAreRefused) {
         {"Output 1 O/P Type", [](CONFIGFILESTRUCT& c) { c.aOutputs[0].dwOutputType = 1000000000; }},
         {"SDelay", [](CONFIGFILESTRUCT& c) { c.modbus->dwSampleDelay = 1000000000; }},
         // Fit their columns but change on the way back: caught by reading the file back.
-        {"Logger Id", [](CONFIGFILESTRUCT& c) { c.internet->strLoggerId = "LOG "; }},
+        // The read-back check names the field as people know it, not by its column.
+        {"Logger ID", [](CONFIGFILESTRUCT& c) { c.internet->strLoggerId = "LOG "; }},
         {"Destination URL", [](CONFIGFILESTRUCT& c) { c.internet->strDestinationUrl = "--"; }},
         {"Mode", [](CONFIGFILESTRUCT& c) { c.modbus->byMode = 255; }},
     };

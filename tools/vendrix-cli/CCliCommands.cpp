@@ -10,6 +10,7 @@
 #include "controller/CRestoreFileCheck.h"
 #include "controller/CRestoreWrite.h"
 #include "controller/CSafeWrite.h"
+#include "controller/ProbeConfigGroups.h"
 #include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
 #include "model/CConfigurationReader.h"
@@ -147,20 +148,11 @@ std::string LinkName(const PROBEIDENTITYSTRUCT& identity) {
 }
 
 std::vector<std::string> PageNames(const PROBEPROFILESTRUCT& profile) {
-    struct PAGESTRUCT {
-        EProbeConfigGroup eGroup;
-        const char* pszName;
-    };
-    static constexpr PAGESTRUCT PAGES[] = {
-        {PROBECONFIG_SENSORS, "Configuration"},  {PROBECONFIG_CLOCK, "Clock"},
-        {PROBECONFIG_OUTPUTS, "Analog Outputs"}, {PROBECONFIG_MODBUS, "Modbus"},
-        {PROBECONFIG_LOGGER, "Logger"},          {PROBECONFIG_NETWORK, "Network"},
-        {PROBECONFIG_INPUTS, "Inputs"},          {PROBECONFIG_POWER, "Power"},
-    };
     std::vector<std::string> astrNames;
-    for (const PAGESTRUCT& page : PAGES)
-        if (profile.HasGroup(page.eGroup))
-            astrNames.push_back(page.pszName);
+    // The address is no page of its own: the window shows it with the probe.
+    for (const PROBECONFIGGROUPSTRUCT& group : PROBECONFIG_GROUPS)
+        if (group.eGroup != PROBECONFIG_ADDRESS && profile.HasGroup(group.eGroup))
+            astrNames.push_back(group.Page());
     return astrNames;
 }
 
@@ -283,11 +275,7 @@ namespace {
 bool LoadFile(const std::string& strFile, const PROBEPROFILESTRUCT& profile, const PROBECONFIGSTRUCT& values,
               CONFIGFILESTRUCT& file, CCliLog& log, std::string& strError,
               std::array<int, SECTION_COUNT>* pDataLines = nullptr) {
-    const MODBUSSETTINGSSTRUCT* pModbus = values.modbus.bPresent ? &values.modbus.settings : nullptr;
-    const INTERNETSETTINGSSTRUCT* pInternet = values.logger.bPresent ? &values.logger.settings : nullptr;
-    const NETWORKSETTINGSSTRUCT* pNetwork = values.network.bPresent ? &values.network.settings : nullptr;
-    const KAVRISETTINGSSTRUCT* pKavri = values.inputs.bPresent ? &values.inputs.settings : nullptr;
-    CConfigurationReader reader(pModbus, pInternet, pNetwork, pKavri, profile.plan.bOvin, profile.plan.bVOR);
+    CConfigurationReader reader(ProbeSettingsAsFile(values), profile.plan.bOvin, profile.plan.bVOR);
     const bool bLoaded = reader.Load(strFile);
     for (const std::string& strLine : reader.LogLines())
         log.Line(strLine);

@@ -62,7 +62,7 @@ bool CCliProbe::Write(const WRITEREQUESTSTRUCT& request, const std::vector<SENSO
     // A new address is the probe's from now on, for the read that checks the write.
     m_profile.identity.wAddress = m_service.Identity().wAddress;
     m_sink.EndProgress();
-    // Steps without a result of their own (Modbus, logger...) end the run flag when they fail.
+    // The page steps have no result of their own: they end the run flag when they fail.
     return bWritten && m_service.Flags().m_bRun.load();
 }
 

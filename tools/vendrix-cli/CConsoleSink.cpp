@@ -5,6 +5,7 @@
 #include "controller/CFailureText.h"
 #include "controller/PORTOPENFAILURESTRUCT.h"
 #include "controller/PROBEIDENTITYSTRUCT.h"
+#include "controller/ProbeConfigGroups.h"
 #include "controller/SDI12SENSORRECORDSTRUCT.h"
 #include "resources/CStringTable.h"
 
@@ -19,37 +20,8 @@ std::string FirstLine(const std::string& strText) {
 }
 
 void Merge(PROBECONFIGSTRUCT& values, std::uint32_t dwGroup, const PROBECONFIGSTRUCT& group) {
-    switch (dwGroup) {
-    case PROBECONFIG_SENSORS:
-        values.sensors = group.sensors;
-        break;
-    case PROBECONFIG_CLOCK:
-        values.clock = group.clock;
-        break;
-    case PROBECONFIG_OUTPUTS:
-        values.outputs = group.outputs;
-        break;
-    case PROBECONFIG_MODBUS:
-        values.modbus = group.modbus;
-        break;
-    case PROBECONFIG_LOGGER:
-        values.logger = group.logger;
-        break;
-    case PROBECONFIG_NETWORK:
-        values.network = group.network;
-        break;
-    case PROBECONFIG_INPUTS:
-        values.inputs = group.inputs;
-        break;
-    case PROBECONFIG_POWER:
-        values.power = group.power;
-        break;
-    case PROBECONFIG_ADDRESS:
-        values.address = group.address;
-        break;
-    default:
-        break;
-    }
+    if (const PROBECONFIGGROUPSTRUCT* pGroup = ProbeConfigGroup(dwGroup))
+        pGroup->Copy(group, values);
 }
 
 void MergeRejected(REJECTEDITEMSSTRUCT& into, const REJECTEDITEMSSTRUCT& from) {

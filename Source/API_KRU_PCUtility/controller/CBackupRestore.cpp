@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "controller/ProbeConfigGroups.h"
 #include "model/CNormalisationCheck.h"
 #include "model/SensorOrder.h"
 
@@ -25,7 +26,8 @@ void ReplaceAll(std::string& text, const std::string& strFrom, const std::string
 } // namespace
 
 CONFIGFILESTRUCT CBackupRestore::Collect(const BACKUPSOURCESTRUCT& source) {
-    CONFIGFILESTRUCT config;
+    // The groups whose settings the file stores as they are; the rest follow.
+    CONFIGFILESTRUCT config = ProbeSettingsAsFile(source.values);
     // The window hands its rows as the list shows them, the command line as the probe sent them:
     // the file takes the list's order from either, so one probe gives one file.
     config.aSensors = InSensorOrder(source.aRows);
@@ -55,14 +57,6 @@ CONFIGFILESTRUCT CBackupRestore::Collect(const BACKUPSOURCESTRUCT& source) {
     }
     if (values.clock.bPresent && source.bIntervalSupported)
         config.clockInterval = values.clock.interval;
-    if (values.modbus.bPresent)
-        config.modbus = values.modbus.settings;
-    if (values.logger.bPresent)
-        config.internet = values.logger.settings;
-    if (values.network.bPresent)
-        config.network = values.network.settings;
-    if (values.inputs.bPresent)
-        config.kavri = values.inputs.settings;
     config.probe = source.probe;
     return config;
 }

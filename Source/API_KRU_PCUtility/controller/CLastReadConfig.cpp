@@ -1,5 +1,7 @@
 #include "controller/CLastReadConfig.h"
 
+#include "controller/ProbeConfigGroups.h"
+
 void CLastReadConfig::CopyGroups(BACKUPSOURCESTRUCT& to, const BACKUPSOURCESTRUCT& from,
                                  std::uint32_t dwGroups) {
     to.bTamlet = from.bTamlet;
@@ -8,22 +10,13 @@ void CLastReadConfig::CopyGroups(BACKUPSOURCESTRUCT& to, const BACKUPSOURCESTRUC
     to.probe = from.probe;
     if (dwGroups & PROBECONFIG_SENSORS)
         to.aRows = from.aRows;
-    if (dwGroups & PROBECONFIG_CLOCK) {
-        to.values.clock = from.values.clock;
+    if (dwGroups & PROBECONFIG_CLOCK)
         to.bIntervalSupported = from.bIntervalSupported;
-    }
-    if (dwGroups & PROBECONFIG_OUTPUTS)
-        to.values.outputs = from.values.outputs;
-    if (dwGroups & PROBECONFIG_MODBUS)
-        to.values.modbus = from.values.modbus;
-    if (dwGroups & PROBECONFIG_LOGGER)
-        to.values.logger = from.values.logger;
-    if (dwGroups & PROBECONFIG_NETWORK)
-        to.values.network = from.values.network;
-    if (dwGroups & PROBECONFIG_INPUTS)
-        to.values.inputs = from.values.inputs;
-    if (dwGroups & PROBECONFIG_POWER)
-        to.values.power = from.values.power;
+    // The sensors travel as rows and the address as the probe's identity, both above.
+    for (const PROBECONFIGGROUPSTRUCT& group : PROBECONFIG_GROUPS)
+        if ((dwGroups & group.eGroup) != 0 && group.eGroup != PROBECONFIG_SENSORS &&
+            group.eGroup != PROBECONFIG_ADDRESS)
+            group.Copy(from.values, to.values);
 }
 
 void CLastReadConfig::TakeRead(const BACKUPSOURCESTRUCT& pages, std::uint32_t dwGroups) {

@@ -1,5 +1,6 @@
 #include "controller/CProbeConfigPlan.h"
 
+#include "controller/ProbeConfigGroups.h"
 #include "model/CMapParser.h"
 #include "model/CProbeClassifier.h"
 
@@ -55,21 +56,10 @@ std::optional<std::string> CProbeConfigPlan::DisplayNameOfType(const std::string
 
 std::uint32_t CProbeConfigPlan::Groups(const PROBEPROFILESTRUCT& profile) {
     const PAGESETPLANSTRUCT& plan = profile.plan;
-    std::uint32_t dwGroups = PROBECONFIG_SENSORS | PROBECONFIG_ADDRESS;
-    if (plan.bClock)
-        dwGroups |= PROBECONFIG_CLOCK;
-    if (plan.bAnalogOutputs)
-        dwGroups |= PROBECONFIG_OUTPUTS;
-    if (plan.bModbus)
-        dwGroups |= PROBECONFIG_MODBUS;
-    if (plan.bLogger)
-        dwGroups |= PROBECONFIG_LOGGER;
-    if (plan.bNetwork)
-        dwGroups |= PROBECONFIG_NETWORK;
-    if (plan.bInputs)
-        dwGroups |= PROBECONFIG_INPUTS;
-    if (plan.bPower)
-        dwGroups |= PROBECONFIG_POWER;
+    std::uint32_t dwGroups = PROBECONFIG_NONE;
+    for (const PROBECONFIGGROUPSTRUCT& group : PROBECONFIG_GROUPS)
+        if (group.pbPage == nullptr || plan.*group.pbPage)
+            dwGroups |= group.eGroup;
     return dwGroups;
 }
 
@@ -97,22 +87,13 @@ BACKUPSOURCESTRUCT CProbeConfigPlan::BackupSource(const PROBEPROFILESTRUCT& prof
     source.probe.strSerial = profile.identity.strSerialNumber;
     // Only the groups of pages the probe has, and only as far as they were read.
     PROBECONFIGSTRUCT& taken = source.values;
-    if ((dwGroups & PROBECONFIG_OUTPUTS) != 0 && values.outputs.bPresent)
-        taken.outputs = values.outputs;
-    if ((dwGroups & PROBECONFIG_POWER) != 0 && values.power.bPresent)
-        taken.power = values.power;
-    if ((dwGroups & PROBECONFIG_CLOCK) != 0 && values.clock.bPresent) {
-        taken.clock = values.clock;
-        // An interval never read would be saved as 0, which no probe takes back.
+    // The sensors travel as rows and the address as the probe's identity, both above.
+    for (const PROBECONFIGGROUPSTRUCT& group : PROBECONFIG_GROUPS)
+        if ((dwGroups & group.eGroup) != 0 && group.eGroup != PROBECONFIG_SENSORS &&
+            group.eGroup != PROBECONFIG_ADDRESS && group.Present(values))
+            group.Copy(values, taken);
+    // An interval never read would be saved as 0, which no probe takes back.
+    if (taken.clock.bPresent)
         source.bIntervalSupported = profile.plan.bIntervalSupported && values.clock.bIntervalRead;
-    }
-    if ((dwGroups & PROBECONFIG_MODBUS) != 0 && values.modbus.bPresent)
-        taken.modbus = values.modbus;
-    if ((dwGroups & PROBECONFIG_LOGGER) != 0 && values.logger.bPresent)
-        taken.logger = values.logger;
-    if ((dwGroups & PROBECONFIG_NETWORK) != 0 && values.network.bPresent)
-        taken.network = values.network;
-    if ((dwGroups & PROBECONFIG_INPUTS) != 0 && values.inputs.bPresent)
-        taken.inputs = values.inputs;
     return source;
 }

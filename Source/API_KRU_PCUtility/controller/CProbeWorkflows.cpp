@@ -1,5 +1,7 @@
 #include "controller/CProbeWorkflows.h"
 
+#include "controller/ProbeConfigGroups.h"
+
 #include "link/CZelp2Decode.h"
 #include "link/EZelp2Operation.h"
 #include "resources/CStringTable.h"
@@ -79,47 +81,12 @@ void CProbeWorkflows::AddRejected(std::vector<std::uint8_t>& abyList) {
 }
 
 void CProbeWorkflows::PostGroup(EProbeConfigGroup eGroup) {
-    PROBECONFIGSTRUCT values;
-    switch (eGroup) {
-    case PROBECONFIG_SENSORS:
-        values.sensors = m_read.sensors;
-        values.sensors.bPresent = true;
-        break;
-    case PROBECONFIG_CLOCK:
-        values.clock = m_read.clock;
-        values.clock.bPresent = true;
-        break;
-    case PROBECONFIG_OUTPUTS:
-        values.outputs = m_read.outputs;
-        values.outputs.bPresent = true;
-        break;
-    case PROBECONFIG_MODBUS:
-        values.modbus = m_read.modbus;
-        values.modbus.bPresent = true;
-        break;
-    case PROBECONFIG_LOGGER:
-        values.logger = m_read.logger;
-        values.logger.bPresent = true;
-        break;
-    case PROBECONFIG_NETWORK:
-        values.network = m_read.network;
-        values.network.bPresent = true;
-        break;
-    case PROBECONFIG_INPUTS:
-        values.inputs = m_read.inputs;
-        values.inputs.bPresent = true;
-        break;
-    case PROBECONFIG_POWER:
-        values.power = m_read.power;
-        values.power.bPresent = true;
-        break;
-    case PROBECONFIG_ADDRESS:
-        values.address = m_read.address;
-        values.address.bPresent = true;
-        break;
-    default:
+    const PROBECONFIGGROUPSTRUCT* pGroup = ProbeConfigGroup(eGroup);
+    if (pGroup == nullptr)
         return;
-    }
+    PROBECONFIGSTRUCT values;
+    pGroup->Copy(m_read, values);
+    pGroup->MarkPresent(values);
     m_listener.OnGroupRead(eGroup, values);
 }
 

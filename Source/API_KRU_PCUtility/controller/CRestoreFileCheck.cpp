@@ -1,7 +1,9 @@
 #include "controller/CRestoreFileCheck.h"
 
+#include "controller/ProbeConfigGroups.h"
 #include "model/CConfigDiff.h"
 #include "model/CLOCKINTERVALSTRUCT.h"
+#include "model/ConfigFields.h"
 #include "telemetry/CCommandStringApn.h"
 #include "telemetry/CLoggerSchedule.h"
 #include "util/CNumberText.h"
@@ -105,14 +107,15 @@ std::vector<std::string> CRestoreFileCheck::Problems(const CONFIGFILESTRUCT& fil
         astrProblems.push_back(Format(RESTORE_COLUMN_REFUSED_TEXT, anDataLines[eSection], {svColumn, svWhy}));
     };
 
-    if (!file.aOutputs.empty() && !takes(PROBECONFIG_OUTPUTS, values.outputs.bPresent))
-        notTaken(SECTION_ANALOG_OUTPUTS);
-    if (file.modbus && !takes(PROBECONFIG_MODBUS, values.modbus.bPresent))
-        notTaken(SECTION_MODBUS);
-    if (file.kavri && !takes(PROBECONFIG_INPUTS, values.inputs.bPresent))
-        notTaken(SECTION_KAVRI);
-    if (file.supply && !takes(PROBECONFIG_POWER, values.power.bPresent))
-        notTaken(SECTION_SUPPLY);
+    // The sections restored as they are; the others are checked field by field below.
+    for (const PROBECONFIGGROUPSTRUCT& group : PROBECONFIG_GROUPS) {
+        const bool bCheckedBelow = group.eGroup == PROBECONFIG_SENSORS || group.eGroup == PROBECONFIG_CLOCK ||
+                                   group.eGroup == PROBECONFIG_LOGGER ||
+                                   group.eGroup == PROBECONFIG_NETWORK || group.eGroup == PROBECONFIG_ADDRESS;
+        if (!bCheckedBelow && ConfigHoldsSection(file, group.eSection) &&
+            !takes(group.eGroup, group.Present(values)))
+            notTaken(group.eSection);
+    }
 
     if (file.clockInterval) {
         const std::uint32_t dwInterval = file.clockInterval->dwInterval;

@@ -1,5 +1,8 @@
 #include "controller/CWrittenFields.h"
 
+#include "controller/ProbeConfigGroups.h"
+#include "model/ConfigFields.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -13,30 +16,54 @@ struct FIELDFLAGSTRUCT {
 
 // The logger and network fields and the flag that sends each (as the write worker sends them).
 constexpr FIELDFLAGSTRUCT FIELD_FLAGS[] = {
-    {"Logger ID", &WRITEREQUESTSTRUCT::bLoggerIdChanged, true},
-    {"Connection time-out", &WRITEREQUESTSTRUCT::bConnectionTimeoutChanged, false},
-    {"Response time-out", &WRITEREQUESTSTRUCT::bResponseTimeoutChanged, false},
-    {"Upload count", &WRITEREQUESTSTRUCT::bSampleCountChanged, false},
-    {"Modem baud rate", &WRITEREQUESTSTRUCT::bPortParamsChanged, false},
-    {"Modem parity", &WRITEREQUESTSTRUCT::bPortParamsChanged, false},
-    {"Destination URL", &WRITEREQUESTSTRUCT::bUrlChanged, false},
-    {"Dial-in uptime", &WRITEREQUESTSTRUCT::bUptimeChanged, false},
-    {"Username", &WRITEREQUESTSTRUCT::bUsernameChanged, false},
-    {"Password", &WRITEREQUESTSTRUCT::bPasswordChanged, false},
-    {"Initialization", &WRITEREQUESTSTRUCT::bInitChanged, false},
-    {"Initialization response", &WRITEREQUESTSTRUCT::bInitChanged, false},
-    {"Connect", &WRITEREQUESTSTRUCT::bConnectChanged, false},
-    {"Connect response", &WRITEREQUESTSTRUCT::bConnectChanged, false},
-    {"Disconnect", &WRITEREQUESTSTRUCT::bDisconnectChanged, false},
-    {"Disconnect response", &WRITEREQUESTSTRUCT::bDisconnectChanged, false},
-    {"Dial-in enable", &WRITEREQUESTSTRUCT::bDialInEnableChanged, true},
-    {"Dial-in enable response", &WRITEREQUESTSTRUCT::bDialInEnableChanged, true},
-    {"Dial-in disable", &WRITEREQUESTSTRUCT::bDialInDisableChanged, true},
-    {"Dial-in disable response", &WRITEREQUESTSTRUCT::bDialInDisableChanged, true},
-    {"Disable probe voltage", &WRITEREQUESTSTRUCT::bDisableProbeChanged, true},
-    {"Enable probe voltage", &WRITEREQUESTSTRUCT::bEnableProbeChanged, true},
-    {"Lower threshold", &WRITEREQUESTSTRUCT::bLowerThresholdChanged, true},
-    {"Sampling interval", &WRITEREQUESTSTRUCT::bIntervalChanged, true},
+    {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::strLoggerId),
+     &WRITEREQUESTSTRUCT::bLoggerIdChanged, true},
+    {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::nConnectionTimeout),
+     &WRITEREQUESTSTRUCT::bConnectionTimeoutChanged, false},
+    {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::nResponseTimeout),
+     &WRITEREQUESTSTRUCT::bResponseTimeoutChanged, false},
+    {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::nUploadCount),
+     &WRITEREQUESTSTRUCT::bSampleCountChanged, false},
+    {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::byBaudRate),
+     &WRITEREQUESTSTRUCT::bPortParamsChanged, false},
+    {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::byParity),
+     &WRITEREQUESTSTRUCT::bPortParamsChanged, false},
+    {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::strDestinationUrl),
+     &WRITEREQUESTSTRUCT::bUrlChanged, false},
+    {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::nUptime), &WRITEREQUESTSTRUCT::bUptimeChanged,
+     false},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strUsername),
+     &WRITEREQUESTSTRUCT::bUsernameChanged, false},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strPassword),
+     &WRITEREQUESTSTRUCT::bPasswordChanged, false},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strInit), &WRITEREQUESTSTRUCT::bInitChanged,
+     false},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strInitResponse),
+     &WRITEREQUESTSTRUCT::bInitChanged, false},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strConnect),
+     &WRITEREQUESTSTRUCT::bConnectChanged, false},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strConnectResponse),
+     &WRITEREQUESTSTRUCT::bConnectChanged, false},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strDisconnect),
+     &WRITEREQUESTSTRUCT::bDisconnectChanged, false},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strDisconnectResponse),
+     &WRITEREQUESTSTRUCT::bDisconnectChanged, false},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strTelemEnable),
+     &WRITEREQUESTSTRUCT::bDialInEnableChanged, true},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strTelemEnableResponse),
+     &WRITEREQUESTSTRUCT::bDialInEnableChanged, true},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strTelemDisable),
+     &WRITEREQUESTSTRUCT::bDialInDisableChanged, true},
+    {ConfigFieldName(NETWORK_FIELDS, &NETWORKSETTINGSSTRUCT::strTelemDisableResponse),
+     &WRITEREQUESTSTRUCT::bDialInDisableChanged, true},
+    {ConfigFieldName(SUPPLY_FIELDS, &SUPPLYSETTINGSSTRUCT::fDisableProbe),
+     &WRITEREQUESTSTRUCT::bDisableProbeChanged, true},
+    {ConfigFieldName(SUPPLY_FIELDS, &SUPPLYSETTINGSSTRUCT::fEnableProbe),
+     &WRITEREQUESTSTRUCT::bEnableProbeChanged, true},
+    {ConfigFieldName(SUPPLY_FIELDS, &SUPPLYSETTINGSSTRUCT::bLowerThreshold),
+     &WRITEREQUESTSTRUCT::bLowerThresholdChanged, true},
+    {ConfigFieldName(CLOCK_FIELDS, &CLOCKINTERVALSTRUCT::dwInterval), &WRITEREQUESTSTRUCT::bIntervalChanged,
+     true},
 };
 
 } // namespace
@@ -55,19 +82,16 @@ bool CWrittenFields::Sent(const WRITEREQUESTSTRUCT& request, const CONFIGDIFFSTR
                std::any_of(aSent.begin(), aSent.end(),
                            [&diff](const SENSOROPINFOSTRUCT& o) { return o.byOutput == diff.nItem; });
     }
-    case SECTION_MODBUS:
-        return request.Includes(PROBECONFIG_MODBUS);
-    case SECTION_KAVRI:
-        return request.Includes(PROBECONFIG_INPUTS);
     case SECTION_PROBE:
         return request.HasNewAddress();
     case SECTION_INTERNET:
         if (!request.Includes(PROBECONFIG_LOGGER))
             return false;
-        if (diff.strField == "Sample origin")
+        if (diff.strField == ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::strUploadOrigin))
             return request.bSampleOriginChanged && request.bSampleOriginSupported;
         // "No dial-in" is nothing the worker sends.
-        if (diff.strField == "Dial-in uptime" && request.config.logger.settings.nUptime < 0)
+        if (diff.strField == ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::nUptime) &&
+            request.config.logger.settings.nUptime < 0)
             return false;
         break;
     case SECTION_NETWORK:
@@ -77,18 +101,22 @@ bool CWrittenFields::Sent(const WRITEREQUESTSTRUCT& request, const CONFIGDIFFSTR
     case SECTION_SUPPLY:
         if (!request.Includes(PROBECONFIG_POWER))
             return false;
-        if (diff.strField == "Disable telemetry voltage")
+        if (diff.strField == ConfigFieldName(SUPPLY_FIELDS, &SUPPLYSETTINGSSTRUCT::fDisableTelem))
             return request.bTelemetryShown && request.bDisableTelemChanged;
-        if (diff.strField == "Lower threshold")
+        if (diff.strField == ConfigFieldName(SUPPLY_FIELDS, &SUPPLYSETTINGSSTRUCT::bLowerThreshold))
             return request.bDuonOrKavri && request.bLowerThresholdChanged;
         // The four logging flags travel together.
-        if (diff.strField.find(" logged") != std::string::npos)
+        if (std::any_of(POWERLOG_FIELDS.begin(), POWERLOG_FIELDS.end(),
+                        [&diff](const auto& field) { return diff.strField == field.pszName; }))
             return request.bHasInputsPage && request.bLogFlagsChanged;
         break;
     case SECTION_CLOCK:
         if (!request.Includes(PROBECONFIG_CLOCK) || !request.bIntervalSupported)
             return false;
         break;
+    default:
+        // The other pages are written whole.
+        return request.Includes(ProbeConfigGroupOf(diff.eSection));
     }
     for (const FIELDFLAGSTRUCT& flag : FIELD_FLAGS)
         if (flag.svField == diff.strField)

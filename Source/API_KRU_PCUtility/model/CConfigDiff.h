@@ -5,8 +5,8 @@
 // restore preview (the probe's values against a file's), the verified write (what was written
 // against what the probe gave back) and the command line's diff.
 //
-// Sections: only sections both sides hold are compared, so a file without a Modbus section says
-// nothing about the Modbus page, and a page the probe lacks is no difference. Sensors are matched
+// Sections: only sections both sides hold are compared, so a file without a section says nothing
+// about its page, and a page the probe lacks is no difference. Sensors are matched
 // by address and outputs by their number, since that is how the probe names them; one that only
 // one side has is listed once, as a whole.
 

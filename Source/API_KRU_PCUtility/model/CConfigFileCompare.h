@@ -15,9 +15,9 @@ public:
     // power-logging record the line carries zeros).
     static CONFIGFILESTRUCT AsStored(const CONFIGFILESTRUCT& config);
 
-    // The name of the first field that differs, as the file's column titles call it ("Sensor 2
-    // Depth", "Logger Id", "Password"); empty when the two agree. NaN equals NaN. The two sensor
-    // fields the file does not hold (record length, opaque byte) are not compared.
+    // The name of the first field that differs, as people know it ("Sensor 2 depth", "Logger ID",
+    // "Baud rate"), or the page whose settings only one side holds; empty when the two agree. NaN equals NaN.
+    // The two sensor fields the file does not hold (record length, opaque byte) are not compared.
     static std::string FirstDifference(const CONFIGFILESTRUCT& expected, const CONFIGFILESTRUCT& actual);
 
     // A decimal value after printing with nDecimals and reading back.

@@ -76,6 +76,12 @@ public:
                                   const NETWORKSETTINGSSTRUCT* pNetwork = nullptr,
                                   const KAVRISETTINGSSTRUCT* pKavri = nullptr, bool bOvin = false,
                                   bool bVor = false);
+    // The same with the starting values as one configuration (its sensors and outputs are not used).
+    CConfigurationReader(const CONFIGFILESTRUCT& start, bool bOvin, bool bVor)
+        : CConfigurationReader(start.modbus ? &*start.modbus : nullptr,
+                               start.internet ? &*start.internet : nullptr,
+                               start.network ? &*start.network : nullptr,
+                               start.kavri ? &*start.kavri : nullptr, bOvin, bVor) {}
 
     // Opens the file and reads its lines. False, with the reason in ErrorText(), when it cannot be
     // opened or read, is not a regular file (a directory, FIFO or device) or is too large.

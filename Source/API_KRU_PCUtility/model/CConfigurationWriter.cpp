@@ -4,6 +4,7 @@
 #include "model/CConfigFileCompare.h"
 #include "model/CConfigurationReader.h"
 #include "model/CPasswordCodec.h"
+#include "model/ConfigFields.h"
 #include "model/ConfigFileLayout.h"
 #include "util/CNumberText.h"
 
@@ -27,11 +28,6 @@ std::string ReplaceNext(std::string strText, std::string_view svValue) {
 
 std::string Int(long long llValue) {
     return CNumberText::FormatInt(llValue);
-}
-
-// "%f" and "%.Nf" in the "C" locale, whatever locale the process runs in.
-std::string Fixed(float fValue, int nDecimals = CONFIG_DEFAULT_DECIMALS) {
-    return CNumberText::FormatFixed(fValue, nDecimals);
 }
 
 std::string PadRight(std::string strText, std::size_t nWidth) {
@@ -65,73 +61,67 @@ template <std::size_t N> std::string Titles(const CONFIGCOLUMNSTRUCT (&aColumns)
     return Row(astrTitles, aColumns);
 }
 
+// Puts each field the file holds into its column, printed in the field's format.
+template <std::size_t NC, typename R, std::size_t N>
+void FillColumns(std::array<std::string, NC>& astrColumns, const std::array<CONFIGFIELDSTRUCT<R>, N>& aFields,
+                 const R& record) {
+    for (const CONFIGFIELDSTRUCT<R>& field : aFields) {
+        const auto nColumn = static_cast<std::size_t>(field.nColumn);
+        if (field.eFile != FILE_NONE && field.nColumn >= 0 && nColumn < NC)
+            astrColumns[nColumn] = FieldFileText(field.eFile, field.nDecimals, FieldValue(field, record));
+    }
+}
+
+template <std::size_t NC, typename R, std::size_t N>
+std::array<std::string, NC> Columns(const std::array<CONFIGFIELDSTRUCT<R>, N>& aFields, const R& record) {
+    std::array<std::string, NC> astrColumns;
+    FillColumns(astrColumns, aFields, record);
+    return astrColumns;
+}
+
 std::array<std::string, std::size(CONFIG_SENSOR_COLUMNS)> SensorFields(const SENSORINFOSTRUCT& sensor) {
-    // Air before water: the column order of every file ever written.
-    return {Int(sensor.byAddress), Int(sensor.bySensorType), Fixed(sensor.fDepth),
-            Int(sensor.wAirCount), Int(sensor.wWaterCount),  Fixed(sensor.fA),
-            Fixed(sensor.fB),      Fixed(sensor.fC),         Int(sensor.bTotal)};
+    return Columns<std::size(CONFIG_SENSOR_COLUMNS)>(SENSOR_FIELDS, sensor);
+}
+
+// D follows the titled columns, and only on the lines of sensors that have one.
+std::string SensorDField(const SENSORINFOSTRUCT& sensor) {
+    for (const auto& field : SENSOR_FIELDS)
+        if (field.eWhen == WHEN_SENSOR_D)
+            return FieldFileText(field.eFile, field.nDecimals, FieldValue(field, sensor));
+    return {};
 }
 
 std::array<std::string, std::size(CONFIG_OUTPUT_COLUMNS)> OutputFields(const SENSOROPINFOSTRUCT& output) {
-    return {Int(output.byOutput),      Int(output.byAddress),     Fixed(output.fLowerCalib),
-            Fixed(output.fLowerValue), Fixed(output.fUpperCalib), Fixed(output.fUpperValue),
-            Fixed(output.fErrorValue), Int(output.dwOutputType)};
+    return Columns<std::size(CONFIG_OUTPUT_COLUMNS)>(OUTPUT_FIELDS, output);
 }
 
 std::array<std::string, std::size(CONFIG_SUPPLY_COLUMNS)> SupplyFields(const SUPPLYSETTINGSSTRUCT& supply) {
-    return {Fixed(supply.fDisableProbe, CONFIG_SUPPLY_DECIMALS),
-            Fixed(supply.fEnableProbe, CONFIG_SUPPLY_DECIMALS),
-            Fixed(supply.fDisableTelem, CONFIG_SUPPLY_DECIMALS), Int(supply.bLowerThreshold)};
+    return Columns<std::size(CONFIG_SUPPLY_COLUMNS)>(SUPPLY_FIELDS, supply);
 }
 
 std::array<std::string, std::size(CONFIG_MODBUS_COLUMNS)> ModbusFields(const MODBUSSETTINGSSTRUCT& modbus) {
-    return {Int(modbus.byMode), Int(modbus.byBaudRate), Int(modbus.byParity), Int(modbus.wTurnaroundMs),
-            Int(modbus.dwSampleDelay)};
+    return Columns<std::size(CONFIG_MODBUS_COLUMNS)>(MODBUS_FIELDS, modbus);
 }
 
 std::array<std::string, INTERNET_COL_COUNT> InternetFields(const INTERNETSETTINGSSTRUCT& internet) {
-    return {internet.strLoggerId,
-            Int(internet.nConnectionTimeout),
-            Int(internet.nResponseTimeout),
-            Int(internet.nUploadCount),
-            Int(internet.byBaudRate),
-            Int(internet.byParity),
-            internet.strDestinationUrl.empty() ? std::string(CONFIG_EMPTY_URL) : internet.strDestinationUrl,
-            internet.strUploadOrigin,
-            Int(0), // the type column is no longer used
-            Int(internet.nUptime)};
+    auto astrColumns = Columns<INTERNET_COL_COUNT>(INTERNET_FIELDS, internet);
+    astrColumns[INTERNET_COL_TYPE] = Int(0); // the type column is no longer used
+    return astrColumns;
 }
 
-// In file order, the password in clear (the caller encodes it).
-std::array<const std::string*, NETWORK_COL_COUNT> NetworkFields(const NETWORKSETTINGSSTRUCT& network) {
-    return {&network.strUsername,     &network.strPassword,
-            &network.strInit,         &network.strInitResponse,
-            &network.strConnect,      &network.strConnectResponse,
-            &network.strDisconnect,   &network.strDisconnectResponse,
-            &network.strTelemEnable,  &network.strTelemEnableResponse,
-            &network.strTelemDisable, &network.strTelemDisableResponse};
+// In file order, the password encoded.
+std::array<std::string, NETWORK_COL_COUNT> NetworkFields(const NETWORKSETTINGSSTRUCT& network) {
+    return Columns<NETWORK_COL_COUNT>(NETWORK_FIELDS, network);
 }
 
 std::array<std::string, std::size(CONFIG_KAVRI_COLUMNS)> KavriFields(const KAVRISETTINGSSTRUCT& kavri,
                                                                      const POWERLOGSETTINGSSTRUCT* pPower) {
-    auto flag = [](std::int32_t nValue) { return Int(nValue != 0 ? 1 : 0); };
     const POWERLOGSETTINGSSTRUCT none{0, 0, 0, 0};
-    const POWERLOGSETTINGSSTRUCT& power = pPower != nullptr ? *pPower : none;
-    return {flag(kavri.bT1Log),
-            Fixed(kavri.fT1Depth, CONFIG_KAVRI_DEPTH_DECIMALS),
-            flag(kavri.bT2Log),
-            Fixed(kavri.fT2Depth, CONFIG_KAVRI_DEPTH_DECIMALS),
-            flag(kavri.bP1Log),
-            Int(kavri.byP1Type),
-            Fixed(kavri.fP1Pulse, CONFIG_KAVRI_PULSE_DECIMALS),
-            flag(kavri.bP2Log),
-            Int(kavri.byP2Type),
-            Fixed(kavri.fP2Pulse, CONFIG_KAVRI_PULSE_DECIMALS),
-            flag(power.bLogSupplyVoltage),
-            flag(power.bLogSupplyVoltage), // the supply voltage has two columns
-            flag(power.bLogBatteryVoltage),
-            flag(power.bLogSolarVoltage),
-            flag(power.bLogSolarCharge)};
+    auto astrColumns = Columns<std::size(CONFIG_KAVRI_COLUMNS)>(KAVRI_FIELDS, kavri);
+    FillColumns(astrColumns, POWERLOG_FIELDS, pPower != nullptr ? *pPower : none);
+    // The supply voltage has two columns.
+    astrColumns[CONFIG_KAVRI_SECOND_SUPPLY_COLUMN] = astrColumns[POWERLOG_FIELDS[0].nColumn];
+    return astrColumns;
 }
 
 // Finds the first value that could not come back from the file.
@@ -184,7 +174,7 @@ std::string CConfigurationWriter::CheckStorable(const CONFIGFILESTRUCT& config) 
             check.Width(Numbered("Sensor", i, CONFIG_SENSOR_COLUMNS[nColumn].pszTitle), astrFields[nColumn],
                         CONFIG_SENSOR_FIELD_MAX);
         if (SensorHasD(sensor))
-            check.Width(Numbered("Sensor", i, "D"), Fixed(sensor.fD), CONFIG_SENSOR_FIELD_MAX);
+            check.Width(Numbered("Sensor", i, "D"), SensorDField(sensor), CONFIG_SENSOR_FIELD_MAX);
     }
     for (std::size_t i = 0; i < config.aOutputs.size(); ++i) {
         const auto astrFields = OutputFields(config.aOutputs[i]);
@@ -206,18 +196,17 @@ std::string CConfigurationWriter::CheckStorable(const CONFIGFILESTRUCT& config) 
                        CONFIG_INTERNET_COLUMNS[nColumn].nWidth);
     }
     if (config.network) {
-        const auto apstrFields = NetworkFields(*config.network);
-        for (std::size_t nColumn = 0; nColumn < apstrFields.size(); ++nColumn) {
-            const char* pszName = CONFIG_NETWORK_COLUMNS[nColumn].pszTitle;
-            const std::size_t nWidth = CONFIG_NETWORK_COLUMNS[nColumn].nWidth;
-            if (nColumn == NETWORK_COL_PASSWORD) {
-                const std::string& strPassword = *apstrFields[nColumn];
-                check.Text(pszName, strPassword, strPassword.size());
+        for (const auto& field : NETWORK_FIELDS) {
+            const std::string strValue = FieldValue(field, *config.network).strText; // in clear
+            const char* pszName = CONFIG_NETWORK_COLUMNS[field.nColumn].pszTitle;
+            const std::size_t nWidth = CONFIG_NETWORK_COLUMNS[field.nColumn].nWidth;
+            if (field.eFile == FILE_PASSWORD) {
+                check.Text(pszName, strValue, strValue.size());
                 // The limit the user can act on is the password's own length, not its encoding's.
-                if (CPasswordCodec::EncodedLength(strPassword.size()) > nWidth)
-                    check.TooLong(pszName, strPassword.size(), CPasswordCodec::LongestPassword(nWidth));
+                if (CPasswordCodec::EncodedLength(strValue.size()) > nWidth)
+                    check.TooLong(pszName, strValue.size(), CPasswordCodec::LongestPassword(nWidth));
             } else {
-                check.Text(pszName, *apstrFields[nColumn], nWidth);
+                check.Text(pszName, strValue, nWidth);
             }
         }
     }
@@ -249,7 +238,7 @@ std::string CConfigurationWriter::Text(const CONFIGFILESTRUCT& config) {
     for (const SENSORINFOSTRUCT& sensor : config.aSensors) {
         std::string strLine = Row(SensorFields(sensor), CONFIG_SENSOR_COLUMNS);
         if (SensorHasD(sensor))
-            strLine += " " + PadRight(Fixed(sensor.fD), CONFIG_SENSOR_D_WIDTH);
+            strLine += " " + PadRight(SensorDField(sensor), CONFIG_SENSOR_D_WIDTH);
         line(strLine);
     }
     if (config.supply) {
@@ -276,12 +265,7 @@ std::string CConfigurationWriter::Text(const CONFIGFILESTRUCT& config) {
     if (config.network) {
         header(SECTION_NETWORK);
         line(Titles(CONFIG_NETWORK_COLUMNS));
-        std::array<std::string, NETWORK_COL_COUNT> astrValues;
-        const auto apstrFields = NetworkFields(*config.network);
-        for (std::size_t i = 0; i < astrValues.size(); ++i)
-            astrValues[i] =
-                i == NETWORK_COL_PASSWORD ? CPasswordCodec::Encode(*apstrFields[i]) : *apstrFields[i];
-        line(Row(astrValues, CONFIG_NETWORK_COLUMNS));
+        line(Row(NetworkFields(*config.network), CONFIG_NETWORK_COLUMNS));
     }
     if (config.kavri) {
         header(SECTION_KAVRI);

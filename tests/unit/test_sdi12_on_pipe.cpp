@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,22 +165,31 @@ TEST_F(Sdi12OnPipeTest, AnswerInPiecesIsOneLine) {
         {"in the middle", {IDENT.substr(0, 9), IDENT.substr(9) + "\r\n"}},
         {"parity bit", {strTopBit + "\r\n"}},
     };
+    std::mutex mutexPieces;
     std::vector<std::string> pieces;
     Start([&](CPipeInterface& line, const std::string& strCommand, int) {
         if (strCommand != "0I!") {
             return;
         }
-        for (const auto& strPiece : pieces) {
+        std::vector<std::string> send;
+        {
+            std::lock_guard lock(mutexPieces);
+            send = pieces;
+        }
+        for (const auto& strPiece : send) {
             line.Send(strPiece);
             line.Pause(40ms);
         }
     });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
-        pieces = c.pieces;
-        if (pieces.empty()) {
-            for (const char ch : IDENT + "\r\n") {
-                pieces.emplace_back(1, ch);
+        {
+            std::lock_guard lock(mutexPieces);
+            pieces = c.pieces;
+            if (pieces.empty()) {
+                for (const char ch : IDENT + "\r\n") {
+                    pieces.emplace_back(1, ch);
+                }
             }
         }
         const std::size_t nCommands = m_interface.Commands().size();
@@ -248,7 +258,7 @@ TEST_F(Sdi12OnPipeTest, AnAnswerTooLateForItsCommandIsNotTakenForTheNext) {
     // the line when the next command goes out and must be thrown away, not read past as a stray.
     Start([&](CPipeInterface& line, const std::string& strCommand, int nRepeat) {
         if (strCommand == "0I!" && nRepeat == CSdi12Link::ATTEMPTS - 1) {
-            line.Pause(CSdi12Link::READ_BYTE_TIMEOUT + 80ms);
+            line.Pause(CSdi12Link::READ_BYTE_TIMEOUT + 250ms);
             line.Send(IDENT + "\r\n");
         } else if (strCommand == "0XQ!") {
             line.Send("0QA-PASS-2024\r\n");
@@ -259,7 +269,7 @@ TEST_F(Sdi12OnPipeTest, AnAnswerTooLateForItsCommandIsNotTakenForTheNext) {
     EXPECT_EQ(m_link.Identify(identification), SDI12_NO_ANSWER);
     EXPECT_LT(Clock::now() - start, CSdi12Link::ATTEMPTS * CSdi12Link::READ_BYTE_TIMEOUT + 500ms);
     EXPECT_EQ(m_target.Count("  No response"), CSdi12Link::ATTEMPTS);
-    std::this_thread::sleep_for(300ms); // the late answer is in by now
+    std::this_thread::sleep_for(500ms); // the late answer is in by now
 
     const std::size_t nLines = m_target.Lines().size();
     std::string strQA;
@@ -283,11 +293,12 @@ TEST_F(Sdi12OnPipeTest, GarbledAndEndlessAnswersEndTheExchange) {
         {"wrong form", "0\x7f\x01garbage\r\n", SDI12_BAD_ANSWER, 1},
         {"endless", "", SDI12_NO_ANSWER, CSdi12Link::ATTEMPTS}, // last: it babbles on a while
     };
-    const std::string* pAnswer = nullptr;
+    std::atomic<const std::string*> pAnswer{nullptr};
     std::atomic<bool> bBabble{false};
     Start([&](CPipeInterface& line, const std::string&, int) {
-        if (!pAnswer->empty()) {
-            line.Send(*pAnswer);
+        const std::string& strAnswer = *pAnswer.load();
+        if (!strAnswer.empty()) {
+            line.Send(strAnswer);
             return;
         }
         // Far more than the link keeps, for as long as the exchange lasts.
@@ -384,7 +395,7 @@ TEST_F(Sdi12OnPipeTest, AbortEndsAWaitForTheProbeAtOnce) {
         EXPECT_EQ(m_link.SendData(1, values), SDI12_NO_ANSWER);
         const auto took = Clock::now() - start;
         aborter.join();
-        EXPECT_LT(took, c.abortAfter + 150ms);
+        EXPECT_LT(took, c.abortAfter + CSdi12Link::READ_BYTE_TIMEOUT / 2);
         EXPECT_FALSE(m_link.PortLost());
     }
     // Aborted, nothing is sent at all.

@@ -48,7 +48,8 @@ public:
         errno = ENOTSUP;
         return false;
     }
-    // Drops what the line received but nobody read yet; when it returns, no byte that arrived
-    // before the call is still to be delivered. Nothing to drop on a transport that keeps none.
+    // Drops what the line holds that has not been delivered yet, as far as it safely can; a chunk
+    // already taken off the line is delivered before it returns, so the caller can drop it with
+    // its own. Nothing to drop on a transport that keeps none.
     virtual void FlushInput() {}
 };

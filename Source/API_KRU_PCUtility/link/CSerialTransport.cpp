@@ -148,7 +148,11 @@ bool CSerialTransport::SetBreak(bool bOn) {
 }
 
 void CSerialTransport::FlushInput() {
-    if (m_nFd < 0) {
+    // A descriptor handed over blocking is left alone: its reader trusts poll() and would sit in
+    // read() for good if the bytes poll() saw were flushed away. The reader hands everything on
+    // at once anyway, so the caller's own queue holds what there is to drop.
+    const int nFlags = m_nFd >= 0 ? ::fcntl(m_nFd, F_GETFL) : -1;
+    if (nFlags < 0 || (nFlags & O_NONBLOCK) == 0) {
         return;
     }
     // The reader may hold a chunk it read but has not handed on; flushing under its lock makes sure

@@ -3,6 +3,7 @@
 // are recognised by their text alone, as the simulator does.
 
 #include "CLineCollector.h"
+#include "link/CSerialTransport.h"
 #include "link/CZelp2Log.h"
 #include "sdi12/CSdi12Link.h"
 #include "sdi12/CSdi12Timing.h"
@@ -280,6 +281,30 @@ TEST_F(Sdi12LinkTest, PortIsExclusiveAndFailuresLeaveNothingOpen) {
     EXPECT_FALSE(m_link.IsOpen());
     EXPECT_FALSE(m_link.Exchange("?!"));
     EXPECT_EQ(second.Open(m_interface.SlavePath()), 0) << second.LastError().strText; // free again
+}
+
+TEST_F(Sdi12LinkTest, AnInheritedDescriptorCarriesTheLinkAndStaysItsOwners) {
+    m_interface.Start(Table({{"?!", "0\r\n"}}));
+    // Set up as a calling program would before handing the line over.
+    const int nFd = ::open(m_interface.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(nFd, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(nFd, &tio), 0);
+    ::cfmakeraw(&tio);
+    ::cfsetispeed(&tio, B1200);
+    ::cfsetospeed(&tio, B1200);
+    ASSERT_EQ(::tcsetattr(nFd, TCSANOW, &tio), 0);
+
+    LINKERRORSTRUCT error;
+    std::shared_ptr<CSerialTransport> pTransport = CSerialTransport::Inherit(nFd, error);
+    ASSERT_TRUE(pTransport) << error.strText;
+    ASSERT_EQ(m_link.OpenTransport(pTransport), 0) << m_link.LastError().strText;
+    m_link.SetAddress('x');
+    EXPECT_EQ(m_link.QueryAddress(), SDI12_OK);
+    EXPECT_EQ(m_link.Address(), '0');
+    EXPECT_EQ(m_link.Close(), 0);
+    EXPECT_GE(::fcntl(nFd, F_GETFD), 0); // the caller's to close
+    ::close(nFd);
 }
 
 TEST_F(Sdi12LinkTest, ALostPortFailsEveryCommandAtOnceInsteadOfLookingLikeSilence) {

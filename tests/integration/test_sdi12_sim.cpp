@@ -657,6 +657,28 @@ TEST_P(Sdi12Connect, IdentifiesTheProbeOverSdi12) {
               c.bMisconfigured);
 }
 
+// The session's abort reaches a wait for the probe's answer at once, not at its byte time-out.
+class Sdi12SessionAbort : public Sdi12Connect {};
+
+TEST_F(Sdi12SessionAbort, AbortEndsAWaitForTheAnswerAtOnce) {
+    const std::string strPty = StartSim("tamlet");
+    ASSERT_FALSE(strPty.empty());
+    ASSERT_TRUE(m_session->ConnectWorker(Request(strPty, 1200)));
+    CSdi12Link& link = m_session->Sdi12();
+    ASSERT_TRUE(link.IsOpen());
+
+    constexpr auto ABORT_AFTER = 80ms;
+    std::thread worker([&] {
+        const auto start = Clock::now();
+        EXPECT_FALSE(link.Exchange("9I!")); // nobody answers to address 9
+        EXPECT_LT(Clock::now() - start, ABORT_AFTER + CSdi12Link::READ_BYTE_TIMEOUT / 2);
+    });
+    std::this_thread::sleep_for(ABORT_AFTER);
+    m_session->Abort();
+    worker.join();
+    EXPECT_FALSE(link.PortLost());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, Sdi12Connect,
     ::testing::Values(

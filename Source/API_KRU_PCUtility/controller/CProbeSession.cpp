@@ -541,6 +541,7 @@ void CProbeSession::Wake() {
     }
     m_cvPause.notify_all();
     m_engine.Wake();
+    m_sdi12.WakeWaiters();
 }
 
 // --- helpers ---

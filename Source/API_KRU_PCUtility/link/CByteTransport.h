@@ -3,8 +3,10 @@
 // A byte pipe under the ZELP2 link: it opens, writes what the link hands it, reports the bytes that
 // arrive and the loss of the line, and stops. It knows nothing of frames; it only says whether it
 // carries a byte stream (the link stuffs frames and sends a wake-up preamble) or datagrams (one
-// frame per datagram, checksum byte last).
+// frame per datagram, checksum byte last). The SDI-12 link sits on a serial stream too and needs
+// two things of the line itself: a break (its wake-up) and emptying what arrived unasked.
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -40,4 +42,14 @@ public:
     virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
     // After Stop() returns no callback is made again. Stopping twice is harmless.
     virtual void Stop() = 0;
+
+    // Serial lines only; other transports have no break and report that (false, errno ENOTSUP).
+    virtual bool SetBreak(bool /*bOn*/) {
+        errno = ENOTSUP;
+        return false;
+    }
+    // Drops what the line holds that has not been delivered yet, as far as it safely can; a chunk
+    // already taken off the line is delivered before it returns, so the caller can drop it with
+    // its own. Nothing to drop on a transport that keeps none.
+    virtual void FlushInput() {}
 };

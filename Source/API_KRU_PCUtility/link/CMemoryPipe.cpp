@@ -33,6 +33,7 @@ bool CMemoryPipe::Write(std::span<const std::uint8_t> bytes) {
     {
         std::lock_guard lock(m_mutexWrites);
         m_writes.emplace_back(bytes.begin(), bytes.end());
+        m_lineEvents.push_back(ELineEvent::Write);
     }
     m_cvWrites.notify_all();
     return true;
@@ -42,6 +43,19 @@ void CMemoryPipe::Stop() {
     std::lock_guard lock(m_mutexDeliver);
     m_bStarted = false;
     m_callbacks = {};
+}
+
+bool CMemoryPipe::SetBreak(bool bOn) {
+    std::lock_guard lock(m_mutexWrites);
+    m_lineEvents.push_back(bOn ? ELineEvent::BreakOn : ELineEvent::BreakOff);
+    return true;
+}
+
+void CMemoryPipe::FlushInput() {
+    // Feeding happens under the delivery lock, so every byte fed before this is with the link now.
+    std::lock_guard lockDeliver(m_mutexDeliver);
+    std::lock_guard lock(m_mutexWrites);
+    m_lineEvents.push_back(ELineEvent::FlushInput);
 }
 
 bool CMemoryPipe::Feed(std::span<const std::uint8_t> bytes) {
@@ -92,6 +106,11 @@ std::vector<CMemoryPipe::Bytes> CMemoryPipe::Writes() const {
 std::size_t CMemoryPipe::WriteCount() const {
     std::lock_guard lock(m_mutexWrites);
     return m_writes.size();
+}
+
+std::vector<CMemoryPipe::ELineEvent> CMemoryPipe::LineEvents() const {
+    std::lock_guard lock(m_mutexWrites);
+    return m_lineEvents;
 }
 
 std::optional<CMemoryPipe::Bytes> CMemoryPipe::WaitForWrite(std::size_t nIndex,

@@ -4,6 +4,8 @@
 // transport, while the test holds the probe end. The probe end feeds bytes or datagrams (on the
 // feeding thread, which then plays the transport's reader thread), sees every write of the link,
 // makes the line go away and can feed answers at any time, late ones included. It starts no thread.
+// As a serial line it takes breaks and input flushes, and keeps them in order with the writes, so a
+// test can see how a link wakes the line up before it speaks.
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +22,7 @@ class CMemoryPipe : public CByteTransport {
 public:
     using Bytes = std::vector<std::uint8_t>;
     using Clock = std::chrono::steady_clock;
+    enum class ELineEvent { BreakOn, BreakOff, FlushInput, Write };
 
     explicit CMemoryPipe(EKind eKind = EKind::Stream) : m_eKind(eKind) {}
     ~CMemoryPipe() override;
@@ -29,6 +32,8 @@ public:
     bool Start(Callbacks callbacks, LINKERRORSTRUCT& error) override;
     bool Write(std::span<const std::uint8_t> bytes) override;
     void Stop() override;
+    bool SetBreak(bool bOn) override;
+    void FlushInput() override;
 
     // Probe end.
     // Hands bytes (a stream chunk, or one datagram) to the link; false when it is not listening
@@ -48,6 +53,9 @@ public:
     // Every write of the link so far, one entry per Write() call.
     std::vector<Bytes> Writes() const;
     std::size_t WriteCount() const;
+    // Breaks, flushes and writes in the order the link made them (Write: one per Write() call
+    // that went out, matching Writes()).
+    std::vector<ELineEvent> LineEvents() const;
     // The link's write number nIndex (from 0), waiting for it until the deadline.
     std::optional<Bytes> WaitForWrite(std::size_t nIndex, Clock::time_point deadline) const;
 
@@ -66,4 +74,5 @@ private:
     mutable std::mutex m_mutexWrites;
     mutable std::condition_variable m_cvWrites;
     std::vector<Bytes> m_writes;
+    std::vector<ELineEvent> m_lineEvents;
 };

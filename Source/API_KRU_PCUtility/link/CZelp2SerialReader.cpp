@@ -41,6 +41,11 @@ void CZelp2SerialReader::Stop() {
     }
 }
 
+void CZelp2SerialReader::WhileNotReading(const std::function<void()>& action) {
+    std::lock_guard lock(m_mutexRead);
+    action();
+}
+
 void CZelp2SerialReader::Run(int nFd) {
     using Clock = std::chrono::steady_clock;
     std::array<std::uint8_t, CZelp2SerialPort::READ_CHUNK> buffer{};
@@ -79,6 +84,7 @@ void CZelp2SerialReader::Run(int nFd) {
             continue;
         }
 
+        std::unique_lock lockRead(m_mutexRead);
         const ssize_t nRead = ::read(nFd, buffer.data(), buffer.size());
         if (nRead > 0) {
             lastBytes = Clock::now();
@@ -86,16 +92,18 @@ void CZelp2SerialReader::Run(int nFd) {
                 m_callbacks.onBytes(
                     std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(nRead)));
             }
-        } else if (nRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
-                   (pfds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
             continue;
-        } else {
-            // End of file, hang-up or a device error (EIO, ENODEV): the port is gone for good.
-            const int nErrno = nRead < 0 ? errno : 0;
-            bPortLost = true;
-            if (m_callbacks.onPortLost) {
-                m_callbacks.onPortLost(nErrno);
-            }
+        }
+        const int nErrno = nRead < 0 ? errno : 0;
+        lockRead.unlock();
+        if (nRead < 0 && (nErrno == EAGAIN || nErrno == EWOULDBLOCK || nErrno == EINTR) &&
+            (pfds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
+            continue;
+        }
+        // End of file, hang-up or a device error (EIO, ENODEV): the port is gone for good.
+        bPortLost = true;
+        if (m_callbacks.onPortLost) {
+            m_callbacks.onPortLost(nErrno);
         }
     }
 }

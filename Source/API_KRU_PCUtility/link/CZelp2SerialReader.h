@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -36,6 +37,9 @@ public:
     bool Start(int nFd, Callbacks callbacks);
     void Stop();
     bool IsRunning() const { return m_thread.joinable(); }
+    // Runs action while the reader is neither reading nor handing bytes on: every chunk read
+    // before it has been delivered, and none is half way. Any thread.
+    void WhileNotReading(const std::function<void()>& action);
 
 private:
     void Run(int nFd);
@@ -44,4 +48,6 @@ private:
     std::thread m_thread;
     int m_anWakePipe[2] = {-1, -1};
     std::atomic<bool> m_bRunning{false};
+    // Held from a read() until its bytes are handed on.
+    std::mutex m_mutexRead;
 };

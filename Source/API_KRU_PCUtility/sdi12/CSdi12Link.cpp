@@ -3,46 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include "link/CSerialTransport.h"
 #include "link/CZelp2Log.h"
-#include "link/CZelp2SerialPort.h"
 
 namespace {
 
 const CSdi12Timing g_steadyTiming;
-
-// Device numbers of Unix98 pseudo-terminal slaves (/dev/pts/N).
-constexpr unsigned UNIX98_PTY_SLAVE_MAJOR_FIRST = 136;
-constexpr unsigned UNIX98_PTY_SLAVE_MAJOR_LAST = 143;
-
-int MillisecondsLeft(CSdi12Timing::Clock::time_point deadline) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - CSdi12Timing::Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// A pseudo-terminal always keeps eight bits without parity, and the C library reports that as a
-// failed tcsetattr once it notices (from the second open on). Everything else has been applied
-// then, and the byte stream works, so only a real port that cannot do 7E1 fails the open.
-bool PseudoTerminalTookTheRest(int nFd) {
-    const int nErrno = errno;
-    struct stat st {};
-    termios applied{};
-    const bool bTook = nErrno == EINVAL && ::fstat(nFd, &st) == 0 && S_ISCHR(st.st_mode) &&
-                       major(st.st_rdev) >= UNIX98_PTY_SLAVE_MAJOR_FIRST &&
-                       major(st.st_rdev) <= UNIX98_PTY_SLAVE_MAJOR_LAST && ::tcgetattr(nFd, &applied) == 0 &&
-                       ::cfgetospeed(&applied) == B1200 && applied.c_cc[VMIN] == 1;
-    errno = nErrno;
-    return bTook;
-}
 
 } // namespace
 
@@ -59,52 +27,88 @@ void CSdi12Link::SetTiming(const CSdi12Timing* pTiming) {
 int CSdi12Link::Open(const std::string& strPortName) {
     Close();
     m_lastError.Clear();
-    const std::string strPath = CZelp2SerialPort::DevicePath(strPortName);
-
-    termios tio{};
-    const int nFd = CZelp2SerialPort::OpenExclusive(strPath, tio, m_lastError);
-    if (nFd < 0) {
+    // A command stuck in the output for this long without a byte leaving will not get out.
+    std::shared_ptr<CSerialTransport> pSerial =
+        CSerialTransport::OpenSdi12Line(strPortName, WRITE_TIMEOUT + WRITE_TIMEOUT_PER_BYTE, m_lastError);
+    if (!pSerial) {
         return 1;
     }
-    auto fail = [&](const std::string& strWhat) {
-        const int nErrno = errno;
-        m_lastError.nErrno = nErrno;
-        m_lastError.bPermission = nErrno == EACCES || nErrno == EPERM;
-        m_lastError.strText = strWhat + ": " + std::strerror(nErrno);
-        ::close(nFd);
-        return 1;
-    };
-
-    // 1200 baud 7E1 with parity checking, no flow control. Received bytes are masked to seven bits
-    // as well, because a pseudo-terminal (and some adapters) keep eight bits without parity.
-    ::cfmakeraw(&tio);
-    tio.c_cflag &= ~(CSIZE | PARODD | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CS7 | PARENB | CLOCAL | CREAD;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK | ISTRIP);
-    tio.c_iflag |= INPCK;
-    tio.c_cc[VMIN] = 1; // with 0 an empty queue reads as end of file instead of "try again"
-    tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, B1200);
-    ::cfsetospeed(&tio, B1200);
-    if (::tcsetattr(nFd, TCSANOW, &tio) != 0 && !PseudoTerminalTookTheRest(nFd)) {
-        return fail("Cannot configure " + strPath);
+    const int nFd = pSerial->Descriptor();
+    if (OpenTransport(std::move(pSerial)) != 0) {
+        return 1; // the transport closed the port it could not start on
     }
-    // The adapter may draw its power from DTR and RTS; pseudo-terminals have neither line.
-    int nLines = TIOCM_DTR | TIOCM_RTS;
-    (void)::ioctl(nFd, TIOCMBIS, &nLines);
-    ::tcflush(nFd, TCIOFLUSH);
     m_nPort = nFd;
+    return 0;
+}
+
+int CSdi12Link::OpenTransport(std::shared_ptr<CByteTransport> pTransport) {
+    Close();
+    m_lastError.Clear();
+    if (!pTransport) {
+        m_lastError.strText = "No transport given";
+        return 1;
+    }
+    {
+        std::lock_guard lock(m_mutexRx);
+        m_rx.clear();
+        m_bLineLost = false;
+    }
+    CByteTransport::Callbacks callbacks;
+    callbacks.onBytes = [this](std::span<const std::uint8_t> bytes) { OnBytes(bytes); };
+    callbacks.onLost = [this](int nErrno) { OnLineLost(nErrno); };
+    if (!pTransport->Start(std::move(callbacks), m_lastError)) {
+        return 1;
+    }
+    m_pTransport = std::move(pTransport);
     m_bPortLost = false;
     return 0;
 }
 
 int CSdi12Link::Close() {
+    if (!m_pTransport) {
+        return 0;
+    }
+    // No callback runs once Stop() has returned, so the queue is ours alone after it.
+    m_pTransport->Stop();
+    m_pTransport.reset();
+    {
+        std::lock_guard lock(m_mutexRx);
+        m_rx.clear();
+        m_bLineLost = false;
+    }
     if (m_nPort == INVALID_PORT) {
         return 0;
     }
     const int nFd = m_nPort;
     m_nPort = INVALID_PORT;
     return ::close(nFd) == 0 ? 0 : 1;
+}
+
+void CSdi12Link::OnBytes(std::span<const std::uint8_t> bytes) {
+    {
+        std::lock_guard lock(m_mutexRx);
+        const std::size_t nRoom = RECEIVE_QUEUE_LIMIT - std::min(RECEIVE_QUEUE_LIMIT, m_rx.size());
+        m_rx.insert(m_rx.end(), bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min(nRoom, bytes.size())));
+    }
+    m_cvRx.notify_all();
+}
+
+void CSdi12Link::OnLineLost(int /*nErrno*/) {
+    {
+        std::lock_guard lock(m_mutexRx);
+        m_bLineLost = true;
+    }
+    // A read waiting for the probe must hear it now, not at its time-out.
+    m_cvRx.notify_all();
+}
+
+void CSdi12Link::WakeWaiters() {
+    {
+        // Taking the lock orders the caller's flag change before a waiting read's next look at it.
+        std::lock_guard lock(m_mutexRx);
+    }
+    m_cvRx.notify_all();
 }
 
 bool CSdi12Link::Logging() const {
@@ -118,7 +122,9 @@ void CSdi12Link::LogLine(const std::string& strLine) {
 }
 
 void CSdi12Link::SetBreak(bool bOn) {
-    (void)::ioctl(m_nPort, bOn ? TIOCSBRK : TIOCCBRK);
+    if (m_pTransport) {
+        (void)m_pTransport->SetBreak(bOn);
+    }
 }
 
 void CSdi12Link::WakeUp(bool bHighResolution) {
@@ -148,71 +154,39 @@ void CSdi12Link::WakeUp(bool bHighResolution) {
 }
 
 bool CSdi12Link::WriteCommand(const std::string& strCommand) {
-    const auto deadline =
-        Clock::now() + WRITE_TIMEOUT + WRITE_TIMEOUT_PER_BYTE * static_cast<std::int64_t>(strCommand.size());
-    std::size_t nDone = 0;
-    while (nDone < strCommand.size()) {
-        const ssize_t nWritten = ::write(m_nPort, strCommand.data() + nDone, strCommand.size() - nDone);
-        if (nWritten > 0) {
-            nDone += static_cast<std::size_t>(nWritten);
-            continue;
-        }
-        if (nWritten < 0 && errno == EINTR) {
-            continue;
-        }
-        if (nWritten < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            m_bPortLost = true;
-            return false;
-        }
-        const int nLeft = MillisecondsLeft(deadline);
-        if (nLeft == 0) {
-            return false;
-        }
-        pollfd pfd{m_nPort, POLLOUT, 0};
-        const int nReady = ::poll(&pfd, 1, nLeft);
-        if (nReady < 0 && errno != EINTR) {
-            return false;
-        }
-        if (nReady > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-            m_bPortLost = true;
-            return false;
-        }
+    const auto* pBytes = reinterpret_cast<const std::uint8_t*>(strCommand.data());
+    if (m_pTransport->Write(std::span<const std::uint8_t>(pBytes, strCommand.size()))) {
+        return true;
     }
-    return true;
+    // A write that only stalled leaves the port to the next command; anything else means it is gone.
+    const int nErrno = errno;
+    if (nErrno != ETIMEDOUT && nErrno != EAGAIN && nErrno != EWOULDBLOCK) {
+        m_bPortLost = true;
+    }
+    return false;
 }
 
 bool CSdi12Link::ReadByte(std::uint8_t& by) {
     const auto deadline = Clock::now() + READ_BYTE_TIMEOUT;
-    bool bReported = false; // poll said there was something to read
-    for (;;) {
-        const ssize_t nRead = ::read(m_nPort, &by, 1);
-        if (nRead == 1) {
-            by &= 0x7F;
-            return true;
-        }
-        if (nRead < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            m_bPortLost = true; // a dead port
-            return false;
-        }
-        if (nRead == 0 && bReported) {
-            m_bPortLost = true; // end of file: the other side hung up
-            return false;
-        }
-        const int nLeft = MillisecondsLeft(deadline);
-        if (nLeft == 0) {
-            return false;
-        }
-        pollfd pfd{m_nPort, POLLIN, 0};
-        const int nReady = ::poll(&pfd, 1, nLeft);
-        if (nReady < 0 && errno != EINTR) {
-            return false;
-        }
-        if (nReady > 0 && (pfd.revents & POLLIN) == 0) {
-            m_bPortLost = true; // hang-up or error without data
-            return false;
-        }
-        bReported = nReady > 0;
+    std::unique_lock lock(m_mutexRx);
+    m_cvRx.wait_until(lock, deadline, [&] { return !m_rx.empty() || m_bLineLost || Aborted(); });
+    if (!m_rx.empty()) {
+        by = m_rx.front() & 0x7F;
+        m_rx.pop_front();
+        return true;
     }
+    if (m_bLineLost) {
+        m_bPortLost = true; // everything it delivered has been read; nothing more will come
+    }
+    return false;
+}
+
+void CSdi12Link::FlushInput() {
+    // The transport first: what its reader had in hand when the line was flushed is then in the
+    // queue, and goes with it.
+    m_pTransport->FlushInput();
+    std::lock_guard lock(m_mutexRx);
+    m_rx.clear();
 }
 
 bool CSdi12Link::ReadAnswerLine() {
@@ -264,7 +238,7 @@ void CSdi12Link::DropLateRest() {
     while (Clock::now() - start < LATE_REST_LIMIT && !Aborted()) {
         const Clock::time_point quietSince = Clock::now();
         bool bGot = false;
-        while (Clock::now() - quietSince < LATE_REST_QUIET && !bGot) {
+        while (Clock::now() - quietSince < LATE_REST_QUIET && !bGot && !Aborted()) {
             bGot = ReadByte(by);
             if (m_bPortLost) {
                 return;
@@ -307,7 +281,7 @@ bool CSdi12Link::ExchangeLine(const std::string& strCommand, bool bOwnAnswerOnly
         }
         // Emptied before every attempt, not only the first: the rest of an over-long or late
         // answer to the previous attempt must not be taken for this attempt's answer.
-        ::tcflush(m_nPort, TCIFLUSH);
+        FlushInput();
         LogLine("  " + strCommand);
         WakeUp(bHighResolution);
         const Clock::time_point writeStart = timing.Now();

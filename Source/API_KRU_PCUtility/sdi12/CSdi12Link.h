@@ -5,15 +5,26 @@
 // marking), write the command text, read one answer line ending in CR LF. The link keeps nothing
 // between exchanges but the probe's address and the last answer line.
 //
-// Used from one worker thread at a time; every call blocks for its whole exchange.
+// The line is a byte transport (the serial one, or an in-memory pipe in tests): its reader thread
+// hands received bytes to a small bounded queue here, and the exchange waits on that queue with
+// its deadlines.
+//
+// Used from one worker thread at a time; every call blocks for its whole exchange. Only
+// WakeWaiters() may be called from another thread.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "link/CByteTransport.h"
 #include "link/LINKERRORSTRUCT.h"
 #include "sdi12/CSdi12Commands.h"
 #include "sdi12/CSdi12Timing.h"
@@ -54,6 +65,9 @@ public:
     static constexpr std::chrono::milliseconds LATE_REST_LIMIT{3000};
     // Lines that cannot answer the command, read past within one attempt before it is given up.
     static constexpr int MAX_STRAY_LINES = 4;
+    // Received bytes nobody has read yet, at most (a line that babbles loses the newest, as a
+    // full input queue would).
+    static constexpr std::size_t RECEIVE_QUEUE_LIMIT = 4096;
 
     CSdi12Link();
     CSdi12Link(const CSdi12Link&) = delete;
@@ -63,10 +77,13 @@ public:
     // "/dev/NAME" for a name without "/", the path itself otherwise; opened exclusively. 0, or 1
     // when the port cannot be opened or configured (LastError() says why; nothing stays open).
     virtual int Open(const std::string& strPortName);
+    // Opens the link on a transport made elsewhere (an inherited descriptor, or a test's pipe),
+    // whose descriptor, if any, stays its maker's. 0, or 1 when it did not start (LastError()).
+    int OpenTransport(std::shared_ptr<CByteTransport> pTransport);
     // 0, or 1 when the system reported an error while closing. The descriptor is released either
     // way: the system frees it even then, and closing it again could hit a reused number.
     virtual int Close();
-    bool IsOpen() const { return m_nPort != INVALID_PORT; }
+    bool IsOpen() const { return m_pTransport != nullptr; }
     // The port went away while open (a write failed, the line hung up or reported an error); every
     // command then fails at once with SDI12_PORT_LOST until the link is opened again.
     bool PortLost() const { return m_bPortLost; }
@@ -94,6 +111,9 @@ public:
     // so a disconnect or exit need not sit out a measurement. Null: nothing cancels.
     void SetAbortFlag(const std::atomic<bool>* pbAbort) { m_pbAbort = pbAbort; }
     bool Aborted() const { return m_pbAbort != nullptr && m_pbAbort->load(); }
+    // Any thread: a wait for the probe's bytes looks at the abort flag now instead of at its
+    // deadline. Call it after setting the flag.
+    void WakeWaiters();
 
     // Time source; null restores the steady clock. The object must outlive its use here.
     void SetTiming(const CSdi12Timing* pTiming);
@@ -143,6 +163,11 @@ private:
     void DropLateRest();
     bool WriteCommand(const std::string& strCommand);
     bool ReadByte(std::uint8_t& by);
+    // Empties the line's input and the receive queue before a command.
+    void FlushInput();
+    // Reader thread of the transport.
+    void OnBytes(std::span<const std::uint8_t> bytes);
+    void OnLineLost(int nErrno);
     // The result of an exchange that brought no answer.
     ESdi12Result NoAnswer() const;
     bool Logging() const;
@@ -155,8 +180,14 @@ private:
     // Sends a write command whose answer is the address and the index, then gives the probe time.
     ESdi12Result SendWrite(const std::string& strCommand, int nIndex);
 
-    int m_nPort = INVALID_PORT;
+    std::shared_ptr<CByteTransport> m_pTransport;
+    int m_nPort = INVALID_PORT; // a port opened here, closed by Close()
     bool m_bPortLost = false;
+
+    std::mutex m_mutexRx;
+    std::condition_variable m_cvRx;
+    std::deque<std::uint8_t> m_rx;
+    bool m_bLineLost = false; // the transport said so; read bytes are still taken first
     char m_cAddress = '0';
     std::string m_strAnswer;
     LINKERRORSTRUCT m_lastError;

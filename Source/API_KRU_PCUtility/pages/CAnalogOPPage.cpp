@@ -202,3 +202,30 @@ void CAnalogOPPage::ShowDetail(int nRow) {
     pDetail->move(mapToGlobal(QPoint(40, 40)));
     pDetail->show();
 }
+
+void CAnalogOPPage::Configure(const PAGECONNECTIONSTRUCT& connection) {
+    SetOutputKind(connection.outputKind);
+}
+
+void CAnalogOPPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    switch (dwGroup) {
+    case PROBECONFIG_SENSORS: {
+        // The rows' sensor addresses are checked against the sensors the probe has.
+        std::vector<std::uint8_t> abyAddresses;
+        for (const SENSORINFOSTRUCT& sensor : values.sensors.aSensors)
+            abyAddresses.push_back(sensor.byAddress);
+        SetSensors(std::move(abyAddresses), !values.sensors.abyTotalAddresses.empty());
+        break;
+    }
+    case PROBECONFIG_OUTPUTS:
+        SetOutputCount(values.outputs.byOutputCount);
+        break;
+    default:
+        break;
+    }
+}
+
+void CAnalogOPPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.outputs = Record();
+    values.outputs.bPresent = true;
+}

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "controller/PROBECONFIGSTRUCT.h"
+#include "pages/CGroupPage.h"
 #include "pages/CRecordPageBase.h"
 #include "pages/OUTPUTKINDSTRUCT.h"
 
@@ -13,7 +14,7 @@ struct WRITEREQUESTSTRUCT;
 // editable list. Every edit is checked against the probe's output range as it is made; before the
 // page is left or written the whole list is checked once more, and the page stays in front with a
 // message while a row breaks a rule.
-class CAnalogOPPage : public CRecordPageBase {
+class CAnalogOPPage : public CRecordPageBase, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 145;
@@ -42,7 +43,14 @@ public:
     void ClearWriteList();
     // After that read: the kept edits are shown again, as changes the probe has not taken.
     void ReapplyKeptEdits();
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_OUTPUTS; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // The page check: false (after the message, with the page brought to the front) while a row
     // breaks a rule.

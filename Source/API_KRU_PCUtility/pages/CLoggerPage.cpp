@@ -538,3 +538,24 @@ void CLoggerPage::OnServerResponse(const std::string& strText) {
     record.strLastResponse = strText;
     SetRecord(record);
 }
+
+void CLoggerPage::Configure(const PAGECONNECTIONSTRUCT& connection) {
+    SetSupport((connection.dwCapabilities & CAP_SAMPLE_ORIGIN) != 0,
+               (connection.dwCapabilities & CAP_DIALIN_UPTIME) != 0);
+    SetFamily(connection.plan.bOvin, connection.plan.bVOR);
+}
+
+void CLoggerPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    if (dwGroup == PROBECONFIG_LOGGER)
+        LoadRecord(values.logger);
+}
+
+void CLoggerPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.logger = Record();
+    values.logger.bPresent = true;
+}
+
+void CLoggerPage::TakeFile(const CONFIGFILESTRUCT& file) {
+    TakeFileValue(file.internet,
+                  [](RECORD& record, const INTERNETSETTINGSSTRUCT& value) { record.settings = value; });
+}

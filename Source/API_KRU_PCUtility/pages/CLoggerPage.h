@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "controller/PROBECONFIGSTRUCT.h"
+#include "pages/CGroupPage.h"
 #include "pages/CRecordPage.h"
 
 class QDateTime;
@@ -25,7 +26,7 @@ struct WRITEREQUESTSTRUCT;
 // checked (and a question about it asked) only when its control changed: what the probe already
 // holds must not stop a write of other pages or a backup, and an unattended run must not wait on a
 // question about a value nobody touched.
-class CLoggerPage : public CRecordPage<PROBECONFIGSTRUCT::LOGGERSTRUCT> {
+class CLoggerPage : public CRecordPage<PROBECONFIGSTRUCT::LOGGERSTRUCT>, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 154;
@@ -53,7 +54,15 @@ public:
     // The probe family: an Ovin or a VOR keeps its modem link settings to itself.
     void SetFamily(bool bOvin, bool bVOR);
 
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_LOGGER; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void TakeFile(const CONFIGFILESTRUCT& file) override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // The clock page asks before a short sampling interval when this is true.
     bool WillUpload() const;

@@ -313,3 +313,23 @@ CCommandStringApn::APPLYRESULTSTRUCT CNetworkPage::ApplyApn(const APNSETTINGSSTR
     TakeControls();
     return result;
 }
+
+void CNetworkPage::Configure(const PAGECONNECTIONSTRUCT& connection) {
+    SetSupport((connection.dwCapabilities & CAP_NETWORK_USERNAME) != 0,
+               (connection.dwCapabilities & CAP_DIALIN_UPTIME) != 0, connection.plan.bOvin);
+}
+
+void CNetworkPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    if (dwGroup == PROBECONFIG_NETWORK)
+        LoadRecord(values.network);
+}
+
+void CNetworkPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.network = Record();
+    values.network.bPresent = true;
+}
+
+void CNetworkPage::TakeFile(const CONFIGFILESTRUCT& file) {
+    TakeFileValue(file.network,
+                  [](RECORD& record, const NETWORKSETTINGSSTRUCT& value) { record.settings = value; });
+}

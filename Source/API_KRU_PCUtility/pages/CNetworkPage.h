@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "controller/PROBECONFIGSTRUCT.h"
+#include "pages/CGroupPage.h"
 #include "pages/CRecordPage.h"
 #include "telemetry/CCommandStringApn.h"
 
@@ -18,7 +19,7 @@ struct WRITEREQUESTSTRUCT;
 //
 // The controls hold the user's edits; the record takes them when the page validates (or when an
 // APN is applied). The APN rules compare the edited texts with the texts as last loaded.
-class CNetworkPage : public CRecordPage<PROBECONFIGSTRUCT::NETWORKSTRUCT> {
+class CNetworkPage : public CRecordPage<PROBECONFIGSTRUCT::NETWORKSTRUCT>, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 204;
@@ -43,7 +44,15 @@ public:
     // keeps its credentials and connect strings to itself.
     void SetSupport(bool bNetwork, bool bDialIn, bool bOvin);
 
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_NETWORK; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void TakeFile(const CONFIGFILESTRUCT& file) override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // The controller hands twelve strings in record order; the page shows them as edits.
     void SetValues(const std::array<std::string, CNetworkFieldRules::FIELD_COUNT>& values);

@@ -8,6 +8,8 @@
 // Not a QObject of its own (moc cannot handle a template): the base carries Q_OBJECT and the
 // dirtyChanged signal, and each page may declare Q_OBJECT again.
 
+#include <optional>
+
 #include "pages/CRecordPageBase.h"
 
 template <typename TRecord> class CRecordPage : public CRecordPageBase {
@@ -33,6 +35,17 @@ public:
 
 protected:
     using CRecordPageBase::CRecordPageBase;
+
+    // A value of a configuration file, taken into the record as an edit; nothing while the page is
+    // disabled or the file has no such value.
+    template <typename TValue, typename TTake>
+    void TakeFileValue(const std::optional<TValue>& value, TTake take) {
+        if (!value || !this->IsPageEnabled())
+            return;
+        TRecord record = m_record;
+        take(record, *value);
+        SetRecord(record);
+    }
 
     // Whether two records hold the same settings: the whole record unless a page narrows it. Readings
     // and read-status flags that come with a record are not settings: a fresh reading does not give

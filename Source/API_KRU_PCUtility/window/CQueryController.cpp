@@ -106,11 +106,11 @@ void CQueryController::AbortQueryOperation(int nOperation) {
         // The configuration page's raw counts also take and read readings: the page that asked
         // is the one that must hear it.
         if (!pPage)
-            pPage = pages.m_pSensorTestPage;
+            pPage = pages.Get<CSensorTestPage>();
         break;
     case 11:
         if (!pPage)
-            pPage = pages.m_pConfigurationPage;
+            pPage = pages.Get<CConfigurationPage>();
         break;
     default:
         return;
@@ -121,10 +121,10 @@ void CQueryController::AbortQueryOperation(int nOperation) {
 CProbeListener* CQueryController::Target() const {
     CPropertyPageBase* pTarget = m_pQueryTarget;
     const CPageSet& pages = m_host.PageSet();
-    if (pTarget && pTarget == pages.m_pConfigurationPage)
-        return pages.m_pConfigurationPage;
-    if (pTarget && pTarget == pages.m_pSensorTestPage)
-        return pages.m_pSensorTestPage;
+    if (pTarget && pTarget == pages.Get<CConfigurationPage>())
+        return pages.Get<CConfigurationPage>();
+    if (pTarget && pTarget == pages.Get<CSensorTestPage>())
+        return pages.Get<CSensorTestPage>();
     return nullptr;
 }
 
@@ -132,10 +132,10 @@ void CQueryController::SendQueryEnded(CPropertyPageBase* pPage) {
     if (!pPage)
         return;
     const CPageSet& pages = m_host.PageSet();
-    if (pPage == pages.m_pConfigurationPage)
-        pages.m_pConfigurationPage->OnRawReadingEnded();
-    else if (pPage == pages.m_pSensorTestPage)
-        pages.m_pSensorTestPage->OnSensorTestEnded();
+    if (pPage == pages.Get<CConfigurationPage>())
+        pages.Get<CConfigurationPage>()->OnRawReadingEnded();
+    else if (pPage == pages.Get<CSensorTestPage>())
+        pages.Get<CSensorTestPage>()->OnSensorTestEnded();
 }
 
 void CQueryController::OnRawReading(int nAddress, int nCount) {

@@ -54,6 +54,13 @@ protected:
 
     void TakeBaseline() final { m_baseline = m_record; }
 
+    // Changes the record and its baseline alike: values the probe holds whatever the page showed
+    // before (rows arriving one by one from a read, an output the probe took). The caller rechecks.
+    template <typename TChange> void ChangeRecordAndBaseline(TChange change) {
+        change(m_record);
+        change(m_baseline);
+    }
+
 private:
     TRecord m_record;
     TRecord m_baseline;

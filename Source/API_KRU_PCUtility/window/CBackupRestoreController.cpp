@@ -418,7 +418,8 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     }
 
     RESTORETARGETSTRUCT target;
-    target.bOutputsPage = pages.Get<CAnalogOPPage>() && pages.Get<CAnalogOPPage>()->IsPageEnabled();
+    const CAnalogOPPage* pOutputs = pages.Get<CAnalogOPPage>();
+    target.bOutputsPage = pOutputs && pOutputs->IsPageEnabled();
     target.dwOutputType = m_host.State().ProbeClass().dwOutputType;
     target.nProbeSensorCount = m_workflow.SensorCount();
     target.bTakesBackupAddress = m_host.State().Profile().TakesBackupAddress();
@@ -519,11 +520,12 @@ bool CBackupRestoreController::AskProductionComplete() {
         return true;
     const CPageSet& pages = m_host.PageSet();
     CBackupRestore::PRODUCTIONSTATESTRUCT state;
-    state.bSensorTestPage = pages.Get<CSensorTestPage>() != nullptr;
+    const CSensorTestPage* pTest = pages.Get<CSensorTestPage>();
+    state.bSensorTestPage = pTest != nullptr;
     state.strIdentification = m_host.State().Identity().strIdentification;
     state.aRows = pages.Get<CConfigurationPage>()->Rows();
-    if (pages.Get<CSensorTestPage>()) {
-        const CSensorTestList& list = *pages.Get<CSensorTestPage>()->List();
+    if (pTest) {
+        const CSensorTestList& list = *pTest->List();
         for (int nRow = 0; nRow < list.SensorRowCount(); ++nRow) {
             if (const SENSORINFOSTRUCT* pSensor = list.Sensor(nRow)) {
                 state.aTestedSensors.push_back(*pSensor);

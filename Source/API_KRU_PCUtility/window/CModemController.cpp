@@ -179,10 +179,10 @@ void CModemController::OnApnWritten(bool bRead, const PROBECONFIGSTRUCT::NETWORK
     StopWork(); // reaps the ended worker and clears the progress line
     CPageSet& pages = m_host.PageSet();
     // What the probe holds now; a read that failed leaves the rewritten strings to be written later.
-    if (bRead && pages.Get<CNetworkPage>()) {
-        pages.Get<CNetworkPage>()->LoadRecord(network);
-        pages.Get<CNetworkPage>()->UpdateControls(true); // what was read is what the probe holds: clean
-        m_host.TookRead(PROBECONFIG_NETWORK);            // and the next backup saves that
+    if (CNetworkPage* pNetwork = pages.Get<CNetworkPage>(); bRead && pNetwork) {
+        pNetwork->LoadRecord(network);
+        pNetwork->UpdateControls(true);       // what was read is what the probe holds: clean
+        m_host.TookRead(PROBECONFIG_NETWORK); // and the next backup saves that
         m_host.ShowOutcome(QStringLiteral("The command strings were written and read back."));
     } else {
         m_host.ShowOutcome(QStringLiteral("The command strings did not reach the probe; they stay unsaved."));

@@ -27,7 +27,8 @@ LIVEPAGESSTRUCT VisibleLivePages(const CPageSet& pages) {
     const CPowerPage* pPower = pages.Get<CPowerPage>();
     live.bPower = pPower && pPower->Options().bSupplyLogging && pPower->isVisible();
     live.bBatterySolar = live.bPower && pPower->Options().bBatterySolar;
-    live.bInputs = pages.Get<CKavriPage>() && pages.Get<CKavriPage>()->isVisible();
+    const CKavriPage* pInputs = pages.Get<CKavriPage>();
+    live.bInputs = pInputs && pInputs->isVisible();
     return live;
 }
 

@@ -121,10 +121,11 @@ void CQueryController::AbortQueryOperation(int nOperation) {
 CProbeListener* CQueryController::Target() const {
     CPropertyPageBase* pTarget = m_pQueryTarget;
     const CPageSet& pages = m_host.PageSet();
-    if (pTarget && pTarget == pages.Get<CConfigurationPage>())
-        return pages.Get<CConfigurationPage>();
-    if (pTarget && pTarget == pages.Get<CSensorTestPage>())
-        return pages.Get<CSensorTestPage>();
+    if (CConfigurationPage* pConfiguration = pages.Get<CConfigurationPage>();
+        pTarget && pTarget == pConfiguration)
+        return pConfiguration;
+    if (CSensorTestPage* pTest = pages.Get<CSensorTestPage>(); pTarget && pTarget == pTest)
+        return pTest;
     return nullptr;
 }
 
@@ -132,10 +133,10 @@ void CQueryController::SendQueryEnded(CPropertyPageBase* pPage) {
     if (!pPage)
         return;
     const CPageSet& pages = m_host.PageSet();
-    if (pPage == pages.Get<CConfigurationPage>())
-        pages.Get<CConfigurationPage>()->OnRawReadingEnded();
-    else if (pPage == pages.Get<CSensorTestPage>())
-        pages.Get<CSensorTestPage>()->OnSensorTestEnded();
+    if (CConfigurationPage* pConfiguration = pages.Get<CConfigurationPage>(); pPage == pConfiguration)
+        pConfiguration->OnRawReadingEnded();
+    else if (CSensorTestPage* pTest = pages.Get<CSensorTestPage>(); pPage == pTest)
+        pTest->OnSensorTestEnded();
 }
 
 void CQueryController::OnRawReading(int nAddress, int nCount) {

@@ -429,10 +429,10 @@ void CWorkflowController::Read(EReadMode eMode) {
         return;
     }
     const CPageSet& set = m_host.PageSet();
-    if (set.Get<CConfigurationPage>()->IsIncluded())
-        set.Get<CConfigurationPage>()->PrepareForNewRows();
-    if (set.Get<CAnalogOPPage>() && set.Get<CAnalogOPPage>()->IsIncluded())
-        set.Get<CAnalogOPPage>()->PrepareForNewRows();
+    if (CConfigurationPage* pConfiguration = set.Get<CConfigurationPage>(); pConfiguration->IsIncluded())
+        pConfiguration->PrepareForNewRows();
+    if (CAnalogOPPage* pOutputs = set.Get<CAnalogOPPage>(); pOutputs && pOutputs->IsIncluded())
+        pOutputs->PrepareForNewRows();
     m_host.SetCommandButtons(false);
     StartReadWorker();
 }
@@ -496,8 +496,8 @@ void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
         pages.Get<CConfigurationPage>()->ReapplyRows(m_aKeptSensorEdits);
         m_aKeptSensorEdits.clear();
     }
-    if (pages.Get<CAnalogOPPage>())
-        pages.Get<CAnalogOPPage>()->ReapplyKeptEdits();
+    if (CAnalogOPPage* pOutputs = pages.Get<CAnalogOPPage>())
+        pOutputs->ReapplyKeptEdits();
     m_host.SetCommandButtons(!m_host.State().IsBaudChanging());
 
     if (m_host.State().IsConnected()) {
@@ -515,9 +515,9 @@ void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
     if (!m_strBatteryWarning.isEmpty())
         ShowMessage(m_strBatteryWarning, QMessageBox::Warning);
     ReportRejected(&rejected, true, true, false);
-    if (pages.Get<CSensorTestPage>()) {
-        pages.Get<CSensorTestPage>()->SetSensorCount(m_nSensorCount);
-        pages.Get<CSensorTestPage>()->SetSensors(pages.Get<CConfigurationPage>()->Rows());
+    if (CSensorTestPage* pTest = pages.Get<CSensorTestPage>()) {
+        pTest->SetSensorCount(m_nSensorCount);
+        pTest->SetSensors(pages.Get<CConfigurationPage>()->Rows());
     }
 
     switch (eAfterRead) {
@@ -619,8 +619,8 @@ QStringList CWorkflowController::VerifyWrite(std::uint32_t dwGroupsRead) {
             break;
         }
     }
-    if (!again.aOutputs.empty() && m_host.PageSet().Get<CAnalogOPPage>())
-        m_host.PageSet().Get<CAnalogOPPage>()->SetOutputs(again.aOutputs);
+    if (CAnalogOPPage* pOutputs = m_host.PageSet().Get<CAnalogOPPage>(); pOutputs && !again.aOutputs.empty())
+        pOutputs->SetOutputs(again.aOutputs);
     m_pBackupRestore->LoadRecords(again);
     return lines;
 }

@@ -12,7 +12,7 @@
 #include "shell/CMessageBox.h"
 
 CAnalogOPPage::CAnalogOPPage(QWidget* parent)
-    : CRecordPageBase(
+    : CRecordPage(
           QStringLiteral("Analog Outputs"), kTemplateId,
           QStringLiteral("Each output follows one sensor: the lower and upper limits map a calibrated "
                          "value to an output level, and the error level is output while the value "
@@ -48,41 +48,42 @@ bool CAnalogOPPage::SameOutput(const SENSOROPINFOSTRUCT& a, const SENSOROPINFOST
 }
 
 void CAnalogOPPage::PrepareForNewRows() {
-    m_record.aOutputs.clear();
-    m_baseline.aOutputs.clear();
+    ChangeRecordAndBaseline([](RECORD& record) { record.aOutputs.clear(); });
     m_aOutputsToWrite.clear();
     RecordChanged();
 }
 
 void CAnalogOPPage::AddOutput(const SENSOROPINFOSTRUCT& output) {
-    for (auto* pList : {&m_record.aOutputs, &m_baseline.aOutputs}) {
-        const auto it = std::find_if(pList->begin(), pList->end(), [&](const SENSOROPINFOSTRUCT& o) {
-            return o.byOutput == output.byOutput;
-        });
-        if (it != pList->end())
+    ChangeRecordAndBaseline([&output](RECORD& record) {
+        const auto it =
+            std::find_if(record.aOutputs.begin(), record.aOutputs.end(),
+                         [&](const SENSOROPINFOSTRUCT& o) { return o.byOutput == output.byOutput; });
+        if (it != record.aOutputs.end())
             *it = output;
         else
-            pList->push_back(output);
-    }
+            record.aOutputs.push_back(output);
+    });
     RecordChanged();
 }
 
 void CAnalogOPPage::SetOutputCount(std::uint8_t byCount) {
-    m_record.byOutputCount = byCount;
-    m_baseline.byOutputCount = byCount;
+    ChangeRecordAndBaseline([byCount](RECORD& record) { record.byOutputCount = byCount; });
 }
 
 void CAnalogOPPage::SetOutputs(std::vector<SENSOROPINFOSTRUCT> outputs) {
-    m_record.aOutputs = std::move(outputs);
-    RecordChanged();
+    RECORD record = Record();
+    record.aOutputs = std::move(outputs);
+    SetRecord(record);
 }
 
 void CAnalogOPPage::OnCellChanged(int nRow) {
-    if (nRow < 0 || static_cast<std::size_t>(nRow) >= m_record.aOutputs.size())
+    if (nRow < 0 || static_cast<std::size_t>(nRow) >= Record().aOutputs.size())
         return;
-    m_record.aOutputs[static_cast<std::size_t>(nRow)] = m_pList->RowOutput(nRow);
-    m_shown = m_record;
-    RecordChanged();
+    RECORD record = Record();
+    record.aOutputs[static_cast<std::size_t>(nRow)] = m_pList->RowOutput(nRow);
+    // The list shows this edit already: it is not rebuilt for it.
+    m_shown = record;
+    SetRecord(record);
 }
 
 void CAnalogOPPage::ClearWriteList() {
@@ -97,12 +98,13 @@ void CAnalogOPPage::ClearWriteList() {
 void CAnalogOPPage::ReapplyKeptEdits() {
     if (m_aKeptEdits.empty())
         return;
+    RECORD record = Record();
     for (const SENSOROPINFOSTRUCT& kept : m_aKeptEdits)
-        for (SENSOROPINFOSTRUCT& output : m_record.aOutputs)
+        for (SENSOROPINFOSTRUCT& output : record.aOutputs)
             if (output.byOutput == kept.byOutput)
                 output = kept;
     m_aKeptEdits.clear();
-    RecordChanged();
+    SetRecord(record);
 }
 
 void CAnalogOPPage::OnOutputWritten(int nOutput) {
@@ -112,24 +114,24 @@ void CAnalogOPPage::OnOutputWritten(int nOutput) {
         return;
     m_pList->MarkRowWritten(nRow);
     const SENSOROPINFOSTRUCT written = m_pList->RowOutput(nRow);
-    for (auto* pList : {&m_record.aOutputs, &m_baseline.aOutputs})
-        for (SENSOROPINFOSTRUCT& output : *pList)
+    ChangeRecordAndBaseline([&written, nOutput](RECORD& record) {
+        for (SENSOROPINFOSTRUCT& output : record.aOutputs)
             if (output.byOutput == nOutput)
                 output = written;
-    m_shown = m_record;
+    });
+    m_shown = Record();
     RecordChanged();
 }
 
-bool CAnalogOPPage::RecordDiffers() const {
-    return !std::equal(m_record.aOutputs.begin(), m_record.aOutputs.end(), m_baseline.aOutputs.begin(),
-                       m_baseline.aOutputs.end(), SameOutput);
+bool CAnalogOPPage::SameSettings(const RECORD& a, const RECORD& b) const {
+    return std::equal(a.aOutputs.begin(), a.aOutputs.end(), b.aOutputs.begin(), b.aOutputs.end(), SameOutput);
 }
 
 void CAnalogOPPage::SetDirty(bool bDirty) {
     // Clean means the probe holds what the rows show: the rows' own baselines follow.
     if (!bDirty && m_pList && m_pList->IsDirty())
         m_pList->SaveBaseline();
-    CRecordPageBase::SetDirty(bDirty);
+    CRecordPage::SetDirty(bDirty);
 }
 
 QString CAnalogOPPage::CheckRows() {
@@ -155,7 +157,7 @@ bool CAnalogOPPage::OnKillActive() {
                           QMessageBox::Warning);
         return false; // the sheet keeps this page in front
     }
-    return CRecordPageBase::OnKillActive();
+    return CRecordPage::OnKillActive();
 }
 
 bool CAnalogOPPage::Validate() {
@@ -169,13 +171,13 @@ bool CAnalogOPPage::Validate() {
                           QMessageBox::Warning);
         return false;
     }
-    m_aOutputsToWrite = m_record.aOutputs;
+    m_aOutputsToWrite = Record().aOutputs;
     m_anWritten.clear();
     return true;
 }
 
 void CAnalogOPPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
-    request.config.outputs = m_record;
+    request.config.outputs = Record();
     request.config.outputs.bPresent = true;
     request.config.outputs.aOutputs = m_aOutputsToWrite;
 }
@@ -185,11 +187,10 @@ void CAnalogOPPage::ShowRecord() {
         return;
     // The list is rebuilt only when the rows changed under it (a read, a restored file), never
     // for the user's own edits, which it already shows.
-    if (m_bShown && m_shown.aOutputs.size() == m_record.aOutputs.size() &&
-        std::equal(m_shown.aOutputs.begin(), m_shown.aOutputs.end(), m_record.aOutputs.begin(), SameOutput))
+    if (m_bShown && SameSettings(m_shown, Record()))
         return;
-    m_pList->SetRows(m_record.aOutputs, m_baseline.aOutputs);
-    m_shown = m_record;
+    m_pList->SetRows(Record().aOutputs, Baseline().aOutputs);
+    m_shown = Record();
     m_bShown = true;
 }
 
@@ -201,4 +202,31 @@ void CAnalogOPPage::ShowDetail(int nRow) {
     pDetail->setAttribute(Qt::WA_DeleteOnClose);
     pDetail->move(mapToGlobal(QPoint(40, 40)));
     pDetail->show();
+}
+
+void CAnalogOPPage::Configure(const PAGECONNECTIONSTRUCT& connection) {
+    SetOutputKind(connection.outputKind);
+}
+
+void CAnalogOPPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    switch (dwGroup) {
+    case PROBECONFIG_SENSORS: {
+        // The rows' sensor addresses are checked against the sensors the probe has.
+        std::vector<std::uint8_t> abyAddresses;
+        for (const SENSORINFOSTRUCT& sensor : values.sensors.aSensors)
+            abyAddresses.push_back(sensor.byAddress);
+        SetSensors(std::move(abyAddresses), !values.sensors.abyTotalAddresses.empty());
+        break;
+    }
+    case PROBECONFIG_OUTPUTS:
+        SetOutputCount(values.outputs.byOutputCount);
+        break;
+    default:
+        break;
+    }
+}
+
+void CAnalogOPPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.outputs = Record();
+    values.outputs.bPresent = true;
 }

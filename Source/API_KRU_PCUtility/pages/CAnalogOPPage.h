@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "controller/PROBECONFIGSTRUCT.h"
-#include "pages/CRecordPageBase.h"
+#include "pages/CGroupPage.h"
+#include "pages/CRecordPage.h"
 #include "pages/OUTPUTKINDSTRUCT.h"
 
 class COutputListCtrl;
@@ -13,7 +14,7 @@ struct WRITEREQUESTSTRUCT;
 // editable list. Every edit is checked against the probe's output range as it is made; before the
 // page is left or written the whole list is checked once more, and the page stays in front with a
 // message while a row breaks a rule.
-class CAnalogOPPage : public CRecordPageBase {
+class CAnalogOPPage : public CRecordPage<PROBECONFIGSTRUCT::OUTPUTSSTRUCT>, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 145;
@@ -29,7 +30,6 @@ public:
     void AddOutput(const SENSOROPINFOSTRUCT& output);
     void SetOutputCount(std::uint8_t byCount);
 
-    const PROBECONFIGSTRUCT::OUTPUTSSTRUCT& Record() const { return m_record; }
     // An edit of the rows (a restored file).
     void SetOutputs(std::vector<SENSOROPINFOSTRUCT> outputs);
     // The probe took one output of a write: its row is clean.
@@ -42,7 +42,14 @@ public:
     void ClearWriteList();
     // After that read: the kept edits are shown again, as changes the probe has not taken.
     void ReapplyKeptEdits();
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_OUTPUTS; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // The page check: false (after the message, with the page brought to the front) while a row
     // breaks a rule.
@@ -50,7 +57,6 @@ public:
     bool OnKillActive() override;
     bool EndEditing() override;
     void SetDirty(bool bDirty) override;
-    bool RecordDiffers() const override;
     static bool SameOutput(const SENSOROPINFOSTRUCT& a, const SENSOROPINFOSTRUCT& b);
 
     COutputListCtrl* List() const { return m_pList; }
@@ -58,7 +64,9 @@ public:
     void ShowDetail(int nRow);
 
 protected:
-    void TakeBaseline() override { m_baseline = m_record; }
+    // The rows are the settings; the output count comes with them from the probe.
+    bool SameSettings(const RECORD& a, const RECORD& b) const override;
+    // Rebuilds the list when the rows changed under it.
     void ShowRecord() override;
 
 private:
@@ -66,9 +74,7 @@ private:
     QString CheckRows();
     void OnCellChanged(int nRow);
 
-    PROBECONFIGSTRUCT::OUTPUTSSTRUCT m_record;
-    PROBECONFIGSTRUCT::OUTPUTSSTRUCT m_baseline;
-    PROBECONFIGSTRUCT::OUTPUTSSTRUCT m_shown; // the rows the list was last filled from
+    RECORD m_shown; // the rows the list was last filled from
     bool m_bShown = false;
     std::vector<SENSOROPINFOSTRUCT> m_aOutputsToWrite;
     std::vector<int> m_anWritten;                 // outputs the probe took from the current write

@@ -310,3 +310,22 @@ bool CClockPage::OnKillActive() {
         Owner()->StopClockRefresh();
     return true;
 }
+
+void CClockPage::Configure(const PAGECONNECTIONSTRUCT& connection) {
+    SetSupport((connection.dwCapabilities & CAP_CLOCK) != 0, (connection.dwCapabilities & CAP_INTERVAL) != 0);
+}
+
+void CClockPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    if (dwGroup == PROBECONFIG_CLOCK)
+        LoadRecord(values.clock);
+}
+
+void CClockPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.clock = Record();
+    values.clock.bPresent = true;
+}
+
+void CClockPage::TakeFile(const CONFIGFILESTRUCT& file) {
+    TakeFileValue(file.clockInterval,
+                  [](RECORD& record, const CLOCKINTERVALSTRUCT& value) { record.interval = value; });
+}

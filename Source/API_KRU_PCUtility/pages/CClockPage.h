@@ -6,6 +6,7 @@
 
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "pages/CControlsRecordPage.h"
+#include "pages/CGroupPage.h"
 
 class CDateTimeCD;
 class CDurationCombo;
@@ -20,7 +21,7 @@ struct WRITEREQUESTSTRUCT;
 // as the running-clock worker reports it, or the computer's clock after "Synchronize with
 // Computer". The clock counts as changed in every mode but the probe's. The running clock runs
 // while the page is the active page and the probe has a clock; the page's owner runs it.
-class CClockPage : public CControlsRecordPage<PROBECONFIGSTRUCT::CLOCKSTRUCT> {
+class CClockPage : public CControlsRecordPage<PROBECONFIGSTRUCT::CLOCKSTRUCT>, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 141;
@@ -45,7 +46,15 @@ public:
     // unknown or not supported.
     std::optional<std::uint32_t> EditedInterval() const;
     // The page's part of a write: its values and which of them changed.
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_CLOCK; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void TakeFile(const CONFIGFILESTRUCT& file) override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // "&Synchronize with Computer": the probe gets the computer's time of the moment of writing.
     void Synchronise();

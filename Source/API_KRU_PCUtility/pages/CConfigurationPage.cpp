@@ -9,6 +9,7 @@
 
 #include "controller/CProbeDriver.h"
 #include "controller/QUERYREQUESTSTRUCT.h"
+#include "controller/WRITEREQUESTSTRUCT.h"
 #include "framework/CPageOwner.h"
 #include "framework/CPropertySheetBase.h"
 #include "model/CEquationText.h"
@@ -466,4 +467,19 @@ void CConfigurationPage::OnRawReadingEnded() {
     m_nLiveRow = -1;
     m_nLiveColumn = -1;
     m_pList->ClearLiveFlags();
+}
+
+void CConfigurationPage::Configure(const PAGECONNECTIONSTRUCT& connection) {
+    SetDriver(*connection.pDriver);
+}
+
+void CConfigurationPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.sensors.aSensors = Rows();
+    values.sensors.bPresent = true;
+}
+
+void CConfigurationPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
+    request.config.sensors.bPresent = true;
+    request.config.sensors.aSensors = SensorsToWrite();
+    request.config.sensors.abyTotalAddresses = TotalAddresses();
 }

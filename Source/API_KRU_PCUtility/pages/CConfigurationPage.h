@@ -14,13 +14,14 @@
 #include "controller/CProbeListener.h"
 #include "framework/LISTCELLEDITSTRUCT.h"
 #include "model/SENSORINFOSTRUCT.h"
+#include "pages/CGroupPage.h"
 #include "pages/CRecordPageBase.h"
 
 class CConfigurationList;
 class CProbeDriver;
 class CNormalisationCheck;
 
-class CConfigurationPage : public CRecordPageBase, public CProbeListener {
+class CConfigurationPage : public CRecordPageBase, public CProbeListener, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 130;
@@ -73,6 +74,17 @@ public:
     const std::vector<SENSORINFOSTRUCT>& SensorsToWrite() const { return m_aSensorsToWrite; }
     const std::vector<std::uint8_t>& TotalAddresses() const { return m_abyTotalAddresses; }
     void ClearWriteLists();
+
+    // The settings group the page holds: its rows are the probe's sensors.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_SENSORS; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    // The rows arrive one by one as the read goes on, not as a group.
+    void OnGroupRead(std::uint32_t, const PROBECONFIGSTRUCT&) override {}
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    // The sensors to write (the write lists) and the total-moisture addresses.
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // Workflow reports.
     void OnTotalNotWritten();

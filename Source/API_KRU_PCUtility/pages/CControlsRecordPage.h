@@ -36,17 +36,25 @@ protected:
     // Shows a record that was loaded or restored; the user's own edits stay in the controls.
     void ShowRecord() override { SyncControls(); }
 
+    // Whether controls filled from one record already show another: the whole record unless a page
+    // narrows it. A value the controls do not hold (a server's answer, a read-status flag) must not
+    // fill them again over the user's edits.
+    virtual bool ShowsRecord(const TRecord& shown, const TRecord& record) const { return shown == record; }
+    // A record set by code (a read, a restored file) has just been put into the controls.
+    virtual void RecordShownInControls() {}
+
     // Fills the controls when the record changed under them; a record the probe holds (one that
     // equals its baseline) leaves them clean.
     void SyncControls() {
         if (!ControlsBuilt())
             return;
-        if (m_bShown && this->Record() == m_shown)
+        if (m_bShown && ShowsRecord(m_shown, this->Record()))
             return;
         ShowInControls();
         if (!this->RecordDiffers())
             for (CCheckDirtyBase* pControl : this->Controls())
                 pControl->SaveBaseline();
+        RecordShownInControls();
     }
 
 private:

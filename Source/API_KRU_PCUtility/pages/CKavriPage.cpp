@@ -263,3 +263,20 @@ void CKavriPage::ShowRecord() {
         PageFields::ShowText(row.pUnit, UnitText(p.byType));
     }
 }
+
+void CKavriPage::Configure(const PAGECONNECTIONSTRUCT&) {}
+
+void CKavriPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    if (dwGroup == PROBECONFIG_INPUTS)
+        LoadRecord(values.inputs);
+}
+
+void CKavriPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.inputs = Record();
+    values.inputs.bPresent = true;
+}
+
+void CKavriPage::TakeFile(const CONFIGFILESTRUCT& file) {
+    TakeFileValue(file.kavri,
+                  [](RECORD& record, const KAVRISETTINGSSTRUCT& value) { record.settings = value; });
+}

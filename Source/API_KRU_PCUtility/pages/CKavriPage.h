@@ -5,6 +5,7 @@
 
 #include "controller/LIVEVALUESSTRUCT.h"
 #include "controller/PROBECONFIGSTRUCT.h"
+#include "pages/CGroupPage.h"
 #include "pages/CRecordPage.h"
 
 class QCheckBox;
@@ -18,7 +19,7 @@ struct WRITEREQUESTSTRUCT;
 // The "Inputs" page of the settings sheet: which auxiliary temperature and pulse inputs the logger
 // records, the temperature depths, the pulse sensor types and amounts per pulse, and, while the page
 // is visible, the live temperatures, pulse counts and pulse input status.
-class CKavriPage : public CRecordPage<PROBECONFIGSTRUCT::INPUTSSTRUCT> {
+class CKavriPage : public CRecordPage<PROBECONFIGSTRUCT::INPUTSSTRUCT>, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 209;
@@ -28,7 +29,15 @@ public:
 
     explicit CKavriPage(QWidget* parent = nullptr);
 
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_INPUTS; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void TakeFile(const CONFIGFILESTRUCT& file) override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     bool OnSetActive() override;
     // The live values the periodic check read.

@@ -95,11 +95,12 @@ CComboBoxCD* Combo(int nId, const char* const* ppszItems, std::size_t nItems) {
 } // namespace
 
 CLoggerPage::CLoggerPage(QWidget* parent)
-    : CRecordPage(QStringLiteral("Logger"), kTemplateId,
-                  QStringLiteral("The data logger's identity, schedule and upload destination."), parent) {
+    : CControlsRecordPage(QStringLiteral("Logger"), kTemplateId,
+                          QStringLiteral("The data logger's identity, schedule and upload destination."),
+                          parent) {
     BuildControls();
     ApplySupport();
-    Refresh();
+    ShowInControls();
     for (CCheckDirtyBase* pControl : Controls())
         pControl->SaveBaseline();
 }
@@ -292,28 +293,23 @@ void CLoggerPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
     request.bSampleOriginSupported = m_bSampleOriginSupported;
 }
 
+bool CLoggerPage::ControlsBuilt() const {
+    return m_pLoggerId != nullptr;
+}
+
 void CLoggerPage::ShowRecord() {
-    if (!m_pLoggerId)
-        return;
-    m_pLastResponse->setText(Q(Record().strLastResponse));
-    if (m_bTakingControls) {
-        m_shown = Record();
-        return;
-    }
-    // Only new settings reach the controls; a new server response alone leaves the edits alone.
-    if (m_shown && SameSettings(*m_shown, Record()))
-        return;
-    Refresh();
-    // Values as the probe holds them are clean; values of a restored file are edits.
-    if (SameSettings(Record(), Baseline()))
-        for (CCheckDirtyBase* pControl : Controls())
-            pControl->SaveBaseline();
+    if (ControlsBuilt())
+        m_pLastResponse->setText(Q(Record().strLastResponse));
+    CControlsRecordPage::ShowRecord();
+}
+
+void CLoggerPage::RecordShownInControls() {
     if (Owner())
         Owner()->LogDiagnostic(
             QStringLiteral("RestoreConfiguration Baud %1").arg(Record().settings.byBaudRate));
 }
 
-void CLoggerPage::Refresh() {
+void CLoggerPage::ShowInControls() {
     const INTERNETSETTINGSSTRUCT& s = Record().settings;
     m_pLoggerId->setText(Q(s.strLoggerId));
     m_pSampleCount->setText(QString::number(s.nUploadCount));
@@ -330,18 +326,18 @@ void CLoggerPage::Refresh() {
     const int nUptime = m_bDialIn && s.nUptime >= 0 ? s.nUptime % 86400 : 0;
     m_pUptime->setDateTime(QDateTime(kUptimeDate, QTime(0, 0).addSecs(nUptime)));
     m_pLastResponse->setText(Q(Record().strLastResponse));
-    m_shown = Record();
+    MarkShown(Record());
     UpdateSummary();
 }
 
 void CLoggerPage::UpdateControls(bool bTakeBaseline) {
-    Refresh();
-    CRecordPageBase::UpdateControls(bTakeBaseline);
+    ShowInControls();
+    CControlsRecordPage::UpdateControls(bTakeBaseline);
 }
 
 bool CLoggerPage::OnSetActive() {
     UpdateSummary();
-    return CRecordPage::OnSetActive();
+    return CControlsRecordPage::OnSetActive();
 }
 
 int CLoggerPage::UptimeSeconds() const {
@@ -484,9 +480,9 @@ bool CLoggerPage::Validate() {
         record.sampleOrigin = Baseline().sampleOrigin;
         record.bSampleOriginEmpty = Baseline().bSampleOriginEmpty;
     }
-    m_bTakingControls = true;
+    // The controls show this record already: they are not filled again from it.
+    MarkShown(record);
     SetRecord(record);
-    m_bTakingControls = false;
     return true;
 }
 
@@ -537,4 +533,25 @@ void CLoggerPage::OnServerResponse(const std::string& strText) {
     RECORD record = Record();
     record.strLastResponse = strText;
     SetRecord(record);
+}
+
+void CLoggerPage::Configure(const PAGECONNECTIONSTRUCT& connection) {
+    SetSupport((connection.dwCapabilities & CAP_SAMPLE_ORIGIN) != 0,
+               (connection.dwCapabilities & CAP_DIALIN_UPTIME) != 0);
+    SetFamily(connection.plan.bOvin, connection.plan.bVOR);
+}
+
+void CLoggerPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    if (dwGroup == PROBECONFIG_LOGGER)
+        LoadRecord(values.logger);
+}
+
+void CLoggerPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.logger = Record();
+    values.logger.bPresent = true;
+}
+
+void CLoggerPage::TakeFile(const CONFIGFILESTRUCT& file) {
+    TakeFileValue(file.internet,
+                  [](RECORD& record, const INTERNETSETTINGSSTRUCT& value) { record.settings = value; });
 }

@@ -2,10 +2,10 @@
 
 #include <QPointer>
 #include <cstdint>
-#include <optional>
 
 #include "controller/PROBECONFIGSTRUCT.h"
-#include "pages/CRecordPage.h"
+#include "pages/CControlsRecordPage.h"
+#include "pages/CGroupPage.h"
 
 class QDateTime;
 class QLabel;
@@ -25,7 +25,7 @@ struct WRITEREQUESTSTRUCT;
 // checked (and a question about it asked) only when its control changed: what the probe already
 // holds must not stop a write of other pages or a backup, and an unattended run must not wait on a
 // question about a value nobody touched.
-class CLoggerPage : public CRecordPage<PROBECONFIGSTRUCT::LOGGERSTRUCT> {
+class CLoggerPage : public CControlsRecordPage<PROBECONFIGSTRUCT::LOGGERSTRUCT>, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 154;
@@ -53,7 +53,15 @@ public:
     // The probe family: an Ovin or a VOR keeps its modem link settings to itself.
     void SetFamily(bool bOvin, bool bVOR);
 
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_LOGGER; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void TakeFile(const CONFIGFILESTRUCT& file) override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // The clock page asks before a short sampling interval when this is true.
     bool WillUpload() const;
@@ -78,8 +86,13 @@ protected:
     // The upload settings and the sample origin as the user sets it. The server's last response and
     // whether the origin was read (and valid) come from the probe; they are not settings.
     bool SameSettings(const RECORD& a, const RECORD& b) const override;
-    // Puts a record that changed (a read, a restored file) into the controls.
+    // The controls hold the settings; the server's last response shows whenever it comes, and the
+    // user's edits stay.
+    bool ShowsRecord(const RECORD& shown, const RECORD& record) const override {
+        return SameSettings(shown, record);
+    }
     void ShowRecord() override;
+    void RecordShownInControls() override;
 
     // An OK/Cancel question; true for OK. Tests answer here.
     virtual bool Confirm(const QString& text, bool bWarning = false);
@@ -89,8 +102,9 @@ protected:
 private:
     void BuildControls();
     void ApplySupport();
+    bool ControlsBuilt() const override;
     // Puts the record into the controls (their baselines stay) and updates the summary.
-    void Refresh();
+    void ShowInControls() override;
     void UpdateSummary();
     void OnEditUrl();
     void OnDeleteReadings();
@@ -129,9 +143,4 @@ private:
     QLabel* m_pParityLabel = nullptr;
     QLabel* m_pConnectionLabel = nullptr;
     QLabel* m_pResponseLabel = nullptr;
-
-    // The record the controls were last filled from: a dirty check that finds the same record
-    // leaves the user's edits alone.
-    std::optional<RECORD> m_shown;
-    bool m_bTakingControls = false;
 };

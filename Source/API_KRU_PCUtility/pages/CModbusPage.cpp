@@ -147,3 +147,19 @@ void CModbusPage::Snapshot(WRITEREQUESTSTRUCT& request) const {
     request.config.modbus = Record();
     request.config.modbus.bPresent = true;
 }
+
+void CModbusPage::Configure(const PAGECONNECTIONSTRUCT&) {}
+
+void CModbusPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    if (dwGroup == PROBECONFIG_MODBUS)
+        LoadRecord(values.modbus);
+}
+
+void CModbusPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.modbus = Record();
+    values.modbus.bPresent = true;
+}
+
+void CModbusPage::TakeFile(const CONFIGFILESTRUCT& file) {
+    TakeFileValue(file.modbus, &CModbusPage::TakeFileSettings);
+}

@@ -2,6 +2,7 @@
 
 #include "controller/PROBECONFIGSTRUCT.h"
 #include "pages/CControlsRecordPage.h"
+#include "pages/CGroupPage.h"
 
 class CComboBoxCD;
 class CDurationCombo;
@@ -12,7 +13,7 @@ struct WRITEREQUESTSTRUCT;
 // The "Modbus" page of the settings sheet: mode, baud rate and parity of the probe's Modbus port,
 // its turn-around time and sample delay, and the character format they make. Older probes answer
 // without the last two settings; their controls then stay disabled.
-class CModbusPage : public CControlsRecordPage<PROBECONFIGSTRUCT::MODBUSSTRUCT> {
+class CModbusPage : public CControlsRecordPage<PROBECONFIGSTRUCT::MODBUSSTRUCT>, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 150;
@@ -20,7 +21,15 @@ public:
 
     explicit CModbusPage(QWidget* parent = nullptr);
 
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_MODBUS; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void TakeFile(const CONFIGFILESTRUCT& file) override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // Takes the controls into the record.
     bool Validate() override;

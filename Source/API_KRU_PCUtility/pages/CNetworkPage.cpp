@@ -61,11 +61,11 @@ QString Q(const std::string& text) {
 } // namespace
 
 CNetworkPage::CNetworkPage(QWidget* parent)
-    : CRecordPage(QStringLiteral("Network"), kTemplateId,
-                  QStringLiteral("Network credentials and modem command strings."), parent) {
+    : CControlsRecordPage(QStringLiteral("Network"), kTemplateId,
+                          QStringLiteral("Network credentials and modem command strings."), parent) {
     BuildControls();
     ApplySupport();
-    Refresh();
+    ShowInControls();
     for (CEditCD* pField : m_fields)
         pField->SaveBaseline();
 }
@@ -178,45 +178,22 @@ void CNetworkPage::SetValues(const std::array<std::string, CNetworkFieldRules::F
     SetRecord(record);
 }
 
-void CNetworkPage::ShowRecord() {
-    SyncControls();
+bool CNetworkPage::ControlsBuilt() const {
+    return m_fields[0] != nullptr;
 }
 
-bool CNetworkPage::CheckDirty(bool bValidate, int& nErrorCode) {
-    // A record set by code reaches the controls before they are compared with their baselines.
-    SyncControls();
-    return CRecordPage::CheckDirty(bValidate, nErrorCode);
-}
-
-void CNetworkPage::SyncControls() {
-    if (!m_fields[0])
-        return; // still being built
-    if (m_bTakingControls) {
-        m_shown = Record();
-        return;
-    }
-    // Only new settings reach the controls; the user's edits stay otherwise.
-    if (m_shown && SameSettings(*m_shown, Record()))
-        return;
-    Refresh();
-    // Values as the probe holds them are clean; values of a restored file are edits.
-    if (!RecordDiffers())
-        for (CEditCD* pField : m_fields)
-            pField->SaveBaseline();
-}
-
-void CNetworkPage::Refresh() {
+void CNetworkPage::ShowInControls() {
     NETWORKSETTINGSSTRUCT settings = Record().settings;
     const auto values = CNetworkFieldRules::Fields(settings);
     for (std::size_t i = 0; i < CNetworkFieldRules::FIELD_COUNT; ++i)
         if (m_fields[i]->text() != Q(*values[i]))
             m_fields[i]->setText(Q(*values[i]));
-    m_shown = Record();
+    MarkShown(Record());
 }
 
 void CNetworkPage::UpdateControls(bool bTakeBaseline) {
-    Refresh();
-    CRecordPageBase::UpdateControls(bTakeBaseline);
+    ShowInControls();
+    CControlsRecordPage::UpdateControls(bTakeBaseline);
 }
 
 NETWORKSETTINGSSTRUCT CNetworkPage::ControlValues() const {
@@ -230,9 +207,9 @@ NETWORKSETTINGSSTRUCT CNetworkPage::ControlValues() const {
 void CNetworkPage::TakeControls() {
     RECORD record = Record();
     record.settings = ControlValues();
-    m_bTakingControls = true;
+    // The controls show this record already: they are not filled again from it.
+    MarkShown(record);
     SetRecord(record);
-    m_bTakingControls = false;
 }
 
 void CNetworkPage::Refuse(const QString& text, QWidget* pFocus) {
@@ -312,4 +289,24 @@ CCommandStringApn::APPLYRESULTSTRUCT CNetworkPage::ApplyApn(const APNSETTINGSSTR
     }
     TakeControls();
     return result;
+}
+
+void CNetworkPage::Configure(const PAGECONNECTIONSTRUCT& connection) {
+    SetSupport((connection.dwCapabilities & CAP_NETWORK_USERNAME) != 0,
+               (connection.dwCapabilities & CAP_DIALIN_UPTIME) != 0, connection.plan.bOvin);
+}
+
+void CNetworkPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    if (dwGroup == PROBECONFIG_NETWORK)
+        LoadRecord(values.network);
+}
+
+void CNetworkPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.network = Record();
+    values.network.bPresent = true;
+}
+
+void CNetworkPage::TakeFile(const CONFIGFILESTRUCT& file) {
+    TakeFileValue(file.network,
+                  [](RECORD& record, const NETWORKSETTINGSSTRUCT& value) { record.settings = value; });
 }

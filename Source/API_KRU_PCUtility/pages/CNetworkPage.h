@@ -1,10 +1,10 @@
 #pragma once
 
 #include <array>
-#include <optional>
 
 #include "controller/PROBECONFIGSTRUCT.h"
-#include "pages/CRecordPage.h"
+#include "pages/CControlsRecordPage.h"
+#include "pages/CGroupPage.h"
 #include "telemetry/CCommandStringApn.h"
 
 class QLabel;
@@ -18,7 +18,7 @@ struct WRITEREQUESTSTRUCT;
 //
 // The controls hold the user's edits; the record takes them when the page validates (or when an
 // APN is applied). The APN rules compare the edited texts with the texts as last loaded.
-class CNetworkPage : public CRecordPage<PROBECONFIGSTRUCT::NETWORKSTRUCT> {
+class CNetworkPage : public CControlsRecordPage<PROBECONFIGSTRUCT::NETWORKSTRUCT>, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 204;
@@ -43,7 +43,15 @@ public:
     // keeps its credentials and connect strings to itself.
     void SetSupport(bool bNetwork, bool bDialIn, bool bOvin);
 
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_NETWORK; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void TakeFile(const CONFIGFILESTRUCT& file) override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // The controller hands twelve strings in record order; the page shows them as edits.
     void SetValues(const std::array<std::string, CNetworkFieldRules::FIELD_COUNT>& values);
@@ -56,7 +64,6 @@ public:
     CCommandStringApn::APPLYRESULTSTRUCT ApplyApn(const APNSETTINGSSTRUCT& values);
 
     bool Validate() override;
-    bool CheckDirty(bool bValidate, int& nErrorCode) override;
     void UpdateControls(bool bTakeBaseline) override;
 
     // The edit of a field in record order (tests and the validation focus).
@@ -64,7 +71,10 @@ public:
 
 protected:
     bool SameSettings(const RECORD& a, const RECORD& b) const override { return a.settings == b.settings; }
-    void ShowRecord() override;
+    // The controls hold the settings alone.
+    bool ShowsRecord(const RECORD& shown, const RECORD& record) const override {
+        return SameSettings(shown, record);
+    }
 
     // Brings the page forward, shows the message and focuses the field. Tests answer here.
     virtual void Refuse(const QString& text, QWidget* pFocus);
@@ -72,9 +82,8 @@ protected:
 private:
     void BuildControls();
     void ApplySupport();
-    void Refresh();
-    // Puts a record set by code (a read, a restored file) into the controls.
-    void SyncControls();
+    bool ControlsBuilt() const override;
+    void ShowInControls() override;
     NETWORKSETTINGSSTRUCT ControlValues() const;
     void TakeControls();
     // The command strings in search order, as edited and as last marked clean.
@@ -87,7 +96,4 @@ private:
 
     std::array<CEditCD*, CNetworkFieldRules::FIELD_COUNT> m_fields{};
     std::array<QLabel*, CNetworkFieldRules::FIELD_COUNT> m_labels{};
-
-    std::optional<RECORD> m_shown;
-    bool m_bTakingControls = false;
 };

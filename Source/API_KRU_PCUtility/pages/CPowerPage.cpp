@@ -365,3 +365,38 @@ void CPowerPage::ShowRecord() {
     }
     ApplyEnabledStates();
 }
+
+void CPowerPage::Configure(const PAGECONNECTIONSTRUCT& connection) {
+    const PAGESETPLANSTRUCT& plan = connection.plan;
+    OPTIONSSTRUCT options;
+    options.bThresholds = (connection.dwCapabilities & CAP_VOLTAGE_1) != 0;
+    options.bTelemetry = (connection.dwCapabilities & CAP_VOLTAGE_3) != 0;
+    options.bBatterySolar = plan.bKavri;
+    options.bSupplyLogging = plan.bDuon || plan.bOvin || plan.bVOR || plan.bKavri;
+    options.bLowerThreshold = plan.bDuon || plan.bKavri;
+    options.bNoBatteryWarning = connection.bNoBatteryWarning;
+    SetOptions(options);
+}
+
+void CPowerPage::OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) {
+    if (dwGroup == PROBECONFIG_POWER)
+        LoadRecord(values.power);
+}
+
+void CPowerPage::PutValues(PROBECONFIGSTRUCT& values) const {
+    values.power = Record();
+    values.power.bPresent = true;
+}
+
+void CPowerPage::TakeFile(const CONFIGFILESTRUCT& file) {
+    // A probe without the lower threshold keeps its own flag whatever the file says.
+    const bool bLowerThreshold = m_options.bLowerThreshold;
+    TakeFileValue(file.supply, [bLowerThreshold](RECORD& record, const SUPPLYSETTINGSSTRUCT& value) {
+        const bool bKeep = record.supply.bLowerThreshold;
+        record.supply = value;
+        if (!bLowerThreshold)
+            record.supply.bLowerThreshold = bKeep;
+    });
+    TakeFileValue(file.powerLog,
+                  [](RECORD& record, const POWERLOGSETTINGSSTRUCT& value) { record.logFlags = value; });
+}

@@ -4,6 +4,7 @@
 
 #include "controller/LIVEVALUESSTRUCT.h"
 #include "controller/PROBECONFIGSTRUCT.h"
+#include "pages/CGroupPage.h"
 #include "pages/CRecordPage.h"
 
 class QCheckBox;
@@ -15,7 +16,7 @@ struct WRITEREQUESTSTRUCT;
 // The "Power" page of the settings sheet: the supply-voltage thresholds with their permitted
 // ranges, the lower-threshold option, the measured supply, battery and solar values (live while
 // the page is visible) and which of them the logger records.
-class CPowerPage : public CRecordPage<PROBECONFIGSTRUCT::POWERSTRUCT> {
+class CPowerPage : public CRecordPage<PROBECONFIGSTRUCT::POWERSTRUCT>, public CGroupPage {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 205;
@@ -48,7 +49,15 @@ public:
     // message has been handled, so its question never interrupts the read.
     void LoadRecord(const RECORD& record);
 
-    void Snapshot(WRITEREQUESTSTRUCT& request) const;
+    // The settings group the page holds.
+    EProbeConfigGroup Group() const override { return PROBECONFIG_POWER; }
+    CPropertyPageBase& Page() override { return *this; }
+    const CPropertyPageBase& Page() const override { return *this; }
+    void Configure(const PAGECONNECTIONSTRUCT& connection) override;
+    void OnGroupRead(std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values) override;
+    void PutValues(PROBECONFIGSTRUCT& values) const override;
+    void TakeFile(const CONFIGFILESTRUCT& file) override;
+    void Snapshot(WRITEREQUESTSTRUCT& request) const override;
 
     // Checks the thresholds against each other, the supply voltage and their permitted ranges; on a
     // problem the page comes forward and says what is wrong. Nothing is checked with

@@ -8,6 +8,8 @@
 // Not a QObject of its own (moc cannot handle a template): the base carries Q_OBJECT and the
 // dirtyChanged signal, and each page may declare Q_OBJECT again.
 
+#include <optional>
+
 #include "pages/CRecordPageBase.h"
 
 template <typename TRecord> class CRecordPage : public CRecordPageBase {
@@ -34,12 +36,30 @@ public:
 protected:
     using CRecordPageBase::CRecordPageBase;
 
+    // A value of a configuration file, taken into the record as an edit; nothing while the page is
+    // disabled or the file has no such value.
+    template <typename TValue, typename TTake>
+    void TakeFileValue(const std::optional<TValue>& value, TTake take) {
+        if (!value || !this->IsPageEnabled())
+            return;
+        TRecord record = m_record;
+        take(record, *value);
+        SetRecord(record);
+    }
+
     // Whether two records hold the same settings: the whole record unless a page narrows it. Readings
     // and read-status flags that come with a record are not settings: a fresh reading does not give
     // the user anything to write.
     virtual bool SameSettings(const TRecord& a, const TRecord& b) const { return a == b; }
 
     void TakeBaseline() final { m_baseline = m_record; }
+
+    // Changes the record and its baseline alike: values the probe holds whatever the page showed
+    // before (rows arriving one by one from a read, an output the probe took). The caller rechecks.
+    template <typename TChange> void ChangeRecordAndBaseline(TChange change) {
+        change(m_record);
+        change(m_baseline);
+    }
 
 private:
     TRecord m_record;

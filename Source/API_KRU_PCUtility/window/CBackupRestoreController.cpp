@@ -35,13 +35,7 @@
 #include "model/CForeignFile.h"
 #include "model/CNormalisationCheck.h"
 #include "pages/CAnalogOPPage.h"
-#include "pages/CClockPage.h"
 #include "pages/CConfigurationPage.h"
-#include "pages/CKavriPage.h"
-#include "pages/CLoggerPage.h"
-#include "pages/CModbusPage.h"
-#include "pages/CNetworkPage.h"
-#include "pages/CPowerPage.h"
 #include "pages/CSensorTestList.h"
 #include "pages/CSensorTestPage.h"
 #include "sdi12/CSdi12Link.h"
@@ -64,16 +58,6 @@ CBackupRestoreController::CHOOSERSSTRUCT& Choosers() {
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// Loads a file's record into a record page as an edit: the baseline stays what the probe holds.
-template <typename TPage, typename TValue, typename TSetter>
-void LoadInto(TPage* pPage, const std::optional<TValue>& value, TSetter set) {
-    if (!pPage || !value || !pPage->IsPageEnabled())
-        return;
-    auto record = pPage->Record();
-    set(record, *value);
-    pPage->SetRecord(record);
 }
 } // namespace
 
@@ -368,7 +352,7 @@ bool CBackupRestoreController::Preview(const QString& strPath, const CONFIGFILES
     const PROBEPROFILESTRUCT profile = m_host.State().Profile();
     const PROBECONFIGSTRUCT now = CPageTransfer::PageValues(m_host.PageSet());
     const std::vector<std::uint8_t> abyDepth =
-        m_host.PageSet().m_pConfigurationPage->DepthEditableAddresses();
+        m_host.PageSet().Get<CConfigurationPage>()->DepthEditableAddresses();
     auto differences = [&](bool bInclude) {
         return CRestoreWrite::Prepare(profile, now, file, bInclude, bOutputs, abyDepth).changes;
     };
@@ -404,13 +388,12 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
         return false;
     m_host.Log(QStringLiteral("Restoring the configuration from ") + strPath);
 
-    const MODBUSSETTINGSSTRUCT* pModbus =
-        pages.m_pModbusPage ? &pages.m_pModbusPage->Record().settings : nullptr;
-    const INTERNETSETTINGSSTRUCT* pInternet =
-        pages.m_pLoggerPage ? &pages.m_pLoggerPage->Record().settings : nullptr;
-    const NETWORKSETTINGSSTRUCT* pNetwork =
-        pages.m_pNetworkPage ? &pages.m_pNetworkPage->Record().settings : nullptr;
-    const KAVRISETTINGSSTRUCT* pKavri = pages.m_pKavriPage ? &pages.m_pKavriPage->Record().settings : nullptr;
+    // The file is read over what the pages hold: a value the file lacks keeps the page's.
+    const PROBECONFIGSTRUCT held = CPageTransfer::PageValues(pages);
+    const MODBUSSETTINGSSTRUCT* pModbus = held.modbus.bPresent ? &held.modbus.settings : nullptr;
+    const INTERNETSETTINGSSTRUCT* pInternet = held.logger.bPresent ? &held.logger.settings : nullptr;
+    const NETWORKSETTINGSSTRUCT* pNetwork = held.network.bPresent ? &held.network.settings : nullptr;
+    const KAVRISETTINGSSTRUCT* pKavri = held.inputs.bPresent ? &held.inputs.settings : nullptr;
     CConfigurationReader reader(pModbus, pInternet, pNetwork, pKavri, plan.bOvin, plan.bVOR);
     const bool bLoaded = reader.Load(QFile::encodeName(strPath).toStdString());
     for (const std::string& line : reader.LogLines())
@@ -419,7 +402,7 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
         const QString reason = Q(reader.ErrorText());
         m_host.Log(QStringLiteral("The configuration was not restored: ") + reason);
         Message(reason, QMessageBox::Warning);
-        pages.m_pConfigurationPage->UpdateControls(false);
+        pages.Get<CConfigurationPage>()->UpdateControls(false);
         return false;
     }
     CONFIGFILESTRUCT file = reader.Configuration();
@@ -435,7 +418,8 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     }
 
     RESTORETARGETSTRUCT target;
-    target.bOutputsPage = pages.m_pAnalogOPPage && pages.m_pAnalogOPPage->IsPageEnabled();
+    const CAnalogOPPage* pOutputs = pages.Get<CAnalogOPPage>();
+    target.bOutputsPage = pOutputs && pOutputs->IsPageEnabled();
     target.dwOutputType = m_host.State().ProbeClass().dwOutputType;
     target.nProbeSensorCount = m_workflow.SensorCount();
     target.bTakesBackupAddress = m_host.State().Profile().TakesBackupAddress();
@@ -452,7 +436,7 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     bool bIncludeIdentity = m_host.Options().m_bWithIdentity;
     if (!Preview(strPath, file, bOutputs, bIncludeIdentity)) {
         m_host.Log(QStringLiteral("The configuration was not restored: the preview was cancelled."));
-        pages.m_pConfigurationPage->UpdateControls(false);
+        pages.Get<CConfigurationPage>()->UpdateControls(false);
         return false;
     }
     // Another probe's logger ID and address stay with that probe unless the user took them.
@@ -468,7 +452,7 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     for (int i = 0; i < SECTION_COUNT; ++i)
         anDataLines[static_cast<std::size_t>(i)] = reader.DataLine(static_cast<ESection>(i));
     const std::vector<std::string> astrProblems = CRestoreFileCheck::Problems(
-        file, anDataLines, profile, now, pages.m_pConfigurationPage->DepthEditableAddresses());
+        file, anDataLines, profile, now, pages.Get<CConfigurationPage>()->DepthEditableAddresses());
     if (!astrProblems.empty()) {
         QStringList problems;
         for (const std::string& strProblem : astrProblems) {
@@ -476,15 +460,15 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
             m_host.Log(QStringLiteral("The configuration was not restored: ") + problems.back());
         }
         Message(problems.join(QLatin1Char('\n')), QMessageBox::Warning);
-        pages.m_pConfigurationPage->UpdateControls(false);
+        pages.Get<CConfigurationPage>()->UpdateControls(false);
         return false;
     }
 
     if (bOutputs)
-        pages.m_pAnalogOPPage->SetOutputs(file.aOutputs);
+        pages.Get<CAnalogOPPage>()->SetOutputs(file.aOutputs);
 
     if (!file.aSensors.empty())
-        pages.m_pConfigurationPage->ApplyFileSensors(file.aSensors);
+        pages.Get<CConfigurationPage>()->ApplyFileSensors(file.aSensors);
     if (restore.bSensorCountNotice)
         Message(QString::asprintf(RESTORE_SENSOR_COUNT_TEXT, restore.nFileSensors, restore.nProbeSensors),
                 QMessageBox::Information);
@@ -498,34 +482,14 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
     if (restore.bSerialWarning)
         Message(QString::fromLatin1(RESTORE_SERIAL_TEXT), QMessageBox::Warning);
 
-    pages.m_pConfigurationPage->CheckNormalised();
-    pages.m_pConfigurationPage->UpdateControls(false);
+    pages.Get<CConfigurationPage>()->CheckNormalised();
+    pages.Get<CConfigurationPage>()->UpdateControls(false);
     m_host.RefreshWriteButton();
     return true;
 }
 
 void CBackupRestoreController::LoadRecords(const CONFIGFILESTRUCT& file) {
-    const CPageSet& pages = m_host.PageSet();
-    LoadInto(pages.m_pClockPage, file.clockInterval,
-             [](auto& record, const CLOCKINTERVALSTRUCT& value) { record.interval = value; });
-    LoadInto(pages.m_pModbusPage, file.modbus, &CModbusPage::TakeFileSettings);
-    LoadInto(pages.m_pLoggerPage, file.internet,
-             [](auto& record, const auto& value) { record.settings = value; });
-    LoadInto(pages.m_pNetworkPage, file.network,
-             [](auto& record, const auto& value) { record.settings = value; });
-    LoadInto(pages.m_pKavriPage, file.kavri,
-             [](auto& record, const auto& value) { record.settings = value; });
-    const PAGESETPLANSTRUCT& plan = m_host.State().Plan();
-    const bool bLowerThreshold = plan.bDuon || plan.bKavri;
-    LoadInto(pages.m_pPowerPage, file.supply,
-             [bLowerThreshold](auto& record, const SUPPLYSETTINGSSTRUCT& value) {
-                 const auto keep = record.supply.bLowerThreshold;
-                 record.supply = value;
-                 if (!bLowerThreshold)
-                     record.supply.bLowerThreshold = keep;
-             });
-    LoadInto(pages.m_pPowerPage, file.powerLog,
-             [](auto& record, const POWERLOGSETTINGSSTRUCT& value) { record.logFlags = value; });
+    CPageTransfer::TakeFile(m_host.PageSet(), file);
 }
 
 // ---- production ----
@@ -556,11 +520,12 @@ bool CBackupRestoreController::AskProductionComplete() {
         return true;
     const CPageSet& pages = m_host.PageSet();
     CBackupRestore::PRODUCTIONSTATESTRUCT state;
-    state.bSensorTestPage = pages.m_pSensorTestPage != nullptr;
+    const CSensorTestPage* pTest = pages.Get<CSensorTestPage>();
+    state.bSensorTestPage = pTest != nullptr;
     state.strIdentification = m_host.State().Identity().strIdentification;
-    state.aRows = pages.m_pConfigurationPage->Rows();
-    if (pages.m_pSensorTestPage) {
-        const CSensorTestList& list = *pages.m_pSensorTestPage->List();
+    state.aRows = pages.Get<CConfigurationPage>()->Rows();
+    if (pTest) {
+        const CSensorTestList& list = *pTest->List();
         for (int nRow = 0; nRow < list.SensorRowCount(); ++nRow) {
             if (const SENSORINFOSTRUCT* pSensor = list.Sensor(nRow)) {
                 state.aTestedSensors.push_back(*pSensor);

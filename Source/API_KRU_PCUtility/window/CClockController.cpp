@@ -20,7 +20,7 @@ bool CClockController::Running() const {
 }
 
 void CClockController::Start(CPropertyPageBase* pPage) {
-    CClockPage* pClock = m_host.PageSet().m_pClockPage;
+    CClockPage* pClock = m_host.PageSet().Get<CClockPage>();
     if (!pClock || pPage != pClock || !pClock->ClockSupported() || Running())
         return;
     CSessionState& state = m_host.State();
@@ -65,7 +65,7 @@ void CClockController::OnStateChanged(ESessionState eOld, ESessionState eNew) {
 }
 
 void CClockController::Resume() {
-    CClockPage* pClock = m_host.PageSet().m_pClockPage;
+    CClockPage* pClock = m_host.PageSet().Get<CClockPage>();
     if (!pClock || m_host.Sheet().GetActivePage() != pClock)
         return;
     if (m_host.State().IsWorkflowRunning()) {
@@ -76,7 +76,7 @@ void CClockController::Resume() {
 }
 
 void CClockController::OnClockRead(const ZELP2DATETIMESTRUCT& dateTime) {
-    if (CClockPage* pClock = m_host.PageSet().m_pClockPage)
+    if (CClockPage* pClock = m_host.PageSet().Get<CClockPage>())
         pClock->OnClockReading(dateTime);
 }
 
@@ -91,11 +91,11 @@ void CClockController::OnClockRefreshEnded(int nRun) {
 }
 
 void CClockController::OnClockSet(bool bSet) {
-    if (CClockPage* pClock = m_host.PageSet().m_pClockPage)
+    if (CClockPage* pClock = m_host.PageSet().Get<CClockPage>())
         pClock->OnClockSet(bSet);
 }
 
 void CClockController::OnIntervalSet(bool bSet) {
-    if (CClockPage* pClock = m_host.PageSet().m_pClockPage)
+    if (CClockPage* pClock = m_host.PageSet().Get<CClockPage>())
         pClock->OnIntervalSet(bSet);
 }

@@ -240,8 +240,8 @@ void CConnectionController::CreatePages() {
             }
         }
     }
-    if (pages.m_pModemPage)
-        pages.m_pModemPage->Initialise();
+    if (pages.Get<CModemPage>())
+        pages.Get<CModemPage>()->Initialise();
     m_host.Controls().pAddress->setMaxLength(plan.nAddressChars);
 }
 
@@ -324,7 +324,7 @@ void CConnectionController::OnSessionStateChanged(ESessionState eOld, ESessionSt
         m_host.Workflow().Queries().OnReplaced();
     m_host.Workflow().Clock().OnStateChanged(eOld, eNew);
     // The sensor table is empty while a read fills it: it says what is going on, not "connect".
-    if (CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage) {
+    if (CConfigurationPage* pConfiguration = m_host.PageSet().Get<CConfigurationPage>()) {
         QString text;
         switch (eNew) {
         case ESessionState::NotConnected:

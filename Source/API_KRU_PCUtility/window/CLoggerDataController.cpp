@@ -32,7 +32,7 @@ void CLoggerDataController::StartDelete() {
 
 void CLoggerDataController::OnServerResponse(const std::string& strText) {
     // The server's answers belong to the logger page; they are dropped once it is gone.
-    if (CLoggerPage* pPage = m_host.PageSet().m_pLoggerPage)
+    if (CLoggerPage* pPage = m_host.PageSet().Get<CLoggerPage>())
         pPage->OnServerResponse(strText);
 }
 

@@ -29,7 +29,7 @@ CModemController::CModemController(CWorkflowHost& host, CPageOwner& pageOwner)
 CModemController::~CModemController() = default;
 
 CModemPage* CModemController::Page() const {
-    return m_host.PageSet().m_pModemPage;
+    return m_host.PageSet().Get<CModemPage>();
 }
 
 bool CModemController::StartWork(CPageOwner::EModemWork eWork, const std::string& strCommand) {
@@ -65,7 +65,7 @@ bool CModemController::StartWork(CPageOwner::EModemWork eWork, const std::string
         break;
     case CPageOwner::SERVER_TEST: {
         // The worker sends the URL the logger page shows (checked just before).
-        const CLoggerPage* pLogger = m_host.PageSet().m_pLoggerPage;
+        const CLoggerPage* pLogger = m_host.PageSet().Get<CLoggerPage>();
         nRun = service.StartServerTest(pLogger ? pLogger->DestinationUrlText().toStdString() : std::string());
         break;
     }
@@ -95,7 +95,7 @@ CPageOwner::MODEMCONTEXTSTRUCT CModemController::Context() const {
     CPageOwner::MODEMCONTEXTSTRUCT context;
     context.bOvin = m_host.State().Plan().bOvin;
     context.bVOR = m_host.State().Plan().bVOR;
-    if (const CLoggerPage* pLogger = m_host.PageSet().m_pLoggerPage) {
+    if (const CLoggerPage* pLogger = m_host.PageSet().Get<CLoggerPage>()) {
         context.bUrlPresent = !pLogger->DestinationUrlText().isEmpty();
         context.bUrlClean = pLogger->DestinationUrlClean();
     }
@@ -103,12 +103,12 @@ CPageOwner::MODEMCONTEXTSTRUCT CModemController::Context() const {
 }
 
 bool CModemController::ValidateDestinationUrl() {
-    CLoggerPage* pLogger = m_host.PageSet().m_pLoggerPage;
+    CLoggerPage* pLogger = m_host.PageSet().Get<CLoggerPage>();
     return !pLogger || pLogger->ValidateDestinationUrl();
 }
 
 bool CModemController::CommandStringApn(APNSETTINGSSTRUCT& values) const {
-    const CNetworkPage* pNetwork = m_host.PageSet().m_pNetworkPage;
+    const CNetworkPage* pNetwork = m_host.PageSet().Get<CNetworkPage>();
     if (!pNetwork)
         return false;
     values = pNetwork->GetApnSettings();
@@ -116,7 +116,7 @@ bool CModemController::CommandStringApn(APNSETTINGSSTRUCT& values) const {
 }
 
 bool CModemController::WouldApnChange(const APNSETTINGSSTRUCT& values) const {
-    const CNetworkPage* pNetwork = m_host.PageSet().m_pNetworkPage;
+    const CNetworkPage* pNetwork = m_host.PageSet().Get<CNetworkPage>();
     return pNetwork && pNetwork->WouldApnChange(values);
 }
 
@@ -128,7 +128,7 @@ void CModemController::UpdateCommandStringsApn(const APNSETTINGSSTRUCT& values, 
 }
 
 void CModemController::ApplyApnAndConfirm(const APNSETTINGSSTRUCT& values, bool bApnNotRead) {
-    QPointer<CNetworkPage> pNetwork = m_host.PageSet().m_pNetworkPage;
+    QPointer<CNetworkPage> pNetwork = m_host.PageSet().Get<CNetworkPage>();
     if (!pNetwork)
         return;
     const CCommandStringApn::APPLYRESULTSTRUCT result = pNetwork->ApplyApn(values);
@@ -147,13 +147,13 @@ void CModemController::ApplyApnAndConfirm(const APNSETTINGSSTRUCT& values, bool 
     const int nAnswer = dialog.exec();
     m_bConfirmOpen = false;
     // The probe may have gone while the question was open.
-    if (nAnswer != QDialog::Accepted || !pNetwork || pNetwork != m_host.PageSet().m_pNetworkPage)
+    if (nAnswer != QDialog::Accepted || !pNetwork || pNetwork != m_host.PageSet().Get<CNetworkPage>())
         return;
     StartApnWrite();
 }
 
 void CModemController::StartApnWrite() {
-    CNetworkPage* pNetwork = m_host.PageSet().m_pNetworkPage;
+    CNetworkPage* pNetwork = m_host.PageSet().Get<CNetworkPage>();
     const CSessionState& state = m_host.State();
     if (!pNetwork || !state.IsIdle() || !m_host.Service().Driver().SpeaksZelp2() || m_host.Flags().m_bAbort)
         return;
@@ -179,10 +179,10 @@ void CModemController::OnApnWritten(bool bRead, const PROBECONFIGSTRUCT::NETWORK
     StopWork(); // reaps the ended worker and clears the progress line
     CPageSet& pages = m_host.PageSet();
     // What the probe holds now; a read that failed leaves the rewritten strings to be written later.
-    if (bRead && pages.m_pNetworkPage) {
-        pages.m_pNetworkPage->LoadRecord(network);
-        pages.m_pNetworkPage->UpdateControls(true); // what was read is what the probe holds: clean
-        m_host.TookRead(PROBECONFIG_NETWORK);       // and the next backup saves that
+    if (CNetworkPage* pNetwork = pages.Get<CNetworkPage>(); bRead && pNetwork) {
+        pNetwork->LoadRecord(network);
+        pNetwork->UpdateControls(true);       // what was read is what the probe holds: clean
+        m_host.TookRead(PROBECONFIG_NETWORK); // and the next backup saves that
         m_host.ShowOutcome(QStringLiteral("The command strings were written and read back."));
     } else {
         m_host.ShowOutcome(QStringLiteral("The command strings did not reach the probe; they stay unsaved."));

@@ -13,37 +13,59 @@
 #include "pages/CSensorTestPage.h"
 #include "pages/CTestPage.h"
 
-CPageSet::CPageSet(CPropertySheetBase* pSheet, CPageOwner* pOwner) : m_pSheet(pSheet), m_pOwner(pOwner) {
-    m_pConfigurationPage = new CConfigurationPage;
-    m_pConfigurationPage->SetOwner(m_pOwner);
-    m_pSheet->AddPage(m_pConfigurationPage);
+namespace {
+// An optional page: its class and the page-set decision's word on whether the probe gets it.
+struct PAGEKINDSTRUCT {
+    const QMetaObject* pMeta;
+    CPropertyPageBase* (*pfnCreate)();
+    bool PAGESETPLANSTRUCT::*pbWanted;
+    bool bFreshEachConnection; // replaced at every connection rather than kept
+};
+
+template <typename TPage>
+constexpr PAGEKINDSTRUCT Kind(bool PAGESETPLANSTRUCT::*pbWanted, bool bFreshEachConnection = false) {
+    return {&TPage::staticMetaObject, []() -> CPropertyPageBase* { return new TPage; }, pbWanted,
+            bFreshEachConnection};
 }
 
-template <typename T> void CPageSet::Ensure(T*& pPage, bool bWanted) {
-    if (!bWanted || pPage)
-        return;
-    pPage = new T;
-    pPage->SetOwner(m_pOwner);
-    m_pSheet->AddPage(pPage);
+// The optional pages in sheet order, after the configuration page.
+const PAGEKINDSTRUCT kOptionalPages[] = {
+    Kind<CSensorTestPage>(&PAGESETPLANSTRUCT::bSensorTest, true),
+    Kind<CClockPage>(&PAGESETPLANSTRUCT::bClock),
+    Kind<CAnalogOPPage>(&PAGESETPLANSTRUCT::bAnalogOutputs),
+    Kind<CModbusPage>(&PAGESETPLANSTRUCT::bModbus),
+    Kind<CLoggerPage>(&PAGESETPLANSTRUCT::bLogger),
+    Kind<CKavriPage>(&PAGESETPLANSTRUCT::bInputs),
+    Kind<CNetworkPage>(&PAGESETPLANSTRUCT::bNetwork),
+    Kind<CModemPage>(&PAGESETPLANSTRUCT::bModem),
+    Kind<CPowerPage>(&PAGESETPLANSTRUCT::bPower),
+    Kind<CTestPage>(&PAGESETPLANSTRUCT::bTest),
+};
+} // namespace
+
+CPageSet::CPageSet(CPropertySheetBase* pSheet, CPageOwner* pOwner) : m_pSheet(pSheet), m_pOwner(pOwner) {
+    auto* pConfiguration = new CConfigurationPage;
+    pConfiguration->SetOwner(m_pOwner);
+    m_pSheet->AddPage(pConfiguration);
 }
 
 void CPageSet::Create(const PAGESETPLANSTRUCT& plan) {
-    // Every connection gets a fresh sensor test page.
-    if (m_pSensorTestPage) {
-        m_pSheet->RemovePage(m_pSensorTestPage);
-        delete m_pSensorTestPage;
-        m_pSensorTestPage = nullptr;
+    for (const PAGEKINDSTRUCT& kind : kOptionalPages) {
+        CPropertyPageBase* pPage = nullptr;
+        for (CPropertyPageBase* pExisting : Pages())
+            if (pExisting->metaObject() == kind.pMeta)
+                pPage = pExisting;
+        if (pPage && kind.bFreshEachConnection) {
+            m_pSheet->RemovePage(pPage);
+            delete pPage;
+            pPage = nullptr;
+        }
+        if (pPage || !(plan.*kind.pbWanted))
+            continue;
+        pPage = kind.pfnCreate();
+        pPage->SetOwner(m_pOwner);
+        m_pSheet->AddPage(pPage);
     }
-    Ensure(m_pSensorTestPage, true);
-    Ensure(m_pClockPage, plan.bClock);
-    Ensure(m_pAnalogOPPage, plan.bAnalogOutputs);
-    Ensure(m_pModbusPage, plan.bModbus);
-    Ensure(m_pLoggerPage, plan.bLogger);
-    Ensure(m_pKavriPage, plan.bInputs);
-    Ensure(m_pNetworkPage, plan.bNetwork);
-    Ensure(m_pModemPage, plan.bModem);
-    Ensure(m_pPowerPage, plan.bPower);
-    Ensure(m_pTestPage, plan.bTest);
     m_pSheet->SetActivePage(0);
 }
 
@@ -54,16 +76,6 @@ void CPageSet::RemoveOptional() {
         m_pSheet->RemovePage(i);
         delete pPage;
     }
-    m_pSensorTestPage = nullptr;
-    m_pClockPage = nullptr;
-    m_pAnalogOPPage = nullptr;
-    m_pModbusPage = nullptr;
-    m_pLoggerPage = nullptr;
-    m_pKavriPage = nullptr;
-    m_pNetworkPage = nullptr;
-    m_pModemPage = nullptr;
-    m_pPowerPage = nullptr;
-    m_pTestPage = nullptr;
 }
 
 QList<CPropertyPageBase*> CPageSet::Pages() const {
@@ -71,4 +83,24 @@ QList<CPropertyPageBase*> CPageSet::Pages() const {
     for (int i = 0; i < m_pSheet->GetPageCount(); ++i)
         pages << m_pSheet->GetPage(i);
     return pages;
+}
+
+std::vector<CGroupPage*> CPageSet::GroupPages() const {
+    std::vector<CGroupPage*> groupPages;
+    for (CPropertyPageBase* pPage : Pages())
+        if (auto* pGroupPage = dynamic_cast<CGroupPage*>(pPage))
+            groupPages.push_back(pGroupPage);
+    return groupPages;
+}
+
+CGroupPage* CPageSet::GroupPage(std::uint32_t dwGroup) const {
+    for (CGroupPage* pPage : GroupPages())
+        if (pPage->Group() == dwGroup)
+            return pPage;
+    return nullptr;
+}
+
+std::uint32_t CPageSet::GroupOf(const CPropertyPageBase* pPage) {
+    const auto* pGroupPage = dynamic_cast<const CGroupPage*>(pPage);
+    return pGroupPage ? std::uint32_t{pGroupPage->Group()} : std::uint32_t{PROBECONFIG_NONE};
 }

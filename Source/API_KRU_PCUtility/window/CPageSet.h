@@ -1,26 +1,20 @@
 #pragma once
 
 // The pages of the settings sheet: the configuration page always, the others created for the
-// connected probe as the page-set decision says and deleted at disconnect.
+// connected probe as the page-set decision says and deleted at disconnect. The pages that hold a
+// settings group are found by their group and answer through CGroupPage; a controller that needs a
+// page's own functions looks the page up by its class.
 
 #include <QList>
+#include <cstdint>
+#include <vector>
 
 #include "controller/CPageSetPlan.h"
+#include "framework/CPropertyPageBase.h"
 
 class CPropertySheetBase;
-class CPropertyPageBase;
 class CPageOwner;
-class CConfigurationPage;
-class CSensorTestPage;
-class CClockPage;
-class CAnalogOPPage;
-class CModbusPage;
-class CLoggerPage;
-class CKavriPage;
-class CNetworkPage;
-class CModemPage;
-class CPowerPage;
-class CTestPage;
+class CGroupPage;
 
 class CPageSet {
 public:
@@ -32,20 +26,22 @@ public:
     void RemoveOptional();
     QList<CPropertyPageBase*> Pages() const;
 
-    CConfigurationPage* m_pConfigurationPage = nullptr;
-    CSensorTestPage* m_pSensorTestPage = nullptr;
-    CClockPage* m_pClockPage = nullptr;
-    CAnalogOPPage* m_pAnalogOPPage = nullptr;
-    CModbusPage* m_pModbusPage = nullptr;
-    CLoggerPage* m_pLoggerPage = nullptr;
-    CKavriPage* m_pKavriPage = nullptr;
-    CNetworkPage* m_pNetworkPage = nullptr;
-    CModemPage* m_pModemPage = nullptr;
-    CPowerPage* m_pPowerPage = nullptr;
-    CTestPage* m_pTestPage = nullptr;
+    // The page of a class, or null while the connected probe has none.
+    template <typename TPage> TPage* Get() const {
+        for (CPropertyPageBase* pPage : Pages())
+            if (auto* pTyped = qobject_cast<TPage*>(pPage))
+                return pTyped;
+        return nullptr;
+    }
+
+    // The pages that hold a settings group, in sheet order.
+    std::vector<CGroupPage*> GroupPages() const;
+    // The page of a settings group, or null.
+    CGroupPage* GroupPage(std::uint32_t dwGroup) const;
+    // The settings group a page holds; PROBECONFIG_NONE for a page that holds none.
+    static std::uint32_t GroupOf(const CPropertyPageBase* pPage);
 
 private:
-    template <typename T> void Ensure(T*& pPage, bool bWanted);
     CPropertySheetBase* m_pSheet;
     CPageOwner* m_pOwner;
 };

@@ -12,16 +12,13 @@
 #include "controller/WRITEREQUESTSTRUCT.h"
 
 class CPageSet;
-class CPropertyPageBase;
+struct CONFIGFILESTRUCT;
 struct PAGESETPLANSTRUCT;
 struct PROBEIDENTITYSTRUCT;
 struct PROBECLASSSTRUCT;
 
 class CPageTransfer {
 public:
-    // The EProbeConfigGroup of a page; PROBECONFIG_NONE for pages that hold no probe record.
-    static std::uint32_t GroupOf(const CPageSet& pages, const CPropertyPageBase* pPage);
-
     // Tells the pages of a new connection what the probe supports and what its outputs are.
     static void ConfigurePages(const CPageSet& pages, const PROBEIDENTITYSTRUCT& identity,
                                const PAGESETPLANSTRUCT& plan, const PROBECLASSSTRUCT& probeClass,
@@ -41,4 +38,8 @@ public:
 
     // Hands a group of values read from the probe to its page.
     static void LoadGroup(const CPageSet& pages, std::uint32_t dwGroup, const PROBECONFIGSTRUCT& values);
+
+    // Hands the settings of a configuration file to their pages as edits (sensors and outputs
+    // excepted: they come with questions of their own).
+    static void TakeFile(const CPageSet& pages, const CONFIGFILESTRUCT& file);
 };

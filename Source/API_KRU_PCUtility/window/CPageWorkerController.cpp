@@ -24,10 +24,11 @@ struct LIVEPAGESSTRUCT {
 // The live values the pages on screen show.
 LIVEPAGESSTRUCT VisibleLivePages(const CPageSet& pages) {
     LIVEPAGESSTRUCT live;
-    const CPowerPage* pPower = pages.m_pPowerPage;
+    const CPowerPage* pPower = pages.Get<CPowerPage>();
     live.bPower = pPower && pPower->Options().bSupplyLogging && pPower->isVisible();
     live.bBatterySolar = live.bPower && pPower->Options().bBatterySolar;
-    live.bInputs = pages.m_pKavriPage && pages.m_pKavriPage->isVisible();
+    const CKavriPage* pInputs = pages.Get<CKavriPage>();
+    live.bInputs = pInputs && pInputs->isVisible();
     return live;
 }
 
@@ -57,18 +58,18 @@ void CPageWorkerController::OnTestDataSent(const TESTRESULTSTRUCT& result) {
     if (m_bTestRunning && m_host.State().IsIdle())
         m_host.StopWorker(false);
     m_bTestRunning = false;
-    CTestPage* pPage = m_host.PageSet().m_pTestPage;
+    CTestPage* pPage = m_host.PageSet().Get<CTestPage>();
     if (m_pTestTarget && m_pTestTarget == pPage)
         pPage->OnTestDataSent(result);
     m_pTestTarget = nullptr;
 }
 
 void CPageWorkerController::OnPowerValues(const POWERLIVESTRUCT& values) {
-    if (CPowerPage* pPage = m_host.PageSet().m_pPowerPage)
+    if (CPowerPage* pPage = m_host.PageSet().Get<CPowerPage>())
         pPage->OnPowerValues(values);
 }
 
 void CPageWorkerController::OnInputValues(const INPUTLIVESTRUCT& values) {
-    if (CKavriPage* pPage = m_host.PageSet().m_pKavriPage)
+    if (CKavriPage* pPage = m_host.PageSet().Get<CKavriPage>())
         pPage->OnInputValues(values);
 }

@@ -106,11 +106,11 @@ void CQueryController::AbortQueryOperation(int nOperation) {
         // The configuration page's raw counts also take and read readings: the page that asked
         // is the one that must hear it.
         if (!pPage)
-            pPage = pages.m_pSensorTestPage;
+            pPage = pages.Get<CSensorTestPage>();
         break;
     case 11:
         if (!pPage)
-            pPage = pages.m_pConfigurationPage;
+            pPage = pages.Get<CConfigurationPage>();
         break;
     default:
         return;
@@ -121,10 +121,11 @@ void CQueryController::AbortQueryOperation(int nOperation) {
 CProbeListener* CQueryController::Target() const {
     CPropertyPageBase* pTarget = m_pQueryTarget;
     const CPageSet& pages = m_host.PageSet();
-    if (pTarget && pTarget == pages.m_pConfigurationPage)
-        return pages.m_pConfigurationPage;
-    if (pTarget && pTarget == pages.m_pSensorTestPage)
-        return pages.m_pSensorTestPage;
+    if (CConfigurationPage* pConfiguration = pages.Get<CConfigurationPage>();
+        pTarget && pTarget == pConfiguration)
+        return pConfiguration;
+    if (CSensorTestPage* pTest = pages.Get<CSensorTestPage>(); pTarget && pTarget == pTest)
+        return pTest;
     return nullptr;
 }
 
@@ -132,10 +133,10 @@ void CQueryController::SendQueryEnded(CPropertyPageBase* pPage) {
     if (!pPage)
         return;
     const CPageSet& pages = m_host.PageSet();
-    if (pPage == pages.m_pConfigurationPage)
-        pages.m_pConfigurationPage->OnRawReadingEnded();
-    else if (pPage == pages.m_pSensorTestPage)
-        pages.m_pSensorTestPage->OnSensorTestEnded();
+    if (CConfigurationPage* pConfiguration = pages.Get<CConfigurationPage>(); pPage == pConfiguration)
+        pConfiguration->OnRawReadingEnded();
+    else if (CSensorTestPage* pTest = pages.Get<CSensorTestPage>(); pPage == pTest)
+        pTest->OnSensorTestEnded();
 }
 
 void CQueryController::OnRawReading(int nAddress, int nCount) {

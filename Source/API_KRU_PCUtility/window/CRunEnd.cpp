@@ -39,7 +39,7 @@ QString CRunEnd::RunResultLine() const {
         const PROBEIDENTITYSTRUCT& identity = state.Identity();
         probe = QStringLiteral("%1 %2").arg(QString::fromStdString(identity.strIdentification),
                                             QString::fromStdString(identity.strSerialNumber));
-        const CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
+        const CConfigurationPage* pConfiguration = m_host.PageSet().Get<CConfigurationPage>();
         const std::size_t nRows = pConfiguration ? pConfiguration->Rows().size() : 0;
         if (nRows > 0)
             probe += QStringLiteral(", %1 sensors").arg(nRows);

@@ -14,7 +14,7 @@ SDI12WRITEREQUESTSTRUCT CSdi12Requests::WriteRequest(WRITEREQUESTSTRUCT write, c
     SDI12WRITEREQUESTSTRUCT request;
     request.write = std::move(write);
     request.strSerialNumber = identity.strSerialNumber;
-    if (const CConfigurationPage* pConfiguration = pages.m_pConfigurationPage) {
+    if (const CConfigurationPage* pConfiguration = pages.Get<CConfigurationPage>()) {
         request.aListRows = pConfiguration->Rows();
         request.abyDepthEditable = pConfiguration->DepthEditableAddresses();
     }
@@ -25,7 +25,7 @@ SDI12QUERYREQUESTSTRUCT CSdi12Requests::QueryRequest(const QUERYREQUESTSTRUCT& r
                                                      const CPageSet& pages) {
     SDI12QUERYREQUESTSTRUCT query;
     query.eTarget = request.eTarget;
-    const CConfigurationPage* pConfiguration = pages.m_pConfigurationPage;
+    const CConfigurationPage* pConfiguration = pages.Get<CConfigurationPage>();
     if (request.eTarget == EQueryTarget::SensorTestPage && !request.abySelection.empty()) {
         query.abySelection = request.abySelection;
         query.CountAddresses(request.abySelection);

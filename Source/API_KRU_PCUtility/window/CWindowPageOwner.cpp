@@ -35,11 +35,11 @@ void CWindowPageOwner::StopQuery() {
 }
 std::optional<std::uint32_t> CWindowPageOwner::SamplingInterval() const {
     // The interval as the Clock page shows it: the schedule is the one the user is about to write.
-    const CClockPage* pClock = m_pHost->PageSet().m_pClockPage;
+    const CClockPage* pClock = m_pHost->PageSet().Get<CClockPage>();
     return pClock ? pClock->EditedInterval() : std::nullopt;
 }
 bool CWindowPageOwner::LoggerWillUpload() const {
-    const CLoggerPage* pLogger = m_pHost->PageSet().m_pLoggerPage;
+    const CLoggerPage* pLogger = m_pHost->PageSet().Get<CLoggerPage>();
     return pLogger && pLogger->WillUpload();
 }
 void CWindowPageOwner::StartDeleteReadings() {

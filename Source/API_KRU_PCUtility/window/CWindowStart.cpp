@@ -72,7 +72,7 @@ void CWindowStart::ApplyOptions() {
     // The options are known only now: production mode shows in the status from the start.
     if (options.m_bProductionMode)
         c.pStatus->setText(QStringLiteral("Not Connected TMLPROD"));
-    m_host.PageSet().m_pConfigurationPage->SetNormalisationCheck(
+    m_host.PageSet().Get<CConfigurationPage>()->SetNormalisationCheck(
         CNormalisationCheck(options.m_normalRanges, options.m_normalSpans, options.m_sfRanges));
 
     if (!options.m_strCommandLineErrors.empty()) {

@@ -223,7 +223,7 @@ void CWorkflowController::OnConnected() {
 
     // Pages that hold a part of the probe's configuration can be read from this probe.
     for (CPropertyPageBase* pPage : PageList()) {
-        pPage->SetAvailable(CPageTransfer::GroupOf(m_host.PageSet(), pPage) != PROBECONFIG_NONE);
+        pPage->SetAvailable(CPageSet::GroupOf(pPage) != PROBECONFIG_NONE);
         pPage->SetIncluded(false);
         if (auto* pRecordPage = qobject_cast<CRecordPageBase*>(pPage))
             QObject::connect(pRecordPage, &CRecordPageBase::dirtyChanged, m_host.Window(),
@@ -231,7 +231,7 @@ void CWorkflowController::OnConnected() {
     }
     CPageTransfer::ConfigurePages(pages, m_host.State().Identity(), m_host.State().Plan(),
                                   m_host.State().ProbeClass(), m_host.Options().m_bNoBatteryWarning);
-    if (CSensorTestPage* pTest = pages.m_pSensorTestPage) {
+    if (CSensorTestPage* pTest = pages.Get<CSensorTestPage>()) {
         pTest->SetAcceptanceRanges(m_host.Options().m_rawRanges, m_host.Options().m_calibratedRanges);
     }
 
@@ -259,7 +259,7 @@ void CWorkflowController::OnDisconnected() {
     m_eAfterRead = AFTER_NOTHING;
     m_pBackupRestore->ForgetRevert();
     EndQuery();
-    CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
+    CConfigurationPage* pConfiguration = m_host.PageSet().Get<CConfigurationPage>();
     pConfiguration->PrepareForNewRows();
     pConfiguration->SetAvailable(false);
     pConfiguration->SetIncluded(false);
@@ -269,15 +269,15 @@ void CWorkflowController::OnDisconnected() {
 // ---- messages ----
 
 void CWorkflowController::OnSensorRecord(const SENSORINFOSTRUCT& sensor) {
-    m_host.PageSet().m_pConfigurationPage->AddSensor(sensor);
+    m_host.PageSet().Get<CConfigurationPage>()->AddSensor(sensor);
 }
 
 void CWorkflowController::OnSdi12SensorRecord(const SDI12SENSORRECORDSTRUCT& record) {
-    m_host.PageSet().m_pConfigurationPage->AddSensor(record.sensor, record.bDepthEditable);
+    m_host.PageSet().Get<CConfigurationPage>()->AddSensor(record.sensor, record.bDepthEditable);
 }
 
 void CWorkflowController::OnOutputRecord(const SENSOROPINFOSTRUCT& output) {
-    if (CAnalogOPPage* pOutputs = m_host.PageSet().m_pAnalogOPPage)
+    if (CAnalogOPPage* pOutputs = m_host.PageSet().Get<CAnalogOPPage>())
         pOutputs->AddOutput(output);
 }
 
@@ -285,11 +285,11 @@ void CWorkflowController::OnTotalWritten(bool bWritten) {
     if (bWritten)
         TotalWritten();
     else
-        m_host.PageSet().m_pConfigurationPage->OnTotalNotWritten();
+        m_host.PageSet().Get<CConfigurationPage>()->OnTotalNotWritten();
 }
 
 void CWorkflowController::OnOutputWritten(int nOutput, int) {
-    if (CAnalogOPPage* pOutputs = m_host.PageSet().m_pAnalogOPPage)
+    if (CAnalogOPPage* pOutputs = m_host.PageSet().Get<CAnalogOPPage>())
         pOutputs->OnOutputWritten(nOutput);
 }
 
@@ -302,7 +302,7 @@ void CWorkflowController::OnWritingSensor(int nItem, int nCount) {
 }
 
 void CWorkflowController::OnReadingOutput(int nItem, int nCount) {
-    if (m_host.PageSet().m_pAnalogOPPage)
+    if (m_host.PageSet().Get<CAnalogOPPage>())
         ShowProgressCount(IDS_READING_OUTPUT_N_OF, nItem, nCount);
 }
 
@@ -429,10 +429,10 @@ void CWorkflowController::Read(EReadMode eMode) {
         return;
     }
     const CPageSet& set = m_host.PageSet();
-    if (set.m_pConfigurationPage->IsIncluded())
-        set.m_pConfigurationPage->PrepareForNewRows();
-    if (set.m_pAnalogOPPage && set.m_pAnalogOPPage->IsIncluded())
-        set.m_pAnalogOPPage->PrepareForNewRows();
+    if (CConfigurationPage* pConfiguration = set.Get<CConfigurationPage>(); pConfiguration->IsIncluded())
+        pConfiguration->PrepareForNewRows();
+    if (CAnalogOPPage* pOutputs = set.Get<CAnalogOPPage>(); pOutputs && pOutputs->IsIncluded())
+        pOutputs->PrepareForNewRows();
     m_host.SetCommandButtons(false);
     StartReadWorker();
 }
@@ -484,7 +484,7 @@ void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
     for (CPropertyPageBase* pPage : PageList()) {
         if (pPage->IsIncluded()) {
             pPage->UpdateControls(true);
-            dwGroupsRead |= CPageTransfer::GroupOf(pages, pPage);
+            dwGroupsRead |= CPageSet::GroupOf(pPage);
         }
     }
     // Right after the read the included pages show what the probe holds.
@@ -493,11 +493,11 @@ void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
         dwGroupsRead);
     const QStringList notKept = VerifyWrite(dwGroupsRead);
     if (!m_aKeptSensorEdits.empty()) {
-        pages.m_pConfigurationPage->ReapplyRows(m_aKeptSensorEdits);
+        pages.Get<CConfigurationPage>()->ReapplyRows(m_aKeptSensorEdits);
         m_aKeptSensorEdits.clear();
     }
-    if (pages.m_pAnalogOPPage)
-        pages.m_pAnalogOPPage->ReapplyKeptEdits();
+    if (CAnalogOPPage* pOutputs = pages.Get<CAnalogOPPage>())
+        pOutputs->ReapplyKeptEdits();
     m_host.SetCommandButtons(!m_host.State().IsBaudChanging());
 
     if (m_host.State().IsConnected()) {
@@ -515,9 +515,9 @@ void CWorkflowController::OnReadFinished(bool bSucceeded, bool bSensorsNotRead,
     if (!m_strBatteryWarning.isEmpty())
         ShowMessage(m_strBatteryWarning, QMessageBox::Warning);
     ReportRejected(&rejected, true, true, false);
-    if (pages.m_pSensorTestPage) {
-        pages.m_pSensorTestPage->SetSensorCount(m_nSensorCount);
-        pages.m_pSensorTestPage->SetSensors(pages.m_pConfigurationPage->Rows());
+    if (CSensorTestPage* pTest = pages.Get<CSensorTestPage>()) {
+        pTest->SetSensorCount(m_nSensorCount);
+        pTest->SetSensors(pages.Get<CConfigurationPage>()->Rows());
     }
 
     switch (eAfterRead) {
@@ -619,8 +619,8 @@ QStringList CWorkflowController::VerifyWrite(std::uint32_t dwGroupsRead) {
             break;
         }
     }
-    if (!again.aOutputs.empty() && m_host.PageSet().m_pAnalogOPPage)
-        m_host.PageSet().m_pAnalogOPPage->SetOutputs(again.aOutputs);
+    if (CAnalogOPPage* pOutputs = m_host.PageSet().Get<CAnalogOPPage>(); pOutputs && !again.aOutputs.empty())
+        pOutputs->SetOutputs(again.aOutputs);
     m_pBackupRestore->LoadRecords(again);
     return lines;
 }
@@ -653,7 +653,7 @@ bool CWorkflowController::ApplyEquationD() {
     if (m_bEquationDApplied || std::isnan(options.m_fMoistureD))
         return false;
     m_bEquationDApplied = true;
-    CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
+    CConfigurationPage* pConfiguration = m_host.PageSet().Get<CConfigurationPage>();
     pConfiguration->ApplyEquationD(options.m_fMoistureD, options.m_fSalinityD);
     const auto pages = PageList();
     if (std::none_of(pages.begin(), pages.end(), [](CPropertyPageBase* p) { return p->IsPageDirty(); }))
@@ -730,7 +730,7 @@ void CWorkflowController::FinishRun(bool bSucceeded, const QString& strFailedSte
 
 bool CWorkflowController::PowerRecommendation() {
     const CStartupOptions& options = m_host.Options();
-    CPowerPage* pPower = m_host.PageSet().m_pPowerPage;
+    CPowerPage* pPower = m_host.PageSet().Get<CPowerPage>();
     if (options.m_bRestoreAtStart || options.m_bNoBatteryWarning || m_bRecommendationOpen ||
         !m_host.State().Plan().bDuon || !pPower || !pPower->Options().bThresholds)
         return true;
@@ -864,7 +864,7 @@ void CWorkflowController::OnWriteFinished(bool bSensorsOk, bool bAddressOk,
         return;
 
     const REJECTEDITEMSSTRUCT* pRejected = &rejected;
-    CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
+    CConfigurationPage* pConfiguration = m_host.PageSet().Get<CConfigurationPage>();
     if (m_lastWrite.Includes(PROBECONFIG_SENSORS)) {
         if (bSensorsOk) {
             pConfiguration->SetDirty(false);
@@ -923,7 +923,7 @@ void CWorkflowController::OnWriteFinished(bool bSensorsOk, bool bAddressOk,
 }
 
 void CWorkflowController::OnOutputsWritten(bool bAllAccepted, const REJECTEDITEMSSTRUCT& rejected) {
-    CAnalogOPPage* pOutputs = m_host.PageSet().m_pAnalogOPPage;
+    CAnalogOPPage* pOutputs = m_host.PageSet().Get<CAnalogOPPage>();
     if (!pOutputs)
         return;
     if (bAllAccepted)
@@ -937,7 +937,7 @@ void CWorkflowController::OnOutputsWritten(bool bAllAccepted, const REJECTEDITEM
 void CWorkflowController::OnSensorWritten(int nAddress) {
     const auto byAddress = static_cast<std::uint8_t>(nAddress);
     m_abyWrittenSensors.push_back(byAddress);
-    CSensorTestPage* pTest = m_host.PageSet().m_pSensorTestPage;
+    CSensorTestPage* pTest = m_host.PageSet().Get<CSensorTestPage>();
     const auto& aSensors = m_lastWrite.config.sensors.aSensors;
     const auto it = std::find_if(aSensors.begin(), aSensors.end(),
                                  [byAddress](const SENSORINFOSTRUCT& s) { return s.byAddress == byAddress; });
@@ -946,8 +946,8 @@ void CWorkflowController::OnSensorWritten(int nAddress) {
 }
 
 void CWorkflowController::TotalWritten() {
-    CSensorTestPage* pTest = m_host.PageSet().m_pSensorTestPage;
-    if (!pTest || !m_host.PageSet().m_pConfigurationPage->IsPageEnabled())
+    CSensorTestPage* pTest = m_host.PageSet().Get<CSensorTestPage>();
+    if (!pTest || !m_host.PageSet().Get<CConfigurationPage>()->IsPageEnabled())
         return;
     // Only the total flags: a record the probe refused keeps its other values on the test page.
     const CSensorTestList& list = *pTest->List();
@@ -974,7 +974,7 @@ void CWorkflowController::OnAutoDetectButton() {
 }
 
 void CWorkflowController::StartAutoDetect() {
-    CConfigurationPage* pConfiguration = m_host.PageSet().m_pConfigurationPage;
+    CConfigurationPage* pConfiguration = m_host.PageSet().Get<CConfigurationPage>();
     if (!m_host.Options().m_bAutoDetectAtStart) {
         if (!Confirm(CConfirmDialog::MODE_AUTO_DETECT)) {
             m_host.SetCommandButtons(true);

@@ -77,6 +77,36 @@ bool ConfigHoldsSection(const CONFIGFILESTRUCT& config, ESection eSection) {
     return false;
 }
 
+void CopyConfigSection(ESection eSection, const CONFIGFILESTRUCT& from, CONFIGFILESTRUCT& to) {
+    switch (eSection) {
+    case SECTION_SENSORS:
+    case SECTION_PROBE:
+        return;
+    case SECTION_ANALOG_OUTPUTS:
+        to.aOutputs = from.aOutputs;
+        return;
+    case SECTION_MODBUS:
+        to.modbus = from.modbus;
+        return;
+    case SECTION_INTERNET:
+        to.internet = from.internet;
+        return;
+    case SECTION_NETWORK:
+        to.network = from.network;
+        return;
+    case SECTION_SUPPLY:
+        to.supply = from.supply;
+        to.powerLog = from.powerLog;
+        return;
+    case SECTION_CLOCK:
+        to.clockInterval = from.clockInterval;
+        return;
+    case SECTION_KAVRI:
+        to.kavri = from.kavri;
+        return;
+    }
+}
+
 const char* ConfigSectionPage(ESection eSection) {
     switch (eSection) {
     case SECTION_SENSORS:

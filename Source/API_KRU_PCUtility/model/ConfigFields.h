@@ -135,6 +135,11 @@ const char* ConfigSectionPage(ESection eSection);
 // Whether the configuration holds the section (for the supply section: its thresholds).
 bool ConfigHoldsSection(const CONFIGFILESTRUCT& config, ESection eSection);
 
+// Copies one section's records from one configuration to another (the supply section brings its
+// power-logging flags along). The sensors and the probe record are kept by row, not by section, so
+// they are left to the caller.
+void CopyConfigSection(ESection eSection, const CONFIGFILESTRUCT& from, CONFIGFILESTRUCT& to);
+
 // Sensors, in preview order (the file's column order differs: the address first, D last).
 inline constexpr std::array<CONFIGFIELDSTRUCT<SENSORINFOSTRUCT>, 11> SENSOR_FIELDS = {{
     {"address", &SENSORINFOSTRUCT::byAddress, SHOW_NONE, 0, FILE_INT}, // the key sensors are matched by

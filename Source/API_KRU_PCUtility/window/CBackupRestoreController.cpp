@@ -27,6 +27,7 @@
 #include "controller/CRestoreWrite.h"
 #include "controller/CSafeWrite.h"
 #include "controller/CSessionState.h"
+#include "controller/ProbeConfigGroups.h"
 #include "framework/CConfirmDialog.h"
 #include "model/CBackupHistory.h"
 #include "model/CBackupStore.h"
@@ -390,11 +391,7 @@ bool CBackupRestoreController::RestoreFromFile(const QString& strPath) {
 
     // The file is read over what the pages hold: a value the file lacks keeps the page's.
     const PROBECONFIGSTRUCT held = CPageTransfer::PageValues(pages);
-    const MODBUSSETTINGSSTRUCT* pModbus = held.modbus.bPresent ? &held.modbus.settings : nullptr;
-    const INTERNETSETTINGSSTRUCT* pInternet = held.logger.bPresent ? &held.logger.settings : nullptr;
-    const NETWORKSETTINGSSTRUCT* pNetwork = held.network.bPresent ? &held.network.settings : nullptr;
-    const KAVRISETTINGSSTRUCT* pKavri = held.inputs.bPresent ? &held.inputs.settings : nullptr;
-    CConfigurationReader reader(pModbus, pInternet, pNetwork, pKavri, plan.bOvin, plan.bVOR);
+    CConfigurationReader reader(ProbeSettingsAsFile(held), plan.bOvin, plan.bVOR);
     const bool bLoaded = reader.Load(QFile::encodeName(strPath).toStdString());
     for (const std::string& line : reader.LogLines())
         m_host.Log(Q(line));

@@ -21,6 +21,7 @@
 #include "framework/CPrintfText.h"
 #include "framework/CPropertySheetBase.h"
 #include "model/CConfigDiff.h"
+#include "model/ConfigFields.h"
 #include "pages/CAnalogOPPage.h"
 #include "pages/CConfigurationPage.h"
 #include "pages/CPowerPage.h"
@@ -587,36 +588,12 @@ QStringList CWorkflowController::VerifyWrite(std::uint32_t dwGroupsRead) {
         const CONFIGDIFFSTRUCT& diff = diffs[i];
         lines << Q(check.astrLines[i]);
         m_host.Log(lines.back());
-        switch (diff.eSection) {
-        case SECTION_SENSORS:
+        if (diff.eSection == SECTION_SENSORS) {
             for (const SENSORINFOSTRUCT& row : wrote.aSensors)
                 if (row.byAddress == diff.nItem)
                     m_aKeptSensorEdits.push_back(row);
-            break;
-        case SECTION_ANALOG_OUTPUTS:
-            again.aOutputs = wrote.aOutputs;
-            break;
-        case SECTION_MODBUS:
-            again.modbus = wrote.modbus;
-            break;
-        case SECTION_INTERNET:
-            again.internet = wrote.internet;
-            break;
-        case SECTION_NETWORK:
-            again.network = wrote.network;
-            break;
-        case SECTION_SUPPLY:
-            again.supply = wrote.supply;
-            again.powerLog = wrote.powerLog;
-            break;
-        case SECTION_CLOCK:
-            again.clockInterval = wrote.clockInterval;
-            break;
-        case SECTION_KAVRI:
-            again.kavri = wrote.kavri;
-            break;
-        case SECTION_PROBE:
-            break;
+        } else {
+            CopyConfigSection(diff.eSection, wrote, again);
         }
     }
     if (CAnalogOPPage* pOutputs = m_host.PageSet().Get<CAnalogOPPage>(); pOutputs && !again.aOutputs.empty())

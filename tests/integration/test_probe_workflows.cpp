@@ -506,6 +506,35 @@ TEST_F(ProbeWorkflows, RejectedSensorAndOutputAreReportedAndTheWriteGoesOn) {
     EXPECT_EQ(posted[posted.size() - 2].nId, EV_OUTPUTS_WRITTEN);
 }
 
+// The groups go out in one fixed order whichever of them take part: the clock, the address, the
+// sensors, the outputs, then the pages.
+TEST_F(ProbeWorkflows, WriteSendsTheGroupsInTheirOrder) {
+    ASSERT_TRUE(ConnectTestProbe(simtest::TestProfile(9600)));
+    READREQUESTSTRUCT read;
+    read.dwGroups = PROBECONFIG_SENSORS | PROBECONFIG_OUTPUTS | PROBECONFIG_MODBUS | PROBECONFIG_CLOCK;
+    StartWorker();
+    ASSERT_TRUE(m_workflows->ReadWorker(read));
+    const auto sensors = Group(PROBECONFIG_SENSORS);
+    const auto outputs = Group(PROBECONFIG_OUTPUTS);
+    const auto modbus = Group(PROBECONFIG_MODBUS);
+    ASSERT_TRUE(sensors && outputs && modbus);
+    Sent();
+
+    WRITEREQUESTSTRUCT write;
+    write.dwGroups = read.dwGroups;
+    write.bIntervalSupported = true;
+    write.bIntervalChanged = true;
+    write.config.clock.interval.dwInterval = 600;
+    write.wNewAddress = 420;
+    write.config.sensors.aSensors = {sensors->sensors.aSensors[0]};
+    write.config.sensors.abyTotalAddresses = sensors->sensors.abyTotalAddresses;
+    write.config.outputs.aOutputs = {outputs->outputs.aOutputs[0]};
+    write.config.modbus = modbus->modbus;
+    StartWorker();
+    EXPECT_TRUE(m_workflows->WriteWorker(write));
+    EXPECT_EQ(Sent(), (Commands{"e", "e", "I", "E 1 164", "k 0 1", "K", "dtc 1 33", "a 0", "A", "B"}));
+}
+
 TEST_F(ProbeWorkflows, WriteOfLoggerNetworkInputsAndPowerSendsChangedFieldsOnly) {
     ASSERT_TRUE(Connect("logger"));
     StartWorker();

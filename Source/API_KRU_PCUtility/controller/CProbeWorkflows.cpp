@@ -90,6 +90,34 @@ void CProbeWorkflows::PostGroup(EProbeConfigGroup eGroup) {
     m_listener.OnGroupRead(eGroup, values);
 }
 
+// --- the steps of each settings group ---
+
+std::span<const CProbeWorkflows::GROUPSTEPSSTRUCT> CProbeWorkflows::WriteOrder() {
+    // The order the groups go out in. The clock goes first: it is set to the second, right after the
+    // probe was identified.
+    static constexpr std::array<GROUPSTEPSSTRUCT, PROBECONFIG_GROUPS.size()> STEPS = {{
+        {PROBECONFIG_CLOCK, &CProbeWorkflows::ReadClock, &CProbeWorkflows::WriteClock},
+        {PROBECONFIG_ADDRESS, nullptr, &CProbeWorkflows::WriteAddress},
+        {PROBECONFIG_SENSORS, &CProbeWorkflows::ReadSensors, &CProbeWorkflows::WriteSensors},
+        {PROBECONFIG_OUTPUTS, &CProbeWorkflows::ReadOutputs, &CProbeWorkflows::WriteOutputs},
+        {PROBECONFIG_MODBUS, &CProbeWorkflows::ReadModbus, &CProbeWorkflows::WriteModbus},
+        {PROBECONFIG_LOGGER, &CProbeWorkflows::ReadLogger, &CProbeWorkflows::WriteLogger},
+        {PROBECONFIG_NETWORK, &CProbeWorkflows::ReadNetwork, &CProbeWorkflows::WriteNetwork},
+        {PROBECONFIG_INPUTS, &CProbeWorkflows::ReadInputs, &CProbeWorkflows::WriteInputs},
+        {PROBECONFIG_POWER, &CProbeWorkflows::ReadPower, &CProbeWorkflows::WritePower},
+    }};
+    // Every described group has exactly one row, so a read and a write cover the same groups.
+    static_assert(std::ranges::all_of(PROBECONFIG_GROUPS, [](const PROBECONFIGGROUPSTRUCT& group) {
+        return std::ranges::count(STEPS, group.eGroup, &GROUPSTEPSSTRUCT::eGroup) == 1;
+    }));
+    return STEPS;
+}
+
+const CProbeWorkflows::GROUPSTEPSSTRUCT& CProbeWorkflows::GroupSteps(EProbeConfigGroup eGroup) {
+    const std::span<const GROUPSTEPSSTRUCT> steps = WriteOrder();
+    return *std::ranges::find(steps, eGroup, &GROUPSTEPSSTRUCT::eGroup);
+}
+
 // --- read ---
 
 bool CProbeWorkflows::ReadWorker(const READREQUESTSTRUCT& request) {
@@ -105,25 +133,15 @@ bool CProbeWorkflows::ReadWorker(const READREQUESTSTRUCT& request) {
         PostGroup(PROBECONFIG_ADDRESS);
     }
 
-    struct STEPSTRUCT {
-        EProbeConfigGroup eGroup;
-        bool (CProbeWorkflows::*pRead)(const READREQUESTSTRUCT&);
-    };
-    static constexpr std::array<STEPSTRUCT, 8> STEPS = {{
-        {PROBECONFIG_SENSORS, &CProbeWorkflows::ReadSensors},
-        {PROBECONFIG_CLOCK, &CProbeWorkflows::ReadClock},
-        {PROBECONFIG_OUTPUTS, &CProbeWorkflows::ReadOutputs},
-        {PROBECONFIG_MODBUS, &CProbeWorkflows::ReadModbus},
-        {PROBECONFIG_LOGGER, &CProbeWorkflows::ReadLogger},
-        {PROBECONFIG_NETWORK, &CProbeWorkflows::ReadNetwork},
-        {PROBECONFIG_INPUTS, &CProbeWorkflows::ReadInputs},
-        {PROBECONFIG_POWER, &CProbeWorkflows::ReadPower},
-    }};
-    for (const STEPSTRUCT& step : STEPS) {
+    // The groups in the order the descriptors list them; the address came with the identification.
+    for (const PROBECONFIGGROUPSTRUCT& group : PROBECONFIG_GROUPS) {
+        const GROUPSTEPSSTRUCT& steps = GroupSteps(group.eGroup);
+        if (steps.pRead == nullptr)
+            continue;
         if (!MayGoOn())
             break;
-        if (request.Includes(step.eGroup) && (this->*step.pRead)(request))
-            PostGroup(step.eGroup);
+        if (request.Includes(group.eGroup) && (this->*steps.pRead)(request))
+            PostGroup(group.eGroup);
     }
 
     // A failure that cleared the run flag half-way is no successful read either.
@@ -359,24 +377,15 @@ bool CProbeWorkflows::WriteWorker(const WRITEREQUESTSTRUCT& request) {
     m_rejected = REJECTEDITEMSSTRUCT{};
     m_session.Identify(IDENTIFY_BEFORE_WRITE); // a failure clears the run flag: nothing below is sent
 
-    if (request.Includes(PROBECONFIG_CLOCK))
-        WriteClock(request);
-
-    m_rejected.abySensors.clear();
-    m_rejected.abyOutputs.clear();
-    const bool bAddressOk = WriteAddress(request);
-    const bool bSensorsOk = WriteSensors(request);
-    const bool bOutputsOk = WriteOutputs(request);
-    if (request.Includes(PROBECONFIG_MODBUS))
-        WriteModbus(request);
-    if (request.Includes(PROBECONFIG_LOGGER))
-        WriteLogger(request);
-    if (request.Includes(PROBECONFIG_NETWORK))
-        WriteNetwork(request);
-    if (request.Includes(PROBECONFIG_INPUTS))
-        WriteInputs(request);
-    if (request.Includes(PROBECONFIG_POWER))
-        WritePower(request);
+    // Each step looks itself whether its group takes part; every step is tried, as a failure clears
+    // the run flag and the later steps then send nothing.
+    std::uint32_t dwFailed = PROBECONFIG_NONE;
+    for (const GROUPSTEPSSTRUCT& steps : WriteOrder())
+        if (!(this->*steps.pWrite)(request))
+            dwFailed |= steps.eGroup;
+    const bool bAddressOk = (dwFailed & PROBECONFIG_ADDRESS) == 0;
+    const bool bSensorsOk = (dwFailed & PROBECONFIG_SENSORS) == 0;
+    const bool bOutputsOk = (dwFailed & PROBECONFIG_OUTPUTS) == 0;
 
     // Every failure that stops a step clears the run flag; the page steps report no result of their own.
     m_rejected.bCutShort = !MayGoOn();
@@ -391,7 +400,7 @@ bool CProbeWorkflows::ApnWriteWorker(const WRITEREQUESTSTRUCT& request) {
     m_read.network = PROBECONFIGSTRUCT::NETWORKSTRUCT{};
     // A failed identification clears the run flag: nothing is written to another probe.
     bool bRead = m_session.Identify(IDENTIFY_BEFORE_WRITE);
-    if (bRead && request.Includes(PROBECONFIG_NETWORK))
+    if (bRead)
         WriteNetwork(request);
     bRead = bRead && MayGoOn() && ReadNetwork(READREQUESTSTRUCT{});
     PROBECONFIGSTRUCT::NETWORKSTRUCT network = m_read.network;
@@ -400,10 +409,12 @@ bool CProbeWorkflows::ApnWriteWorker(const WRITEREQUESTSTRUCT& request) {
     return bRead;
 }
 
-void CProbeWorkflows::WriteClock(const WRITEREQUESTSTRUCT& request) {
+bool CProbeWorkflows::WriteClock(const WRITEREQUESTSTRUCT& request) {
+    if (!request.Includes(PROBECONFIG_CLOCK))
+        return true;
     // The clock is set to the second, so the probe is checked right before it.
     if (!m_session.Identify(IDENTIFY_BEFORE_WRITE))
-        return;
+        return false;
     PostProgress(IDS_WRITING_CLOCK);
     if (request.bClockSupported && request.bClockChanged) {
         const ZELP2DATETIMESTRUCT clock =
@@ -416,6 +427,7 @@ void CProbeWorkflows::WriteClock(const WRITEREQUESTSTRUCT& request) {
             Run(Op(SetSamplingInterval), request.config.clock.interval.dwInterval, IDS_WRITING_CLOCK);
         m_listener.OnIntervalSet(bSet);
     }
+    return MayGoOn();
 }
 
 bool CProbeWorkflows::WriteAddress(const WRITEREQUESTSTRUCT& request) {
@@ -504,12 +516,17 @@ bool CProbeWorkflows::WriteOutputs(const WRITEREQUESTSTRUCT& request) {
     return bAllAccepted;
 }
 
-void CProbeWorkflows::WriteModbus(const WRITEREQUESTSTRUCT& request) {
+bool CProbeWorkflows::WriteModbus(const WRITEREQUESTSTRUCT& request) {
+    if (!request.Includes(PROBECONFIG_MODBUS))
+        return true;
     PostProgress(IDS_WRITING_MODBUS);
     Run(Op(SetModbusSettings), ZELP2REQUESTSTRUCT(0, request.config.modbus.settings), IDS_WRITING_MODBUS);
+    return MayGoOn();
 }
 
-void CProbeWorkflows::WriteLogger(const WRITEREQUESTSTRUCT& request) {
+bool CProbeWorkflows::WriteLogger(const WRITEREQUESTSTRUCT& request) {
+    if (!request.Includes(PROBECONFIG_LOGGER))
+        return true;
     const INTERNETSETTINGSSTRUCT& settings = request.config.logger.settings;
     PostProgress(IDS_WRITING_LOGGER);
 
@@ -547,9 +564,12 @@ void CProbeWorkflows::WriteLogger(const WRITEREQUESTSTRUCT& request) {
             origin.record = request.config.logger.sampleOrigin;
         Run(Op(SetSampleOrigin), origin, IDS_WRITING_LOGGER);
     }
+    return MayGoOn();
 }
 
-void CProbeWorkflows::WriteNetwork(const WRITEREQUESTSTRUCT& request) {
+bool CProbeWorkflows::WriteNetwork(const WRITEREQUESTSTRUCT& request) {
+    if (!request.Includes(PROBECONFIG_NETWORK))
+        return true;
     PostProgress(IDS_WRITING_NETWORK);
     struct NETWORKWRITESTRUCT {
         bool WRITEREQUESTSTRUCT::*pbChanged;
@@ -571,9 +591,12 @@ void CProbeWorkflows::WriteNetwork(const WRITEREQUESTSTRUCT& request) {
                 *Zelp2NetworkRequest(Op(write.eOperation), request.config.network.settings),
                 IDS_WRITING_NETWORK);
     }
+    return MayGoOn();
 }
 
-void CProbeWorkflows::WriteInputs(const WRITEREQUESTSTRUCT& request) {
+bool CProbeWorkflows::WriteInputs(const WRITEREQUESTSTRUCT& request) {
+    if (!request.Includes(PROBECONFIG_INPUTS))
+        return true;
     const KAVRISETTINGSSTRUCT& settings = request.config.inputs.settings;
     PostProgress(IDS_WRITING_INPUTS);
     // The argument is the input group.
@@ -581,9 +604,12 @@ void CProbeWorkflows::WriteInputs(const WRITEREQUESTSTRUCT& request) {
         IDS_WRITING_INPUTS);
     Run(Op(SetExtSensorSettings), ZELP2REQUESTSTRUCT(1, CZelp2Decode::EncodeTemperatureSettings(settings)),
         IDS_WRITING_INPUTS);
+    return MayGoOn();
 }
 
-void CProbeWorkflows::WritePower(const WRITEREQUESTSTRUCT& request) {
+bool CProbeWorkflows::WritePower(const WRITEREQUESTSTRUCT& request) {
+    if (!request.Includes(PROBECONFIG_POWER))
+        return true;
     const PROBECONFIGSTRUCT::POWERSTRUCT& power = request.config.power;
     PostProgress(IDS_WRITING_POWER);
     const std::array<std::pair<bool, float>, 3> thresholds = {{
@@ -607,6 +633,7 @@ void CProbeWorkflows::WritePower(const WRITEREQUESTSTRUCT& request) {
         Run(Op(SetExtSensorSettings),
             ZELP2REQUESTSTRUCT(2, CZelp2Decode::EncodePowerLogFlags(power.logFlags)), IDS_WRITING_POWER);
     }
+    return MayGoOn();
 }
 
 // --- auto-detect ---

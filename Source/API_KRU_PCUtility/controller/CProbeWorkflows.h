@@ -53,6 +53,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -130,16 +131,29 @@ private:
     // probe takes it. byCount is 0 after a rejection.
     bool ReadSensorCount(bool& bExtended, std::uint8_t& byCount);
 
-    // Write steps.
-    void WriteClock(const WRITEREQUESTSTRUCT& request);
+    // Write steps, one per page. Each looks itself whether its group takes part (true when not)
+    // and returns false when its group did not go through.
+    bool WriteClock(const WRITEREQUESTSTRUCT& request);
     bool WriteAddress(const WRITEREQUESTSTRUCT& request);
     bool WriteSensors(const WRITEREQUESTSTRUCT& request);
     bool WriteOutputs(const WRITEREQUESTSTRUCT& request);
-    void WriteModbus(const WRITEREQUESTSTRUCT& request);
-    void WriteLogger(const WRITEREQUESTSTRUCT& request);
-    void WriteNetwork(const WRITEREQUESTSTRUCT& request);
-    void WriteInputs(const WRITEREQUESTSTRUCT& request);
-    void WritePower(const WRITEREQUESTSTRUCT& request);
+    bool WriteModbus(const WRITEREQUESTSTRUCT& request);
+    bool WriteLogger(const WRITEREQUESTSTRUCT& request);
+    bool WriteNetwork(const WRITEREQUESTSTRUCT& request);
+    bool WriteInputs(const WRITEREQUESTSTRUCT& request);
+    bool WritePower(const WRITEREQUESTSTRUCT& request);
+
+    // The steps of one settings group. The table lists them in the order a write sends the
+    // groups; a read visits them in the order of the group descriptors (ProbeConfigGroups.h).
+    struct GROUPSTEPSSTRUCT {
+        EProbeConfigGroup eGroup;
+        // nullptr: the group comes with the identification (the address).
+        bool (CProbeWorkflows::*pRead)(const READREQUESTSTRUCT&);
+        bool (CProbeWorkflows::*pWrite)(const WRITEREQUESTSTRUCT&);
+    };
+    static std::span<const GROUPSTEPSSTRUCT> WriteOrder();
+    // The steps of a group that has a descriptor.
+    static const GROUPSTEPSSTRUCT& GroupSteps(EProbeConfigGroup eGroup);
 
     // One query cycle's reads after the readings were taken; false when they stopped early.
     bool ReadQueryGroup(const QUERYREQUESTSTRUCT& request, std::uint8_t byMeasurement,

@@ -1,6 +1,7 @@
 #include "model/CConfigurationReader.h"
 
 #include "model/CPasswordCodec.h"
+#include "model/ConfigFields.h"
 #include "util/CNumberText.h"
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <initializer_list>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -260,6 +263,44 @@ std::string_view FirstTitle(ESection eSection) {
         break;
     }
     return {};
+}
+
+// Reads the file columns a plain-columns section's field table names, each into its member; columns
+// beyond the line's words keep the record's value (older files end early). An entry of a list is
+// an index (0 to 254), any other field takes what its member can hold.
+template <typename R, std::size_t N, std::size_t M>
+void ReadIntegerColumns(LineCheck& check, const std::array<CONFIGFIELDSTRUCT<R>, N>& aFields,
+                        const CONFIGCOLUMNSTRUCT (&aColumns)[M],
+                        const std::vector<std::string_view>& asvWords, R& record) {
+    for (const CONFIGFIELDSTRUCT<R>& field : aFields) {
+        if (field.nColumn < 0 || static_cast<std::size_t>(field.nColumn) >= asvWords.size())
+            continue;
+        const std::string_view svTitle = aColumns[field.nColumn].pszTitle;
+        const std::string_view svText = asvWords[static_cast<std::size_t>(field.nColumn)];
+        std::visit(
+            [&](auto pMember) {
+                using T = std::remove_cvref_t<decltype(record.*pMember)>;
+                if constexpr (std::is_integral_v<T>) {
+                    long long llIndex = 0;
+                    if (field.pList == nullptr)
+                        check.Integer(svTitle, svText, record.*pMember);
+                    else if (check.Integer(svTitle, svText, 0, 254, llIndex))
+                        record.*pMember = static_cast<T>(llIndex);
+                }
+            },
+            field.member);
+    }
+}
+
+// Whether every field of a table is a whole number (what ReadIntegerColumns reads).
+template <typename R, std::size_t N>
+constexpr bool AllIntegerFields(const std::array<CONFIGFIELDSTRUCT<R>, N>& aFields) {
+    return std::ranges::all_of(aFields, [](const CONFIGFIELDSTRUCT<R>& field) {
+        return std::holds_alternative<std::uint8_t R::*>(field.member) ||
+               std::holds_alternative<std::uint16_t R::*>(field.member) ||
+               std::holds_alternative<std::int32_t R::*>(field.member) ||
+               std::holds_alternative<std::uint32_t R::*>(field.member);
+    });
 }
 
 } // namespace
@@ -575,24 +616,15 @@ void CConfigurationReader::ParseModbusLine(std::string_view svLine, CONFIGFILEST
     if (!CountWords(check, asvFields, 3, CONFIG_MODBUS_FIELD_COUNT,
                     CONFIG_MODBUS_COLUMNS[std::min<std::size_t>(asvFields.size(), 2)].pszTitle))
         return;
-    const auto title = [](std::size_t nColumn) { return CONFIG_MODBUS_COLUMNS[nColumn].pszTitle; };
     MODBUSSETTINGSSTRUCT modbus = config.modbus.value_or(MODBUSSETTINGSSTRUCT{});
-    long long allIndex[3] = {};
-    for (std::size_t i = 0; i < 3; ++i)
-        check.Integer(title(i), asvFields[i], 0, 254, allIndex[i]);
     if (!config.modbus) {
         modbus.wTurnaroundMs = MODBUS_TURNAROUND_FILE_DEFAULT;
         modbus.dwSampleDelay = 0;
     }
-    if (asvFields.size() > 3)
-        check.Integer(title(3), asvFields[3], modbus.wTurnaroundMs);
-    if (asvFields.size() > 4)
-        check.Integer(title(4), asvFields[4], modbus.dwSampleDelay);
+    static_assert(AllIntegerFields(MODBUS_FIELDS));
+    ReadIntegerColumns(check, MODBUS_FIELDS, CONFIG_MODBUS_COLUMNS, asvFields, modbus);
     if (!check.Ok())
         return;
-    modbus.byMode = static_cast<std::uint8_t>(allIndex[0]);
-    modbus.byBaudRate = static_cast<std::uint8_t>(allIndex[1]);
-    modbus.byParity = static_cast<std::uint8_t>(allIndex[2]);
     config.modbus = modbus;
 }
 

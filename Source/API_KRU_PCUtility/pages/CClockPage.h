@@ -45,8 +45,8 @@ public:
     // The sampling interval the box shows now, edits included; none while the probe's interval is
     // unknown or not supported.
     std::optional<std::uint32_t> EditedInterval() const;
-    // The page's part of a write: its values and which of them changed.
-    // The settings group the page holds.
+
+    // CGroupPage: the clock group.
     EProbeConfigGroup Group() const override { return PROBECONFIG_CLOCK; }
     CPropertyPageBase& Page() override { return *this; }
     const CPropertyPageBase& Page() const override { return *this; }

@@ -15,7 +15,8 @@ struct FIELDFLAGSTRUCT {
 };
 
 // The logger and network fields and the flag that sends each (as the write worker sends them).
-constexpr FIELDFLAGSTRUCT FIELD_FLAGS[] = {
+// Filled at start-up: looking the names up is not a constant expression under the sanitizers.
+const FIELDFLAGSTRUCT FIELD_FLAGS[] = {
     {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::strLoggerId),
      &WRITEREQUESTSTRUCT::bLoggerIdChanged, true},
     {ConfigFieldName(INTERNET_FIELDS, &INTERNETSETTINGSSTRUCT::nConnectionTimeout),

@@ -494,8 +494,7 @@ void CProbeSession::DisconnectCommandWorker() {
 
 void CProbeSession::BaudChangeWorker(std::uint32_t dwBaud) {
     std::uint32_t dwInUse = m_identity.dwBaud;
-    if (m_link.IsOpen() &&
-        m_runner.RunWithStatus(Op(SetBaudRate), dwBaud, IDS_CHANGING_BAUD)) {
+    if (m_link.IsOpen() && m_runner.RunWithStatus(Op(SetBaudRate), dwBaud, IDS_CHANGING_BAUD)) {
         if (m_link.IsUdp()) {
             dwInUse = dwBaud;
         } else if (m_link.SetPortBaudRate(m_nPort, dwBaud) == 0) {
